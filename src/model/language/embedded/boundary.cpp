@@ -1,0 +1,165 @@
+#include "language/embedded/boundary.h"
+
+#include <deque>
+#include <mutex>
+
+#include "language/embedded/ecl_include.h"
+#include "language/embedded/runtime.h"
+#include "language/embedded/runtime_internal.h"
+#include "language/embedded/strings.h"
+
+namespace embedded {
+namespace {
+
+// Only plain C data lives in this frame: a Lisp unwind that escapes the wrapper lands here.
+cl_object raw_call(cl_object function, cl_object arguments, bool* escaped) {
+  cl_object outcome = ECL_NIL;
+  const cl_env_ptr env = ecl_process_env();
+  *escaped = false;
+  ECL_CATCH_ALL_BEGIN(env) {
+    outcome = cl_funcall(3, internal::boundary_function(), function, arguments);
+  }
+  ECL_CATCH_ALL_IF_CAUGHT {
+    *escaped = true;
+  }
+  ECL_CATCH_ALL_END;
+  return outcome;
+}
+
+cl_object symbol_named(const char* package, const char* name) { return ecl_make_symbol(name, package); }
+
+}  // namespace
+
+CallResult call(const Value& function, const std::vector<Value>& args) {
+  if (!is_booted()) throw std::logic_error("the embedded Lisp system is not booted");
+  if (ecl_process_env_unsafe() == nullptr) throw std::logic_error("a thread unknown to Lisp called into it");
+  internal::FloatingPointGuard guard;
+  Value arguments = make_list(args);
+  bool escaped = false;
+  Value outcome(raw_call(function.object(), arguments.object(), &escaped));
+  CallResult result;
+  if (escaped) {
+    result.status = CallResult::Status::Aborted;
+    result.message = "The Lisp call was abandoned.";
+    return result;
+  }
+  cl_object o = outcome.object();
+  cl_object tag = ecl_car(o);
+  if (tag == symbol_named("KEYWORD", "OK")) {
+    for (cl_object rest = ecl_cdr(o); !Null(rest); rest = ecl_cdr(rest)) result.values.emplace_back(ecl_car(rest));
+  } else if (tag == symbol_named("KEYWORD", "ERROR")) {
+    result.status = CallResult::Status::Error;
+    result.condition = Value(ecl_car(ecl_cdr(o)));
+    result.message = lisp_to_utf8(ecl_car(ecl_cddr(o)));
+    result.condition_type = lisp_to_utf8(ecl_car(ecl_cdddr(o)));
+  } else {
+    result.status = CallResult::Status::Aborted;
+    result.message = "Aborted.";
+  }
+  return result;
+}
+
+CallResult call(std::string_view package, std::string_view name, const std::vector<Value>& args) {
+  return call(symbol(package, name), args);
+}
+
+CallResult eval_text(std::string_view text, std::string_view package) {
+  return call("EMBEDDED", "%EVAL-TEXT", {make_string(text), make_string(package)});
+}
+
+Value call_or_throw(std::string_view package, std::string_view name, const std::vector<Value>& args) {
+  CallResult r = call(package, name, args);
+  if (!r.ok()) throw LispError(r);
+  return r.value();
+}
+
+LispError::LispError(const CallResult& result)
+    : std::runtime_error(result.message),
+      condition_type_(result.condition_type),
+      aborted_(result.status == CallResult::Status::Aborted) {}
+
+LispCondition::LispCondition(std::string package_, std::string class_name_, std::vector<Value> initargs_,
+                             const std::string& what)
+    : std::runtime_error(what),
+      package(std::move(package_)),
+      class_name(std::move(class_name_)),
+      initargs(std::move(initargs_)) {}
+
+// ---- C++ functions offered to Lisp ----
+
+namespace {
+
+std::mutex host_mutex;
+std::deque<HostFunction> host_functions;  // deque: references stay valid as it grows
+
+struct HostOutcome {
+  cl_object value;
+  cl_object error_text;   // non-NIL when the function threw
+  cl_object condition;    // a LispCondition's (package class initargs), or NIL
+};
+
+// All C++ objects live and die in this frame, before any Lisp error is signalled.
+__attribute__((noinline)) HostOutcome invoke_host(cl_fixnum index, cl_narg narg, cl_object* argv) {
+  HostOutcome out{ECL_NIL, ECL_NIL, ECL_NIL};
+  try {
+    const HostFunction* function;
+    {
+      std::lock_guard<std::mutex> lock(host_mutex);
+      function = &host_functions.at(static_cast<std::size_t>(index));
+    }
+    std::vector<Value> args;
+    args.reserve(narg);
+    for (cl_narg i = 0; i < narg; ++i) args.emplace_back(argv[i]);
+    Value v = (*function)(args);
+    out.value = v.object();
+  } catch (const LispCondition& c) {
+    out.error_text = utf8_to_lisp(c.what());
+    out.condition = ecl_list1(utf8_to_lisp(c.package));
+    out.condition = ecl_cons(utf8_to_lisp(c.class_name), out.condition);
+    out.condition = ecl_cons(make_list(c.initargs).object(), out.condition);
+  } catch (const std::exception& e) {
+    out.error_text = utf8_to_lisp(e.what());
+  } catch (...) {
+    out.error_text = utf8_to_lisp("An unknown C++ error occurred.");
+  }
+  return out;
+}
+
+cl_object host_trampoline(cl_narg narg, ...) {
+  const cl_env_ptr env = ecl_process_env();
+  cl_fixnum index = ecl_fixnum(env->function->cclosure.env);
+  cl_object argv[64];
+  if (narg > 64) FEerror("Too many arguments to a host function.", 0);
+  ecl_va_list args;
+  ecl_va_start(args, narg, narg, 0);
+  for (cl_narg i = 0; i < narg; ++i) argv[i] = ecl_va_arg(args);
+  ecl_va_end(args);
+  HostOutcome out = invoke_host(index, narg, argv);
+  if (!Null(out.condition)) {
+    // (initargs class package) was consed in reverse above.
+    cl_object initargs = ecl_car(out.condition);
+    cl_object class_name = ecl_cadr(out.condition);
+    cl_object package = ecl_caddr(out.condition);
+    cl_funcall(5, ecl_make_symbol("%SIGNAL-HOST-CONDITION", "EMBEDDED"), package, class_name, initargs,
+               out.error_text);
+  }
+  if (!Null(out.error_text)) cl_funcall(2, ecl_make_symbol("%SIGNAL-HOST-ERROR", "EMBEDDED"), out.error_text);
+  ecl_return1(env, out.value);
+}
+
+}  // namespace
+
+void define_function(std::string_view package, std::string_view name, HostFunction function) {
+  cl_fixnum index;
+  {
+    std::lock_guard<std::mutex> lock(host_mutex);
+    host_functions.push_back(std::move(function));
+    index = static_cast<cl_fixnum>(host_functions.size() - 1);
+  }
+  Value sym = symbol(package, name);
+  cl_object closure = ecl_make_cclosure_va(reinterpret_cast<cl_objectfn>(host_trampoline),
+                                           ecl_make_fixnum(index), ECL_NIL, 0);
+  si_fset(2, sym.object(), closure);
+}
+
+}  // namespace embedded

@@ -1,0 +1,63 @@
+#pragma once
+// The one boundary between C++ and Lisp. No Lisp non-local exit crosses a C++ frame: every call
+// into Lisp runs inside a Lisp wrapper that handles every condition and every abort, and every C++
+// function offered to Lisp turns its exceptions into Lisp conditions.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "language/embedded/value.h"
+
+namespace embedded {
+
+struct CallResult {
+  enum class Status { Ok, Error, Aborted };
+  Status status = Status::Ok;
+  std::vector<Value> values;   // all values returned, when Ok
+  Value condition;             // the serious condition, when Error
+  std::string condition_type;  // its class name, package-qualified ("COMMON-LISP:TYPE-ERROR")
+  std::string message;         // its report text, when Error
+
+  bool ok() const { return status == Status::Ok; }
+  Value value() const { return values.empty() ? Value() : values.front(); }
+};
+
+// Calls a function object or a symbol naming one.
+CallResult call(const Value& function, const std::vector<Value>& args = {});
+CallResult call(std::string_view package, std::string_view name, const std::vector<Value>& args = {});
+
+// Reads one form from the text (with *READ-EVAL* off) in the package and evaluates it.
+CallResult eval_text(std::string_view text, std::string_view package = "CL-USER");
+
+// Like call(), but throws LispError when the call did not return normally.
+Value call_or_throw(std::string_view package, std::string_view name, const std::vector<Value>& args = {});
+
+class LispError : public std::runtime_error {
+ public:
+  explicit LispError(const CallResult& result);
+  const std::string& condition_type() const { return condition_type_; }
+  bool aborted() const { return aborted_; }
+
+ private:
+  std::string condition_type_;
+  bool aborted_;
+};
+
+// A C++ exception that crosses into Lisp as a condition of the named class, made with
+// MAKE-CONDITION from the given initargs; other exceptions become EMBEDDED:HOST-ERROR.
+class LispCondition : public std::runtime_error {
+ public:
+  LispCondition(std::string package, std::string class_name, std::vector<Value> initargs,
+                const std::string& what);
+  const std::string package;
+  const std::string class_name;
+  const std::vector<Value> initargs;
+};
+
+// Offers a C++ function to Lisp under PACKAGE::NAME.
+using HostFunction = std::function<Value(const std::vector<Value>& args)>;
+void define_function(std::string_view package, std::string_view name, HostFunction function);
+
+}  // namespace embedded

@@ -1,0 +1,101 @@
+#include "language/embedded/runtime.h"
+
+#include <fenv.h>
+#include <pthread.h>
+
+#include <cstring>
+#include <string>
+
+#include "language/embedded/runtime_internal.h"
+
+namespace embedded {
+namespace {
+
+bool booted = false;
+cl_object handles = ECL_NIL;
+cl_object boundary = ECL_NIL;
+
+// Initialises one compiled module; a Lisp error while loading it is caught here.
+bool init_module(void (*init)(cl_object)) {
+  bool ok = false;
+  const cl_env_ptr env = ecl_process_env();
+  ECL_CATCH_ALL_BEGIN(env) {
+    ecl_init_module(NULL, init);
+    ok = true;
+  }
+  ECL_CATCH_ALL_IF_CAUGHT {
+    ok = false;
+  }
+  ECL_CATCH_ALL_END;
+  return ok;
+}
+
+cl_object symbol_value_of(const char* package, const char* name) {
+  return ecl_symbol_value(ecl_make_symbol(name, package));
+}
+
+}  // namespace
+
+namespace internal {
+
+cl_object handle_table() { return handles; }
+cl_object boundary_function() { return boundary; }
+
+FloatingPointGuard::FloatingPointGuard() {
+  static_assert(sizeof(fenv_t) <= sizeof(saved_));
+  fegetenv(reinterpret_cast<fenv_t*>(saved_));
+}
+FloatingPointGuard::~FloatingPointGuard() {
+  fesetenv(reinterpret_cast<fenv_t*>(saved_));
+  fedisableexcept(FE_ALL_EXCEPT);
+}
+
+}  // namespace internal
+
+BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules) {
+  if (booted) return {true, {}};
+  // Workers recurse deeply: give every thread created from now on a large real stack, well above
+  // the soft limit the evaluator allows.
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kWorkerStackBytes);
+  pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
+
+  // Qt owns SIGINT and SIGPIPE; no extra signal thread. Keep SIGSEGV/SIGBUS/SIGFPE handling.
+  ecl_set_option(ECL_OPT_TRAP_SIGINT, 0);
+  ecl_set_option(ECL_OPT_TRAP_SIGPIPE, 0);
+  ecl_set_option(ECL_OPT_SIGNAL_HANDLING_THREAD, 0);
+  // Deep nesting of blocks and handlers must overflow the C stack first, which is recoverable.
+  ecl_set_option(ECL_OPT_FRAME_STACK_SIZE, 1 << 16);
+  ecl_set_option(ECL_OPT_BIND_STACK_SIZE, 1 << 18);
+
+  static char default_name[] = "varnix";
+  static char* default_argv[] = {default_name, nullptr};
+  if (argc <= 0 || argv == nullptr) {
+    argc = 1;
+    argv = default_argv;
+  }
+  if (!cl_boot(argc, argv)) return {false, "The embedded Lisp system could not start."};
+  fedisableexcept(FE_ALL_EXCEPT);
+
+  ecl_register_root(&handles);
+  ecl_register_root(&boundary);
+  for (const LispModule& module : modules) {
+    internal::FloatingPointGuard guard;
+    if (!init_module(module.init)) {
+      return {false, std::string("The program's Lisp module \"") + module.name + "\" failed to load."};
+    }
+  }
+  if (Null(ecl_find_package("EMBEDDED"))) return {false, "The program's Lisp modules are missing."};
+  handles = symbol_value_of("EMBEDDED", "*HANDLES*");
+  // Loading compiled modules leaves *PACKAGE* at the last file's package.
+  cl_set(ecl_make_symbol("*PACKAGE*", "COMMON-LISP"), ecl_find_package("COMMON-LISP-USER"));
+  boundary = ecl_fdefinition(ecl_make_symbol("%BOUNDARY-CALL", "EMBEDDED"));
+  booted = true;
+  return {true, {}};
+}
+
+bool is_booted() { return booted; }
+
+}  // namespace embedded

@@ -1,0 +1,76 @@
+#include "shell/start_options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace shell {
+namespace {
+
+bool parse_server(const std::string& text, StartOptions& o) {
+  std::string host = text;
+  auto colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    host = text.substr(0, colon);
+    std::string port = text.substr(colon + 1);
+    int value = 0;
+    auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || p != port.data() + port.size() || value <= 0 || value > 65535) return false;
+    o.server_port = value;
+  }
+  if (host.empty()) return false;
+  for (char c : host)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+  o.server_host = host;
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions parse_start_options(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  StartOptions& o = r.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--no-network") o.use_network_p = false;
+    else if (a == "--network") o.use_network_p = true;
+    else if (a == "--development-patches") o.development_patches_p = true;
+    else if (a == "--development-libraries") o.development_libraries_p = true;
+    else if (a == "--debug-root") o.debug_root_p = true;
+    else if (a == "--load-shortcuts") o.load_shortcuts_p = true;
+    else if (a == "--no-load-shortcuts") o.load_shortcuts_p = false;
+    else if (a == "--no-debugger-hook") o.set_debugger_hook_p = false;
+    else if (a == "--exit-when-lisp-ready") o.exit_when_lisp_ready = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--server" || a.rfind("--server=", 0) == 0) {
+      std::string value;
+      if (a == "--server") {
+        if (i + 1 >= args.size()) {
+          r.errors.push_back("--server needs HOST[:PORT].");
+          continue;
+        }
+        value = args[++i];
+      } else {
+        value = a.substr(9);
+      }
+      if (!parse_server(value, o)) r.errors.push_back("Not a server address: " + value);
+    } else if (a.rfind("-", 0) == 0) {
+      // Qt's own options (-platform, -style...) are taken by QApplication before us.
+      r.errors.push_back("Unknown option: " + a);
+    }
+  }
+  return r;
+}
+
+std::string start_options_usage() {
+  return "Usage: varnix [options]\n"
+         "  --no-network             work offline on the last mirrored copy\n"
+         "  --development-patches    compile and load patches from the development folder\n"
+         "  --development-libraries  take course libraries from the development folder\n"
+         "  --debug-root             use the server's debug root \"varnix-debug\"\n"
+         "  --load-shortcuts         load keyboard shortcut files (the default)\n"
+         "  --no-load-shortcuts      do not load keyboard shortcut files\n"
+         "  --no-debugger-hook       do not install the unhandled-error handler\n"
+         "  --server HOST[:PORT]     the course server (default: the build setting)\n";
+}
+
+}  // namespace shell

@@ -1,0 +1,24 @@
+// Test entry point: a private home, the real Lisp system booted, and a QApplication on Qt's
+// offscreen platform, as the program has them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <cstdio>
+
+#include "language/embedded/lisp_modules.h"
+#include "language/embedded/runtime.h"
+#include "support/temp_env.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing_support::TempEnv env;  // outlives the application and every test
+  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (!boot.ok) {
+    std::fprintf(stderr, "%s\n", boot.error.c_str());
+    return 1;
+  }
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,25 @@
+;;; Build-time compiler for one Lisp module of the program (driven by cmake/VxLisp.cmake).
+;;; Loads the earlier modules' sources, compiles this module's files to object code (loading each
+;;; after compiling it, so later files see its macros) and packs them into a static library.
+(require :cmp)
+(setf *compile-verbose* nil *compile-print* nil *load-verbose* nil)
+(defun fail (fmt &rest args)
+  (format *error-output* "~&build-lisp: ~?~%" fmt args)
+  (ext:quit 1))
+(handler-bind ((serious-condition (lambda (c) (fail "~a" c))))
+  (let* ((manifest (with-open-file (in cl-user::*manifest*) (read in)))
+         (objdir (getf manifest :objdir))
+         (objects '()))
+    (dolist (file (getf manifest :preload))
+      (load file))
+    (dolist (file (getf manifest :sources))
+      (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
+        (let ((output (compile-file file :system-p t :output-file object)))
+          (unless output
+            (fail "compiling ~a failed" file))
+          (push output objects)))
+      (load file))
+    (funcall (intern "BUILD-STATIC-LIBRARY" "C") (getf manifest :library)
+             :lisp-files (reverse objects)
+             :init-name (getf manifest :init-name))))
+(ext:quit 0)
