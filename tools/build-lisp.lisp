@@ -13,6 +13,8 @@
     (dolist (file (getf manifest :preload))
       (load file))
     (dolist (file (getf manifest :sources))
+      ;; Loading the embedding layer switches COMPILE to bytecodes; object files need the C compiler.
+      (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output
