@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "courses/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "shell/start_options.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (boot.ok) courses::install_lisp_bindings();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::ParsedOptions parsed = shell::parse_start_options(args);

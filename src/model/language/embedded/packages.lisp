@@ -21,3 +21,8 @@
 (defpackage "MODEL"
   (:use "COMMON-LISP")
   (:documentation "Courses, paths, preferences and everything else below the windows."))
+
+(defpackage "VX-DATA"
+  (:use)
+  (:import-from "COMMON-LISP" "T" "NIL")
+  (:documentation "Home of the symbols met when files and server data are read as data."))
