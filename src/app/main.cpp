@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "courses/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "shell/error_log.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (boot.ok) courses::install_lisp_bindings();
 
   if (boot.ok) {
     shell::install_error_log_bindings();

@@ -31,3 +31,8 @@
   (:use "COMMON-LISP")
   (:export "VX-WARN")
   (:documentation "Courses, paths, preferences and everything else below the windows."))
+
+(defpackage "VX-DATA"
+  (:use)
+  (:import-from "COMMON-LISP" "T" "NIL")
+  (:documentation "Home of the symbols met when files and server data are read as data."))
