@@ -21,3 +21,7 @@
 (defpackage "MODEL"
   (:use "COMMON-LISP")
   (:documentation "Courses, paths, preferences and everything else below the windows."))
+
+(defpackage "VX-SETF"
+  (:use)
+  (:documentation "Names of the taught language's slot writers: (SETF AGE) is VX-SETF::AGE."))
