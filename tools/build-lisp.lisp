@@ -12,6 +12,9 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
+    ;; The runtime's own files switch COMPILE to bytecodes when loaded; this module must still be
+    ;; compiled to object code.
+    (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))
