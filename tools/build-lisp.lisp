@@ -12,6 +12,9 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
+    ;; The runtime's own files switch COMPILE to bytecodes when loaded; this module must still be
+    ;; compiled to object code.
+    (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
       ;; Loading the embedding layer switches COMPILE to bytecodes; object files need the C compiler.
       (ext:install-c-compiler)
