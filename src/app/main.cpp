@@ -9,6 +9,7 @@
 
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/start_options.h"
 #include "shell/user_warning.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   if (boot.ok) {
     shell::install_error_log_bindings();
     shell::install_user_warning_bindings();
+    net::install_lisp_bindings();
   }
 
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -8,6 +8,7 @@
 
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/user_warning.h"
 #include "support/temp_env.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   }
   shell::install_error_log_bindings();
   shell::install_user_warning_bindings();
+  net::install_lisp_bindings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
