@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/warning_display.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "net/progress_dialog.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("VX Varnix");
+  ide::install_warning_display();
   if (!boot.ok) {
     QMessageBox::critical(nullptr, "VX Varnix", QString::fromStdString(boot.error));
     return 1;
