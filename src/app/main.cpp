@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "courses/lisp_bindings.h"
+#include "ide/warning_display.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/start_options.h"
 #include "shell/user_warning.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
   if (boot.ok) {
     shell::install_error_log_bindings();
     shell::install_user_warning_bindings();
+    net::install_lisp_bindings();
   }
 
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("VX Varnix");
+  ide::install_warning_display();
   if (!boot.ok) {
     QMessageBox::critical(nullptr, "VX Varnix", QString::fromStdString(boot.error));
     return 1;

@@ -9,6 +9,7 @@
 #include "courses/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/user_warning.h"
 #include "support/temp_env.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   shell::install_error_log_bindings();
   shell::install_user_warning_bindings();
   courses::install_lisp_bindings();
+  net::install_lisp_bindings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
