@@ -158,7 +158,8 @@ void install_preferences() {
   embedded::CallResult pairs = embedded::eval_text(
       "(%print-data (mapcar (lambda (p) (list (car p) (cdr p))) *defpref-old-paths*))", "MODEL");
   if (!pairs.ok()) throw embedded::LispError(pairs);
-  for (const utils::LispData& pair : utils::read_lisp_data(pairs.value().to_utf8()).items())
+  const utils::LispData declared = utils::read_lisp_data(pairs.value().to_utf8());
+  for (const utils::LispData& pair : declared.items())
     model::add_defpref_old_path(pair.items().at(0).text(), pair.items().at(1).text());
   embedded::define_function("MODEL", "%ADD-DEFPREF-OLD-PATH", [](const std::vector<Value>& args) {
     check_arity(args, 2, 2, "%ADD-DEFPREF-OLD-PATH");
@@ -177,9 +178,13 @@ void install_preferences() {
 }
 
 void install_startup() {
-  embedded::define_function("MODEL", "%STARTUP-STEP", [](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, "%STARTUP-STEP");
-    run_startup_step(args[0].to_utf8());
+  embedded::define_function("MODEL", "%RUN-STARTUP-STEP", [](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, "%RUN-STARTUP-STEP");
+    try {
+      run_startup_step(args[0].to_utf8());
+    } catch (const StartupAbandoned&) {
+      return embedded::keyword("ABANDONED");
+    }
     return embedded::nil();
   });
   embedded::define_function("MODEL", "%REPORT-UNHANDLED-ERROR", [](const std::vector<Value>& args) {

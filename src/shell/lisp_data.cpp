@@ -73,8 +73,16 @@ bool looks_like_number(std::string_view s) {
 
 std::string print_symbol_name(const std::string& name) {
   bool plain = !name.empty() && !looks_like_number(name) && name.find_first_not_of('.') != std::string::npos;
-  for (char c : name)
-    if (!plain_symbol_char(c)) plain = false;
+  bool non_ascii = false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) non_ascii = true;
+    else if (!plain_symbol_char(c)) plain = false;
+  }
+  if (plain && non_ascii) {
+    // Letters beyond ASCII stand unescaped when they are upper case already, as Lisp prints them.
+    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    plain = text.toUpper() == text;
+  }
   if (plain) return name;
   std::string out = "|";
   for (char c : name) {

@@ -205,8 +205,25 @@ void init_preferences() {
 
 int academic_year_of(int calendar_year, int month) { return month >= 9 ? calendar_year : calendar_year - 1; }
 
+namespace {
+std::mutex clock_mutex;
+std::function<std::time_t()>& clock_function() {
+  static std::function<std::time_t()> f;
+  return f;
+}
+}  // namespace
+
+void set_clock(std::function<std::time_t()> clock) {
+  std::lock_guard<std::mutex> lock(clock_mutex);
+  clock_function() = std::move(clock);
+}
+
 int current_academic_year() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now;
+  {
+    std::lock_guard<std::mutex> lock(clock_mutex);
+    now = clock_function() ? clock_function()() : std::time(nullptr);
+  }
   std::tm local{};
   localtime_r(&now, &local);
   return academic_year_of(local.tm_year + 1900, local.tm_mon + 1);

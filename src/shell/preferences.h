@@ -2,6 +2,8 @@
 // The preferences store: named values in a per-user store (QSettings, INI format), each with a
 // default that applies while nothing is stored. Values are kept as printed Lisp data and read back
 // as the same data, with the data-only reader of lisp_data.h.
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +62,8 @@ void migrate_defpref_old_paths();
 
 // CURRENT-ACADEMIC-YEAR: the calendar year from September on, the year before until August.
 int current_academic_year();
+// The clock it reads (the system clock unless replaced, e.g. by a test travelling in time).
+void set_clock(std::function<std::time_t()> clock);
 int academic_year_of(int calendar_year, int month);  // month 1..12
 
 }  // namespace model

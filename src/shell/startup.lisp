@@ -12,6 +12,11 @@ that redefines it replaces all that follows."
   (%startup-step "preferences")   ; INIT-PREFERENCES
   (%startup-step "sync-root"))
 
+(defun %startup-step (name)
+  ;; A step that abandons the start-up (Abort in a progress dialog) unwinds the whole start-up.
+  (when (eq (%run-startup-step name) :abandoned)
+    (abort)))
+
 (defun %editor-error-p (condition)
   (let ((name (find-symbol "EDITOR-ERROR" "MODEL")))
     (and name (find-class name nil) (typep condition name))))
