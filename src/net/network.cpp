@@ -18,8 +18,19 @@ bool network_used_p() { return use_network.load(); }
 void set_use_network_at_start(bool use) { use_network.store(use); }
 
 void log_network_line(const std::string& line) {
+  // Names in these lines come from the server: control characters are shown, not sent.
+  std::string safe;
+  for (unsigned char c : line) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      safe += hex;
+    } else {
+      safe += static_cast<char>(c);
+    }
+  }
   // Standard error until the error log of the shell takes these lines.
-  std::fprintf(stderr, "varnix: %s\n", line.c_str());
+  std::fprintf(stderr, "varnix: %s\n", safe.c_str());
 }
 
 void signal_user_warning(const std::string& text) { model::user_warn(text); }

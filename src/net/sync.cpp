@@ -374,7 +374,8 @@ std::optional<fs::path> copy_file(const Path& source, const fs::path& target, co
 
 std::vector<fs::path> sync_file(const Path& source, const fs::path& target, UniversalTime time, bool forcep,
                                 const CopyFileOptions& options) {
-  if (!forcep) {
+  // A symbolic link where a file belongs is no mirrored copy: it is replaced, never written through.
+  if (!forcep && !fs::is_symlink(fs::symlink_status(target))) {
     auto existing = local_write_time(target);
     if (existing && *existing >= time) return {};
   }
