@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shell/build_settings.h"
 #include "support/temp_env.h"
 
 namespace testing_support {
@@ -17,7 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string script() { return (source_dir() / "tools" / "serve-sample.sh").string(); }
+// The script of the source tree this test was built from (VX_SOURCE_DIR when CTest sets it).
+std::string script() {
+  fs::path p = source_dir() / "tools" / "serve-sample.sh";
+  if (!fs::exists(p)) p = fs::path(shell::build::kSourceDir) / "tools" / "serve-sample.sh";
+  return p.string();
+}
 
 // Apache's workers run as an unprivileged user when the tests run as root: the tree must be
 // readable by everyone.
