@@ -14,6 +14,9 @@
       (load file))
     (dolist (file (getf manifest :sources))
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
+        ;; Loaded program code may have switched COMPILE to bytecodes (the runtime does so at
+        ;; boot); object files need the native compiler.
+        (ext:install-c-compiler)
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output
             (fail "compiling ~a failed" file))
