@@ -141,6 +141,39 @@ TEST_F(Dependencies, TopologicalSortOrdersNodesBeforeTheirChildren) {
   }
 }
 
+TEST_F(Dependencies, TopologicalSortGivesTheSameOrderForEveryKindOfTest) {
+  // Tests that hash tables know take a counting path; any other test compares node by node. Both
+  // must agree on many small graphs: with cycles, children outside the nodes, repeated children,
+  // and children that are equal to a node without being the same object.
+  const char* form = R"(
+    (let ((seed 12345) (disagreements '()))
+      (flet ((rnd (n) (setf seed (mod (+ (* seed 1103515245) 12345) 2147483648)) (mod seed n))
+             (outcome (thunk)
+               (handler-case (mapcar #'car (funcall thunk))
+                 (utils::topological-sort-cycle () :cycle)
+                 (utils::topological-sort-invalid-child () :invalid-child))))
+        (dotimes (trial 600)
+          (let* ((n (rnd 9))
+                 (nodes (loop for i below n collect (list i)))
+                 (table (make-hash-table)))
+            (dolist (node nodes)
+              (setf (gethash (car node) table)
+                    (loop repeat (rnd 4)
+                          for id = (rnd (+ n (if (zerop (rnd 6)) 1 0)))
+                          when (or (< id (car node)) (zerop (rnd 24)))
+                            collect (if (and (< id n) (zerop (rnd 2))) (nth id nodes) (list id)))))
+            (let* ((children (lambda (node) (gethash (car node) table)))
+                   (counted (outcome (lambda () (utils::topological-sort nodes children
+                                                  :key #'car :test #'eql))))
+                   (compared (outcome (lambda () (utils::topological-sort nodes children
+                                                   :key #'car :test (lambda (a b) (eql a b)))))))
+              (unless (equal counted compared)
+                (push (list nodes counted compared) disagreements))))))
+      disagreements))
+  )";
+  EXPECT_EQ(run(form), "NIL");
+}
+
 TEST_F(Dependencies, TopologicalSortConditionsAreErrors) {
   EXPECT_EQ(run("(list (subtypep 'utils::topological-sort-cycle 'error)"
                 "      (subtypep 'utils::topological-sort-invalid-child 'error)"
