@@ -313,6 +313,17 @@ TEST_F(Dependencies, BuildingTheGraphLeavesTheNodesAsTheyWere) {
             "(T T (:PREVIOUS (\"a\") (\"b\")) NIL)");
 }
 
+TEST_F(Dependencies, PathsMayBePathnames) {
+  EXPECT_EQ(run("(multiple-value-list"
+                "  (model::source-dependency-graph"
+                "    (list (model::make-dependency-node (pathname \"/c/student/b.lisp\") '(\"A\" \"gone\") t)"
+                "          (model::make-dependency-node (pathname \"/c/src/a.lisp\") '() nil))"
+                "    (list (pathname \"/c/student/b.lisp\"))"
+                "    :loadp-only t))"),
+            "(((#P\"/c/student/b.lisp\" #P\"/c/src/a.lisp\") (#P\"/c/src/a.lisp\")) "
+            "((#P\"/c/student/b.lisp\" :FILE-NOT-FOUND \"gone\")))");
+}
+
 TEST_F(Dependencies, AFileThatIsNoNodeSignalsCourseFileNotFound) {
   EXPECT_EQ(run("(handler-case (model::source-dependency-graph (dt-nodes '((\"a\" t ())))"
                 "                                               (list (dt-path \"elsewhere\")))"
