@@ -16,6 +16,8 @@
     ;; compiled to object code.
     (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
+      ;; Loading the embedding layer switches COMPILE to bytecodes; object files need the C compiler.
+      (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output

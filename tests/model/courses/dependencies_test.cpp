@@ -18,7 +18,7 @@ namespace {
 // the build, minimal forms with the same names and readers stand in, so that the reports can be
 // checked; where it is, the real ones are used.
 const char* kConditionStandIns = R"((progn
-  (unless (find-class 'model::vx-simple-error nil)
+  (unless (find-class 'model::vx-serious-condition nil)
     (define-condition model::vx-condition (condition)
       ((pathname :initform (getf model::*definition-location* :source)
                  :reader model::vx-condition-pathname)))
