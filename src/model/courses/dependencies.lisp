@@ -6,19 +6,19 @@
 ;;; operations at the end only gather that data from a course.
 (in-package "MODEL")
 
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (export '(course-file-not-found course-prev-file-not-found map-dependees map-dependees-continue
+            course-signal-dependency-error call-with-course-callbacks course-dependency-nodes
+            course-make-file-struct course-source-dependency-graph course-map-dependees
+            course-dependency-problems)
+          "MODEL"))
+
 ;;; Variables and operations of the evaluation layer used below. Proclaimed special here so that
 ;;; the bindings in this file are dynamic whichever file defines them.
 (defvar *definition-location*)
 (defvar *vx-error-call-stack*)
 
-;;; File structs: the nodes of the dependency graph.
-
-(defstruct file-struct
-  "One source file of a course as a node of the dependency graph."
-  (pathname nil)
-  (usedp nil)
-  (depends-on nil)
-  (loadp nil))
+;;; File structs (FILE-STRUCT, defined with the course files): the nodes of the dependency graph.
 
 (defun %proper-list-p (object)
   (and (listp object)
@@ -294,7 +294,8 @@ is one, also when BODY is left by a non-local exit; returns BODY's values."
     (when after
       (apply after arguments))))
 
-;;; The course operations. A course gathers its file structs; everything else is above.
+;;; The course operations: a course gathers its file structs and initial files; everything else
+;;; is above.
 
 (defgeneric course-dependency-nodes (course &key override-file override-metadata)
   (:documentation "The file structs of the course's source files in reverse course order, with
@@ -309,15 +310,44 @@ COURSE-FILE-NOT-FOUND when the course has no file of that name."))
 files, or, with FROM-FILE, for that file."))
 
 (defgeneric course-map-dependees (function course &key from-file)
-  (:documentation "MAP-DEPENDEES of FUNCTION over the course's graph and reasons.")
-  (:method (function course &key from-file)
-    (multiple-value-bind (graph reasons)
-        (course-source-dependency-graph course :from-file from-file)
-      (map-dependees function graph reasons))))
+  (:documentation "MAP-DEPENDEES of FUNCTION over the course's graph and reasons."))
 
 (defgeneric course-dependency-problems (course &key override-file override-metadata)
   (:documentation "The problems list of the course's files, with the metadata of OVERRIDE-FILE
-replaced by OVERRIDE-METADATA when given.")
-  (:method (course &key override-file override-metadata)
-    (dependency-problems (course-dependency-nodes course :override-file override-file
-                                                         :override-metadata override-metadata))))
+replaced by OVERRIDE-METADATA when given."))
+
+(defmethod course-dependency-nodes ((course course) &key override-file override-metadata)
+  ;; Source and student files, of no lecture or of lectures up to the current one.
+  (let ((pairs (course-all-files-and-metadata course '(:lisp))))
+    (when override-file
+      (setf pairs (pairs-with-metadata-override pairs override-file override-metadata)))
+    (multiple-value-bind (paths metadata) (course-files pairs :lecture t :course course)
+      (nreverse (mapcar (lambda (path metadata) (course-make-file-struct course path metadata))
+                        paths metadata)))))
+
+(defun %course-file-path (course path)
+  "The path by which the course knows the file named like PATH, as the file structs hold it."
+  (or (course-probe-file course (file-namestring path))
+      (error 'course-file-not-found :pathname path)))
+
+(defmethod course-make-file-struct ((course course) path metadata)
+  (make-dependency-node (%course-file-path course path) (fm-depends-on metadata) (fm-loadp metadata)))
+
+(defmethod course-source-dependency-graph ((course course) &key from-file)
+  (let ((nodes (course-dependency-nodes course)))
+    (if from-file
+        (source-dependency-graph nodes (list (%course-file-path course from-file)))
+        ;; The default files come from the listing; the nodes hold the paths the probe finds.
+        (source-dependency-graph nodes
+                                 (mapcar (lambda (path) (or (course-probe-file course (file-namestring path))
+                                                            path))
+                                         (course-default-files course))
+                                 :loadp-only t))))
+
+(defmethod course-map-dependees (function (course course) &key from-file)
+  (multiple-value-bind (graph reasons) (course-source-dependency-graph course :from-file from-file)
+    (map-dependees function graph reasons)))
+
+(defmethod course-dependency-problems ((course course) &key override-file override-metadata)
+  (dependency-problems (course-dependency-nodes course :override-file override-file
+                                                       :override-metadata override-metadata)))
