@@ -264,6 +264,11 @@ the paths for which FUNCTION returned, in the order processed."
      (list "This file and the files it depends on depend on each other in a circle. "))
     (t (error "Unknown reason ~s why a file cannot be loaded. " reason))))
 
+(defun %condition-of-class-p (condition class-name)
+  ;; The taught-language condition classes belong to a later layer and may not be defined yet.
+  (let ((class (find-class class-name nil)))
+    (and class (typep condition class))))
+
 (defun course-signal-dependency-error (path reason &optional printer)
   "Reports that the file at PATH cannot be loaded for REASON: signals a taught-language error with
 the file as its source. With a PRINTER, the taught-language conditions signalled are printed
@@ -273,13 +278,14 @@ first (errors with :KIND :ERROR, warnings with :KIND :WARNING) and then continue
     (flet ((report ()
              (apply #'vx-error arguments)))
       (if printer
-          (handler-bind ((vx-serious-condition
+          (handler-bind ((condition
                            (lambda (condition)
-                             (setf *vx-error-call-stack* (vx-call-stack condition))
-                             (funcall printer (list condition) :readablyp nil :kind :error)))
-                         (vx-warning
-                           (lambda (condition)
-                             (funcall printer (list condition) :readablyp nil :kind :warning))))
+                             (cond ((%condition-of-class-p condition 'vx-serious-condition)
+                                    (setf *vx-error-call-stack* (vx-call-stack condition))
+                                    (funcall printer (list condition) :readablyp nil :kind :error))
+                                   ((%condition-of-class-p condition 'vx-warning)
+                                    (funcall printer (list condition)
+                                             :readablyp nil :kind :warning))))))
             (report))
           (report)))))
 
