@@ -511,7 +511,7 @@ class CourseDependencies : public Dependencies {
         "(progn (setf model::*local-sync-root* " + lisp_quote(sync.string() + "/") +
             " model::*local-student-root* " + lisp_quote(student.string() + "/") +
             " model::*app-data-root* " + lisp_quote(root.string() + "/") +
-            " model::*remote-root* \"http://127.0.0.1:9/varnix/\" model::*course-mirror-function* nil)"
+            " model::*course-mirror-function* nil)"
             " (clrhash model::*course-plists*)"
             " (defparameter cl-user::*course*"
             "   (model:make-course :name \"VX1\" :year 2025 :lecture 3 :freezedp t))"
