@@ -108,7 +108,7 @@ file in the order its metadata lists them."
         ;; The names were reversed; RESOLVED and MISSING are now back in metadata order.
         (setf (file-struct-depends-on node)
               (remove-duplicates (reverse resolved) :test #'eq))
-        (dolist (name missing)
+        (dolist (name (remove-duplicates missing :test #'equalp :from-end t))
           (push (list :file-not-found node name) problems))))
     (nreverse problems)))
 

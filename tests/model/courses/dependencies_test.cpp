@@ -281,9 +281,10 @@ const std::vector<GraphCase> kGraphCases = {
     {"a file asked for on :PREVIOUS depends on the nearest earlier automatic one",
      R"((("a" t ()) ("b" nil ()) ("c" nil :previous)))", "c",
      R"(("a" "c"))", R"((("c" "a") ("a")))", "NIL", R"(("a" "c"))", "NIL", "NIL"},
-    {"a file named twice in one list is one dependency",
-     R"((("a" t ()) ("f" t ("a" "A"))))", nullptr,
-     R"(("a" "f"))", R"((("f" "a") ("a")))", "NIL", R"(("a" "f"))", "NIL", "NIL"},
+    {"a file named twice in one list is one dependency, a missing name one problem",
+     R"((("a" t ()) ("f" t ("a" "gone" "A" "Gone"))))", nullptr,
+     R"(("a" "f"))", R"((("f" "a") ("a")))", R"((("f" :FILE-NOT-FOUND "gone")))", R"(("a"))",
+     R"(("f"))", R"(((:FILE-NOT-FOUND "f" "gone")))"},
 };
 
 TEST_F(Dependencies, GraphsOfSmallCourses) {
