@@ -132,6 +132,11 @@ TEST_F(Classes, AnAccessorOverAnUnfittingOperatorUndefinesItWithAWarning) {
        "  (defclass-translated 'pen '((colour :initarg :colour :reader colour)))"
        "  (list (colour (make-instance 'pen :colour :red)) *warnings*))",
        "(:RED (\"Previously defined Function COLOUR was undefined. \"))"},
+      {"(progn (setf *warnings* '())"
+       "  (defvxmacro shade (vx-fun shade language::function (x) x))"
+       "  (defclass-translated 'lamp '((shade :initarg :shade :reader shade)))"
+       "  (list (shade (make-instance 'lamp :shade 1)) (get 'shade 'model::vx-macro-function) *warnings*))",
+       "(1 NIL (\"Previously defined Macro SHADE was undefined. \"))"},
   });
 }
 
