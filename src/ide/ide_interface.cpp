@@ -188,7 +188,6 @@ void IdeInterface::rebuild_content_layout(bool file_tree_visible, bool lei_visib
     preference::set_ide_interface_file_tree_width(file_tree_width);
   if (lei_visible_p() && !lei_visible && on_screen) preference::set_ide_interface_lei_width(lei_width);
 
-  const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
   // A re-shown panel comes back at the width it had when it was hidden.
   if (file_tree_visible && !file_tree_visible_p())
     file_tree_width = valid_panel_width(preference::ide_interface_file_tree_width(), kIdeFileTreeMinWidth);
@@ -200,6 +199,10 @@ void IdeInterface::rebuild_content_layout(bool file_tree_visible, bool lei_visib
   set_content_layout_description(file_tree_visible, lei_visible);
   if (on_screen) {
     release_visible_side_panels();
+    // A divider appears or goes with the panel: share out the space the row has now.
+    content_layout_->refresh();
+    const QList<int> now = content_layout_->sizes();
+    const int total = std::accumulate(now.begin(), now.end(), 0);
     const int middle = std::max(1, total - file_tree_width - lei_width);
     content_layout_->setSizes({file_tree_width, middle, lei_width});
   } else {
