@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for driving a listener as a person does: typing, Return, and reading text and colours.
+#include <QApplication>
 #include <QColor>
+#include <QKeyEvent>
 #include <QString>
 #include <QTest>
 #include <QTextCursor>
@@ -14,7 +16,16 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace ide_testing {
 
-inline void type(ide::ListenerEditor& l, const QString& text) { QTest::keyClicks(&l, text); }
+inline void type(ide::ListenerEditor& l, const QString& text) {
+  for (QChar ch : text) {
+    if (ch.unicode() < 128) {
+      QTest::keyClick(&l, ch.toLatin1());
+    } else {  // QTest knows key codes for ASCII only; a typed letter is its text
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(&l, &press);
+    }
+  }
+}
 inline void enter(ide::ListenerEditor& l) { QTest::keyClick(&l, Qt::Key_Return); }
 inline void type_and_enter(ide::ListenerEditor& l, const QString& text) {
   type(l, text);

@@ -50,6 +50,7 @@ TEST_F(ListenerTest, CompleteInputPrintsItsOutputInTheKindsColours) {
       {"(warn \"watch out\")", "watch out", ide::preference::listener_warning_color()},
       {"(car 5)", "which is not of the expected type CONS", ide::preference::listener_error_color()},
       {"(values 10 20)", "10\n20", std::nullopt},
+      {"(string-upcase \"žluťoučký kůň\")", "\"ŽLUŤOUČKÝ KŮŇ\"", std::nullopt},
   };
   EXPECT_EQ(ide::preference::listener_print_color(), QColor(0, 0, 255));
   EXPECT_EQ(ide::preference::listener_warning_color(), QColor(238, 118, 0));
@@ -130,8 +131,8 @@ TEST_F(ListenerTest, TextBeforeTheInputCannotBeChanged) {
       {"paste into old output", [&] { move_cursor(3); listener.paste(); }},
       {"paste over a selection across the prompt", [&] { move_cursor(ro + 1, 0); listener.paste(); }},
       {"paste by key into old output", [&] { move_cursor(3); QTest::keyClick(&listener, Qt::Key_V, Qt::ControlModifier); }},
-      {"undo", [&] { move_cursor(text().size()); for (int i = 0; i < 5; ++i) listener.undo(); }},
-      {"undo by key", [&] { for (int i = 0; i < 5; ++i) QTest::keyClick(&listener, Qt::Key_Z, Qt::ControlModifier); }},
+      {"undo", [&] { move_cursor(text().size()); for (int i = 0; i < 100; ++i) listener.undo(); }},
+      {"undo by key", [&] { for (int i = 0; i < 100; ++i) QTest::keyClick(&listener, Qt::Key_Z, Qt::ControlModifier); }},
       {"input method commit in old output",
        [&] {
          move_cursor(3);
@@ -160,6 +161,20 @@ TEST_F(ListenerTest, TextBeforeTheInputCannotBeChanged) {
   EXPECT_EQ(listener.prompt_text(), "(list 1PASTED");
   QTest::keyClick(&listener, Qt::Key_Backspace, Qt::ControlModifier);
   EXPECT_EQ(listener.prompt_text(), "(list");  // the word "1PASTED"
+  EXPECT_EQ(protected_text(listener), protected_before);
+}
+
+TEST_F(ListenerTest, UndoReachesOnlyTheInputTypedSinceTheLastWrite) {
+  type_and_enter(listener, "(+ 1 2)");
+  type(listener, "(list");
+  listener.write_before_prompt("noise", OutputKind::Print);
+  type(listener, " 1");
+  const QString protected_before = protected_text(listener);
+  for (int i = 0; i < 100; ++i) listener.undo();
+  EXPECT_EQ(protected_text(listener), protected_before);
+  EXPECT_EQ(listener.prompt_text(), "(list");  // the typing after the write is undone, no more
+  for (int i = 0; i < 100; ++i) listener.redo();
+  EXPECT_EQ(listener.prompt_text(), "(list 1");
   EXPECT_EQ(protected_text(listener), protected_before);
 }
 
