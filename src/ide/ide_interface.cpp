@@ -284,6 +284,13 @@ void IdeInterface::update_interface_for_current_lecture(const CourseSummary& cou
   setWindowTitle(QString("%1 Lecture %2: %3").arg(course.name).arg(course.lecture).arg(course.lecture_title));
 }
 
+void IdeInterface::rebuild(const CourseSummary& course) {
+  listener_layout_->reinit();
+  editor_area_->setCurrentWidget(editor_column_);
+  update_interface_for_current_lecture(course);
+  update_element_theme_colors();
+}
+
 // ---- showing, theme, closing ----
 
 void IdeInterface::showEvent(QShowEvent* event) {

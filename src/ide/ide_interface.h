@@ -93,6 +93,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
   // UPDATE-INTERFACE-FOR-CURRENT-LECTURE.
   void update_interface_for_current_lecture(const CourseSummary& course);
+  // The window's part of IDE-INTERFACE-REBUILD for another course or lecture: fresh listeners (one,
+  // for the course's language), the editor column in the editor area, the new title.
+  void rebuild(const CourseSummary& course);
 
   // STORE-EDITOR-LISTENER-RATIOS and IDE-INTERFACE-STORE-PANEL-LAYOUT.
   void store_editor_listener_ratios();

@@ -248,6 +248,21 @@ TEST_F(IdeInterfaceTest, WritesFromAnotherThreadLandAbovePromptAndKeepTheInput) 
   EXPECT_EQ(l->toPlainText(), "line 0\nline 1\nline 2\n\"str\"\nstr\n\n> (half");
 }
 
+TEST_F(IdeInterfaceTest, RebuildGivesFreshListenersAndTheNewTitle) {
+  auto w = make_window("a.lisp");
+  show(*w);
+  ide_testing::type_and_enter(*w->listener(), "(+ 1 2)");
+  w->listener_layout()->set_language_name("Scheme");
+  w->ensure_file_info();
+  w->rebuild(ide::CourseSummary{"VX2", 5, "Objects"});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w->windowTitle(), "VX2 Lecture 5: Objects");
+  ASSERT_EQ(w->listener_layout()->panes().size(), 1);
+  EXPECT_EQ(w->listener()->toPlainText(), "> ");
+  EXPECT_TRUE(w->listener()->history().empty());
+  EXPECT_TRUE(w->file_panes_visible_p());
+}
+
 class OtherWindow : public QDialog, public ide::VarnixInterface {
  public:
   OtherWindow() : VarnixInterface(this) {}
