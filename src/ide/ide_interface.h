@@ -9,6 +9,7 @@
 
 #include "ide/listener_backend.h"
 #include "ide/varnix_interface.h"
+#include "shell/lisp_data.h"
 
 class QSplitter;
 class QStackedWidget;
@@ -42,8 +43,9 @@ constexpr int kIdeEditorListenerDefaultRatios[2] = {200, 100};  // *IDE-EDITOR-L
 
 // Stored values as the window accepts them: a width below the minimum (or not a number) gives the
 // minimum; ratios must be exactly two real numbers above zero, else the defaults.
-int valid_panel_width(const QVariant& stored, int minimum);
-std::pair<double, double> valid_editor_listener_ratios(const QVariant& stored);
+// (The store keeps integers only, so a real ratio never reaches the window.)
+int valid_panel_width(const utils::LispData& stored, int minimum);
+std::pair<double, double> valid_editor_listener_ratios(const utils::LispData& stored);
 
 class IdeInterface : public QMainWindow, public VarnixInterface {
   Q_OBJECT

@@ -35,3 +35,28 @@ TEST(ThemeColor, PicksTheColourOfTheTheme) {
 }
 
 }  // namespace
+
+#include <QFontDatabase>
+
+#include "ide/ide_preferences.h"
+
+namespace {
+
+utils::LispData D(const char* text) { return utils::read_lisp_data(text); }
+
+TEST(PreferenceValues, ColoursAndFontsFromStoredData) {
+  EXPECT_EQ(ide::preference::color_from(D(":DARKORANGE2")), QColor(238, 118, 0));
+  EXPECT_EQ(ide::preference::color_from(D("\"#00ff00\"")), QColor(0, 255, 0));
+  for (const char* bad : {"NIL", "12", "(:RED)", ":NO-SUCH-COLOUR"})
+    EXPECT_FALSE(ide::preference::color_from(D(bad)).has_value()) << bad;
+
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  EXPECT_EQ(ide::preference::font_from(D(":SYSTEM-FIXED-FONT")).family(), fixed.family());
+  EXPECT_EQ(ide::preference::font_from(D("42")).family(), fixed.family());
+  const QFont sized = ide::preference::font_from(D("(:FAMILY \"DejaVu Sans Mono\" :SIZE 17)"));
+  EXPECT_EQ(sized.family(), "DejaVu Sans Mono");
+  EXPECT_EQ(sized.pointSize(), 17);
+  EXPECT_EQ(ide::preference::font_from(D("(:SIZE 500)")).pointSize(), fixed.pointSize());  // out of range
+}
+
+}  // namespace

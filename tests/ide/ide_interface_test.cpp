@@ -18,12 +18,16 @@
 #include "ide/ide_preferences.h"
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
+#include "shell/preferences.h"
+#include "shell/preferences_accessors.h"
 #include "listener_support.h"
 
 namespace {
 
 using ide::IdeInterface;
 namespace preference = ide::preference;
+
+utils::LispData D(const char* text) { return utils::read_lisp_data(text); }
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
   for (int waited = 0; waited < timeout_ms; waited += 10) {
@@ -36,7 +40,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
 class IdeInterfaceTest : public ::testing::Test {
  protected:
   IdeInterfaceTest() {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, ".vx-varnix", "2.0").clear();
+    // Every test starts from the defaults.
+    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+              QSettings::IniFormat)
+        .clear();
     ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
   }
   std::unique_ptr<IdeInterface> make_window(std::optional<QString> file = std::nullopt) {
@@ -87,7 +94,7 @@ TEST_F(IdeInterfaceTest, PanesStandInTheirPlaces) {
 }
 
 TEST_F(IdeInterfaceTest, WithoutAFileTheListenerTakesTheMiddleColumn) {
-  preference::set_ide_interface_editor_listener_ratios(300, 100);
+  prefs::set_ide_interface_editor_listener_ratios(D("(300 100)"));
   auto w = make_window();
   show(*w);
   EXPECT_FALSE(w->editor_visible_p());
@@ -112,7 +119,7 @@ TEST_F(IdeInterfaceTest, SidePanelsStartAtTheirSavedWidthsAndComeBackAtTheWidthT
   w->set_file_tree_visible_p(false);
   QTest::qWait(20);
   EXPECT_FALSE(w->file_tree_visible_p());
-  EXPECT_EQ(preference::ide_interface_file_tree_width().toInt(), 400);
+  EXPECT_EQ(prefs::ide_interface_file_tree_width(), D("400"));
   EXPECT_EQ(width_of(*w, 2), 300);  // the other panel keeps its width
 
   w->set_file_tree_visible_p(true);
@@ -122,7 +129,7 @@ TEST_F(IdeInterfaceTest, SidePanelsStartAtTheirSavedWidthsAndComeBackAtTheWidthT
 
   w->set_lei_visible_p(false);
   QTest::qWait(20);
-  EXPECT_EQ(preference::ide_interface_lei_width().toInt(), 300);
+  EXPECT_EQ(prefs::ide_interface_lei_width(), D("300"));
   EXPECT_EQ(width_of(*w, 0), 400);
   // The minimums hold against the divider.
   w->set_lei_visible_p(true);
@@ -133,14 +140,14 @@ TEST_F(IdeInterfaceTest, SidePanelsStartAtTheirSavedWidthsAndComeBackAtTheWidthT
 
 TEST_F(IdeInterfaceTest, StoredWidthsBelowTheMinimumOrNotNumbersGiveTheMinimum) {
   struct Case {
-    QVariant stored;
+    const char* stored;
     int file_tree;
   };
-  const Case cases[] = {{100, 230}, {QString("abc"), 230}, {QVariant(), 230}, {QString("260"), 260}, {231.6, 232}};
-  for (const Case& c : cases) EXPECT_EQ(ide::valid_panel_width(c.stored, 230), c.file_tree) << c.stored.toString().toStdString();
+  const Case cases[] = {{"100", 230}, {"abc", 230}, {"NIL", 230}, {"\"260\"", 230}, {"(260)", 230}, {"260", 260}};
+  for (const Case& c : cases) EXPECT_EQ(ide::valid_panel_width(D(c.stored), 230), c.file_tree) << c.stored;
 
-  preference::write("CL-USER/IDE Interface/File Tree Width", 100);
-  preference::write("CL-USER/IDE Interface/LEI Width", "wide");
+  prefs::set_ide_interface_file_tree_width(D("100"));
+  prefs::set_ide_interface_lei_width(D("WIDE"));
   auto w = make_window("a.lisp");
   show(*w);
   EXPECT_EQ(width_of(*w, 0), 230);
@@ -151,15 +158,15 @@ TEST_F(IdeInterfaceTest, InvalidStoredRatiosGiveTheDefaults) {
   using R = std::pair<double, double>;
   const R defaults{200, 100};
   struct Case {
-    QVariant stored;
+    const char* stored;
     R expected;
   };
   const Case cases[] = {
-      {QVariantList{0, 100}, defaults},   {QVariantList{200}, defaults},      {QString("200 100"), defaults},
-      {QVariantList{-1, 5}, defaults},    {QVariantList{1, 2, 3}, defaults},  {QVariantList{"a", 2}, defaults},
-      {QVariantList{150, 50}, R{150, 50}}, {QVariantList{1.5, 2}, R{1.5, 2}}, {QVariant(), defaults},
+      {"(0 100)", defaults}, {"(200)", defaults},  {"\"200 100\"", defaults}, {"(-1 5)", defaults},
+      {"(1 2 3)", defaults}, {"(A 2)", defaults},  {"NIL", defaults},          {"200", defaults},
+      {"(150 50)", R{150, 50}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ide::valid_editor_listener_ratios(c.stored), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(ide::valid_editor_listener_ratios(D(c.stored)), c.expected) << c.stored;
 }
 
 TEST_F(IdeInterfaceTest, ClosingStoresTheLayoutAndTheNextWindowRestoresIt) {
@@ -176,10 +183,10 @@ TEST_F(IdeInterfaceTest, ClosingStoresTheLayoutAndTheNextWindowRestoresIt) {
     QTest::qWait(20);
     w->close();
   }
-  EXPECT_FALSE(preference::ide_interface_lei_visible_p());
-  EXPECT_TRUE(preference::ide_interface_file_tree_visible_p());
-  EXPECT_EQ(preference::ide_interface_file_tree_width().toInt(), 270);
-  auto [editor, listener] = ide::valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+  EXPECT_EQ(prefs::ide_interface_lei_visible_p(), D("NIL"));
+  EXPECT_EQ(prefs::ide_interface_file_tree_visible_p(), D("T"));
+  EXPECT_EQ(prefs::ide_interface_file_tree_width(), D("270"));
+  auto [editor, listener] = ide::valid_editor_listener_ratios(prefs::ide_interface_editor_listener_ratios());
   EXPECT_NEAR(listener / editor, 3.0, 0.1);
 
   auto w = make_window("a.lisp");
@@ -217,7 +224,7 @@ TEST_F(IdeInterfaceTest, ThemeSwitchRecoloursEveryPane) {
   EXPECT_EQ(second->palette().color(QPalette::Base), QColor(33, 33, 33));
 
   // The colours come from the editor colour preferences of the theme.
-  preference::write("CL-USER/Editor/Background Color Dark Theme", ":GREY20");
+  prefs::set_editor_background_color_dark_theme(D(":GREY20"));
   w->update_element_theme_colors();
   check(QColor(255, 255, 255), QColor(51, 51, 51), true);
 

@@ -12,6 +12,7 @@
 #include "ide/ide_preferences.h"
 #include "ide/listener_layout.h"
 #include "listener_support.h"
+#include "shell/preferences_accessors.h"
 
 namespace {
 
@@ -66,6 +67,18 @@ TEST_F(ListenerTest, CompleteInputPrintsItsOutputInTheKindsColours) {
     EXPECT_EQ(color_at(listener, at), c.color) << c.input;
   }
   EXPECT_EQ(listener.read_only_point(), text().size());
+}
+
+TEST_F(ListenerTest, FaceColoursComeFromTheListenerPreferences) {
+  prefs::set_listener_print_color(utils::read_lisp_data(":GREEN4"));
+  prefs::set_listener_error_color(utils::read_lisp_data("\"#123456\""));
+  listener.init_faces();
+  listener.write_before_prompt("printed", OutputKind::Print);
+  listener.write_before_prompt("failed", OutputKind::Error);
+  EXPECT_EQ(color_of(listener, "printed"), QColor(0, 139, 0));
+  EXPECT_EQ(color_of(listener, "failed"), QColor(0x12, 0x34, 0x56));
+  prefs::set_listener_print_color(utils::read_lisp_data(":BLUE"));
+  prefs::set_listener_error_color(utils::read_lisp_data(":RED"));
 }
 
 TEST_F(ListenerTest, ResultLayoutIsInputResultEmptyLinePrompt) {
