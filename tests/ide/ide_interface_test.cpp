@@ -107,6 +107,24 @@ TEST_F(IdeInterfaceTest, WithoutAFileTheListenerTakesTheMiddleColumn) {
   EXPECT_NEAR(static_cast<double>(sizes[0]) / sizes[1], 3.0, 0.1);
 }
 
+TEST_F(IdeInterfaceTest, HidingTheEditorAreaStoresItsProportionForItsReturn) {
+  auto w = make_window("a.lisp");
+  show(*w);
+  const QList<int> start = w->editor_layout()->sizes();
+  EXPECT_NEAR(static_cast<double>(start[0]) / start[1], 2.0, 0.05);  // the default 200 : 100
+  const int h = start[0] + start[1];
+  w->editor_layout()->setSizes({h / 2, h - h / 2});
+  w->set_editor_visible_p(false);
+  QTest::qWait(20);
+  auto [editor, listener] = ide::valid_editor_listener_ratios(prefs::ide_interface_editor_listener_ratios());
+  EXPECT_NEAR(editor / listener, 1.0, 0.05);
+  EXPECT_EQ(w->listener_layout()->height(), w->editor_layout()->height());
+  w->set_editor_visible_p(true);
+  QTest::qWait(20);
+  const QList<int> back = w->editor_layout()->sizes();
+  EXPECT_NEAR(static_cast<double>(back[0]) / back[1], 1.0, 0.05);
+}
+
 TEST_F(IdeInterfaceTest, SidePanelsStartAtTheirSavedWidthsAndComeBackAtTheWidthTheyHad) {
   auto w = make_window("a.lisp");
   show(*w);
