@@ -179,10 +179,11 @@ void IdeInterface::rebuild_content_layout(bool file_tree_visible, bool lei_visib
   if (lei_visible_p() && !lei_visible && on_screen) prefs::set_ide_interface_lei_width(LispData::integer(lei_width));
 
   // A re-shown panel comes back at the width it had when it was hidden.
-  if (file_tree_visible && !file_tree_visible_p())
+  const bool file_tree_reshown = file_tree_visible && !file_tree_visible_p();
+  const bool lei_reshown = lei_visible && !lei_visible_p();
+  if (file_tree_reshown)
     file_tree_width = valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth);
-  if (lei_visible && !lei_visible_p())
-    lei_width = valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth);
+  if (lei_reshown) lei_width = valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth);
   if (!file_tree_visible) file_tree_width = 0;
   if (!lei_visible) lei_width = 0;
 
@@ -196,8 +197,9 @@ void IdeInterface::rebuild_content_layout(bool file_tree_visible, bool lei_visib
     const int middle = std::max(1, total - file_tree_width - lei_width);
     content_layout_->setSizes({file_tree_width, middle, lei_width});
   } else {
-    if (file_tree_visible) pin_panel_width(file_tree_, file_tree_width);
-    if (lei_visible) pin_panel_width(lei_, lei_width);
+    // Off screen a panel that stays keeps its pinned width; a re-shown one is pinned to its own.
+    if (file_tree_reshown) pin_panel_width(file_tree_, file_tree_width);
+    if (lei_reshown) pin_panel_width(lei_, lei_width);
   }
 }
 

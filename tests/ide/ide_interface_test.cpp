@@ -156,6 +156,18 @@ TEST_F(IdeInterfaceTest, SidePanelsStartAtTheirSavedWidthsAndComeBackAtTheWidthT
   EXPECT_GE(width_of(*w, 2), ide::kIdeLeiMinWidth);
 }
 
+TEST_F(IdeInterfaceTest, PanelsToggledBeforeTheWindowIsShownKeepTheirWidths) {
+  prefs::set_ide_interface_lei_visible_p(D("NIL"));
+  auto w = make_window("a.lisp");
+  w->set_lei_visible_p(true);
+  w->set_file_tree_visible_p(false);
+  w->set_file_tree_visible_p(true);
+  show(*w);
+  EXPECT_TRUE(w->lei_visible_p());
+  EXPECT_EQ(width_of(*w, 0), 250);
+  EXPECT_EQ(width_of(*w, 2), 300);
+}
+
 TEST_F(IdeInterfaceTest, StoredWidthsBelowTheMinimumOrNotNumbersGiveTheMinimum) {
   struct Case {
     const char* stored;
