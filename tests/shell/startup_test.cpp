@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,19 @@ TEST_F(StartupTest, TheDebugRootReplacesTheServerRoot) {
             "http://127.0.0.1:8123/varnix-debug/minimal-version.txt");
   embedded::CallResult r = embedded::eval_text("*remote-root*", "MODEL");
   EXPECT_EQ(r.value().to_utf8(), "http://127.0.0.1:8123/varnix-debug/");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample course server must let this build start online.
+TEST(SampleServer, ItsMinimalVersionIsMetByThisBuild) {
+  std::ifstream in(testing_support::source_dir() / "sample/varnix/minimal-version.txt");
+  int minimal = -1;
+  ASSERT_TRUE(in >> minimal);
+  EXPECT_GT(minimal, 0);
+  EXPECT_LE(minimal, model::program_version());
 }
 
 }  // namespace
