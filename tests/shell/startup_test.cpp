@@ -9,6 +9,7 @@
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"
+#include "shell/build_settings.h"
 #include "shell/startup.h"
 
 using shell::StartOptions;
@@ -193,7 +194,7 @@ namespace {
 
 // The sample course server must let this build start online.
 TEST(SampleServer, ItsMinimalVersionIsMetByThisBuild) {
-  std::ifstream in(testing_support::source_dir() / "sample/varnix/minimal-version.txt");
+  std::ifstream in(std::filesystem::path(shell::build::kSourceDir) / "sample/varnix/minimal-version.txt");
   int minimal = -1;
   ASSERT_TRUE(in >> minimal);
   EXPECT_GT(minimal, 0);
