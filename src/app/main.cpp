@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/lisp_bindings.h"
+#include "ide/warning_display.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
-#include "shell/lisp_bindings.h"
 #include "shell/paths.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (boot.ok) app::install_all_lisp_bindings();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::ParsedOptions parsed = shell::parse_start_options(args);
@@ -33,13 +35,13 @@ int main(int argc, char** argv) {
 
   shell::Application app(argc, argv);
   QApplication::setApplicationName("VX Varnix");
+  ide::install_warning_display();
   if (!boot.ok) {
     QMessageBox::critical(nullptr, "VX Varnix", QString::fromStdString(boot.error));
     return 1;
   }
   for (const std::string& e : parsed.errors) std::fprintf(stderr, "varnix: %s\n", e.c_str());
 
-  shell::install_lisp_bindings();
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
