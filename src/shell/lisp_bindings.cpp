@@ -187,9 +187,9 @@ void install_startup() {
     }
     return embedded::nil();
   });
-  embedded::define_function("MODEL", "%REPORT-UNHANDLED-ERROR", [](const std::vector<Value>& args) {
-    check_arity(args, 2, 2, "%REPORT-UNHANDLED-ERROR");
-    report_unhandled_error(args[0].to_utf8(), !args[1].is_nil());
+  embedded::define_function("MODEL", "%SHOW-UNHANDLED-ERROR", [](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, "%SHOW-UNHANDLED-ERROR");
+    show_unhandled_error(!args[0].is_nil());
     return embedded::nil();
   });
   embedded::define_function("MODEL", "%BEEP", [](const std::vector<Value>&) {

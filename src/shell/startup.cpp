@@ -12,8 +12,10 @@
 #include "language/embedded/boundary.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
+#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
+#include "shell/user_warning.h"
 
 namespace model {
 namespace {
@@ -78,8 +80,25 @@ bool hook_installed = false;
 }  // namespace
 
 StartupPlugins& startup_plugins() {
-  static StartupPlugins plugins;
+  static StartupPlugins plugins = default_startup_plugins();
   return plugins;
+}
+
+StartupPlugins default_startup_plugins() {
+  StartupPlugins p;
+  p.collect_user_warnings = [](std::function<void(const std::string&)> collect) -> std::shared_ptr<void> {
+    return std::make_shared<model::UserWarningHandler>(std::move(collect));
+  };
+  p.log_init = [](const std::string& name_and_version) {
+    // Through Lisp's LOG-INIT, so the log settings that Lisp reads follow too.
+    std::string dir = model::app_data_path(model::Path::relative("error-log/")).namestring();
+    embedded::call_or_throw("UTILS", "LOG-INIT",
+                            {embedded::make_string(dir), embedded::make_string("vx-varnix-error-log-"),
+                             embedded::make_string("log"), embedded::make_integer(5),
+                             embedded::make_string(name_and_version)});
+  };
+  p.log_error = [](const std::string& text) { utils::log_error_to_file_noexcept(text); };
+  return p;
 }
 
 const std::vector<std::string>& startup_trace() { return trace(); }
@@ -193,6 +212,10 @@ void report_unhandled_error(const std::string& text, bool recoverable) {
   } catch (...) {
     std::fprintf(stderr, "varnix: unhandled error: %s\n", text.c_str());
   }
+  show_unhandled_error(recoverable);
+}
+
+void show_unhandled_error(bool recoverable) {
   try {
     show_message(MessageKind::Error, recoverable ? kUnknownErrorMessage : kUnrecoverableErrorMessage);
   } catch (...) {

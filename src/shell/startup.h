@@ -65,6 +65,9 @@ struct StartupPlugins {
   std::function<void()> shutdown;  // after the last window closed
 };
 StartupPlugins& startup_plugins();
+// What the shell itself plugs in: the user-warning channel's handler, LOG-INIT of the error log
+// in "error-log/", LOG-ERROR-TO-FILE. The other places stay empty until their layer fills them.
+StartupPlugins default_startup_plugins();
 
 // The phases entered so far, in order (for tests and the placeholder window).
 const std::vector<std::string>& startup_trace();
@@ -94,6 +97,8 @@ void shutdown();
 // IDE-DEBUGGER-HOOK for an error that nothing handled: logged, reported in a message box, and the
 // current command abandoned (recoverable); an unrecoverable one ends the program at once.
 void report_unhandled_error(const std::string& text, bool recoverable);
+// The message box part of it alone (for a condition that Lisp has logged with its backtrace).
+void show_unhandled_error(bool recoverable);
 inline constexpr const char* kUnknownErrorMessage = "An unknown error occured. Please send a bug report.";
 inline constexpr const char* kUnrecoverableErrorMessage =
     "An urecoverable error occured. VX Varnix will now quit. \nPlease consult your tutor.";

@@ -10,6 +10,8 @@
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"
 #include "shell/build_settings.h"
+#include "shell/error_log.h"
+#include "shell/user_warning.h"
 #include "shell/startup.h"
 
 using shell::StartOptions;
@@ -21,11 +23,14 @@ class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     shell::clear_startup_trace();
-    shell::startup_plugins() = {};
+    shell::startup_plugins() = shell::default_startup_plugins();
     model::set_use_network(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
-    p.log_init = [this](const std::string& version) { log_versions.push_back(version); };
+    p.log_init = [this, real = p.log_init](const std::string& version) {
+      log_versions.push_back(version);
+      real(version);
+    };
     p.check_app_version = [this] {
       version_checked = true;
       return true;
@@ -35,7 +40,7 @@ class StartupTest : public ::testing::Test {
     };
   }
   ~StartupTest() override {
-    shell::startup_plugins() = {};
+    shell::startup_plugins() = shell::default_startup_plugins();
     shell::set_message_presenter(nullptr);
     embedded::eval_text("(setf (fdefinition 'init-with-patches) *saved-init-with-patches*)", "MODEL");
   }
@@ -88,22 +93,43 @@ TEST_F(StartupTest, ANormalStartSkipsTheDevelopmentCompileAndChecksTheVersion) {
 }
 
 TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
-  // The user-warning channel plugs in here; this one is a plain list of handlers.
-  std::vector<std::function<void(const std::string&)>> handlers;
   auto& p = shell::startup_plugins();
-  p.collect_user_warnings = [&handlers](std::function<void(const std::string&)> collect) {
-    handlers.push_back(std::move(collect));
-    return std::shared_ptr<void>(nullptr, [&handlers](void*) { handlers.pop_back(); });
+  p.init_patches = [] { model::user_warn("Network error. Switching to Offline. "); };
+  // One from Lisp, through the same channel.
+  p.sync_root = [] {
+    embedded::call_or_throw("UTILS", "USER-WARN",
+                            {embedded::make_string("Old version of program. Newest files not downloaded. ")});
   };
-  p.init_patches = [&handlers] { handlers.back()("Network error. Switching to Offline. "); };
-  p.sync_root = [&handlers] { handlers.back()("Old version of program. Newest files not downloaded. "); };
+  std::vector<std::string> displayed;
+  model::WarningDisplay previous =
+      model::set_warning_display([&displayed](const std::string& text) { displayed.push_back(text); });
   shell::StartupResult r = shell::main(offline());
+  model::set_warning_display(previous);
   ASSERT_TRUE(r.completed);
   const std::vector<std::string> expected = {"Old version of program. Newest files not downloaded. ",
                                              "Network error. Switching to Offline. "};
   EXPECT_EQ(window_warnings, expected);
   EXPECT_EQ(std::vector<std::string>(r.warnings.list().begin(), r.warnings.list().end()), expected);
-  EXPECT_TRUE(handlers.empty()) << "the handler ends with the start-up";
+  EXPECT_TRUE(displayed.empty()) << "collected warnings are not shown on their own";
+
+  model::user_warn("After the start-up. ");
+  EXPECT_EQ(r.warnings.list().size(), 2u) << "the handler ends with the start-up";
+}
+
+TEST_F(StartupTest, TheErrorLogIsOpenedTwiceAndReceivesUnhandledErrors) {
+  ASSERT_TRUE(shell::main(offline()).completed);
+  utils::LogSettings log = utils::log_settings();
+  EXPECT_EQ(log.program_name_and_version, "VX-VARNIX PR 206");
+  EXPECT_EQ(log.dir, model::app_data_path(model::Path::relative("error-log/")).to_local());
+  EXPECT_EQ(log.name_prefix, "vx-varnix-error-log-");
+  EXPECT_EQ(log.type, "log");
+  EXPECT_EQ(log.max_count, 5);
+  EXPECT_TRUE(utils::log_files().empty());
+
+  shell::startup_plugins().load_patches = [] { throw std::runtime_error("The patch file is damaged. "); };
+  EXPECT_FALSE(shell::main(offline()).completed);
+  ASSERT_EQ(utils::log_files().size(), 1u);
+  EXPECT_NE(utils::all_log_files_text().find("The patch file is damaged. "), std::string::npos);
 }
 
 TEST_F(StartupTest, APatchThatReplacesInitWithPatchesRunsInstead) {
@@ -155,6 +181,8 @@ TEST_F(StartupTest, TheDebuggerHookReportsAndAbandonsOnlyTheCommand) {
        "(restart-case (progn (error \"Oops. \") :went-on) (abort () (values :aborted)))))))");
   lisp("(assert (eq *hook-result* :aborted))");
   EXPECT_EQ(messages, std::vector<std::string>{"An unknown error occured. Please send a bug report."});
+  ASSERT_EQ(utils::log_files().size(), 1u) << "logged with the thread's backtrace";
+  EXPECT_NE(utils::all_log_files_text().find("Oops. "), std::string::npos);
 
   // An editor-component error beeps and is not reported.
   messages.clear();
@@ -163,6 +191,7 @@ TEST_F(StartupTest, TheDebuggerHookReportsAndAbandonsOnlyTheCommand) {
        "(restart-case (progn (error 'editor-error) :went-on) (abort () (values :beeped)))))))");
   lisp("(assert (eq *hook-result* :beeped))");
   EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(utils::log_files().size(), 1u) << "nothing logged";
   shell::set_debugger_hook(false);
   EXPECT_FALSE(shell::debugger_hook_installed());
 }
