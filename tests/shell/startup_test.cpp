@@ -80,6 +80,8 @@ TEST_F(StartupTest, PhasesRunInTheirOrder) {
   EXPECT_TRUE(model::use_development_patches());
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(model::defpref_old_paths_migrated_p()) << "the preferences were initialised";
+  lisp("(assert (and (not *use-network*) *use-development-patches* (not *use-development-libraries*)))");
+  lisp("(assert (eq t (symbol-value '*defpref-old-paths-migrated-p*)))");
 }
 
 TEST_F(StartupTest, ANormalStartSkipsTheDevelopmentCompileAndChecksTheVersion) {
