@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QObject>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -230,6 +233,34 @@ TEST(SampleServer, ItsMinimalVersionIsMetByThisBuild) {
   ASSERT_TRUE(in >> minimal);
   EXPECT_GT(minimal, 0);
   EXPECT_LE(minimal, model::program_version());
+}
+
+}  // namespace
+
+namespace {
+
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("A callback failed. ");
+    return QObject::event(e);
+  }
+};
+
+// An exception escaping a GUI callback is reported, abandons that callback and nothing else.
+TEST(UnhandledErrors, AFailingGuiCallbackLeavesTheProgramRunning) {
+  shell_testing::ScopedHome home;
+  std::vector<std::string> messages;
+  shell::set_message_presenter([&](shell::MessageKind, const std::string& text) { messages.push_back(text); });
+  ThrowingObject object;
+  QEvent first(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &first));
+  QEvent second(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &second));
+  EXPECT_EQ(messages, (std::vector<std::string>{"An unknown error occured. Please send a bug report.",
+                                                "An unknown error occured. Please send a bug report."}));
+  EXPECT_EQ(utils::log_files().size(), 2u);
+  shell::set_message_presenter(nullptr);
 }
 
 }  // namespace
