@@ -192,13 +192,6 @@ void install_startup() {
     show_unhandled_error(!args[0].is_nil());
     return embedded::nil();
   });
-  embedded::define_function("MODEL", "%USE-NETWORK",
-                            [](const std::vector<Value>&) { return embedded::make_bool(model::use_network()); });
-  embedded::define_function("MODEL", "%SET-USE-NETWORK", [](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, "%SET-USE-NETWORK");
-    model::set_use_network(!args[0].is_nil());
-    return embedded::make_bool(model::use_network());
-  });
   embedded::define_function("MODEL", "%USE-DEVELOPMENT-PATCHES", [](const std::vector<Value>&) {
     return embedded::make_bool(model::use_development_patches());
   });

@@ -19,13 +19,10 @@
 
 namespace model {
 namespace {
-std::atomic<bool> network{true};
 std::atomic<bool> development_patches{false};
 std::atomic<bool> development_libraries{false};
 }  // namespace
 
-bool use_network() { return network.load(); }
-void set_use_network(bool on) { network.store(on); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
 int program_version() { return shell::build::kProgramVersion; }
@@ -118,7 +115,7 @@ void model_init(const StartOptions& options) {
     enter("debug-root");
     model::use_debug_remote_root();
   }
-  if (options.use_network_p) model::set_use_network(*options.use_network_p);
+  if (options.use_network_p) phase("use-network", p.set_use_network, *options.use_network_p);
   model::development_patches.store(options.development_patches_p);
   model::development_libraries.store(options.development_libraries_p);
 
@@ -126,9 +123,8 @@ void model_init(const StartOptions& options) {
   phase("log-init", p.log_init, program_name_and_version(false));
   // [Patches] INIT-PATCHES.
   phase("init-patches", p.init_patches);
-  // [Version check] CHECK-APP-VERSION: offline answers false without asking anybody.
-  enter("check-app-version");
-  if (model::use_network() && p.check_app_version) p.check_app_version();
+  // [Version check] CHECK-APP-VERSION: offline it answers false without asking anybody.
+  phase("check-app-version", p.check_app_version);
   // [Patch mirror] "patches/" from the server.
   phase("sync-patches", p.sync_patches);
   if (model::use_development_patches()) phase("compile-development-patches", p.compile_development_patches);

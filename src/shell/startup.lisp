@@ -2,16 +2,11 @@
 ;;; unhandled Lisp errors. Each step is a C++ operation reached through %STARTUP-STEP.
 (in-package "MODEL")
 
-(export '(init-with-patches ide-debugger-hook *use-network* *use-development-patches*
-          *use-development-libraries*))
+(export '(init-with-patches ide-debugger-hook *use-development-patches* *use-development-libraries*))
 
-;; The switches live in the C++ start-up; these names read (and *USE-NETWORK* also sets) them.
-(define-symbol-macro *use-network* (%use-network))
+;; The switches live in the C++ start-up; these names read them.
 (define-symbol-macro *use-development-patches* (%use-development-patches))
 (define-symbol-macro *use-development-libraries* (%use-development-libraries))
-(defun (setf %use-network) (on)
-  (%set-use-network on)
-  on)
 
 (defun init-with-patches ()
   "Everything of the start-up after the patches are loaded. Called through this name, so a patch

@@ -12,6 +12,9 @@
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"
+#include "app/startup_steps.h"
+#include "support/apache_fixture.h"
+#include "net/network.h"
 #include "shell/build_settings.h"
 #include "shell/error_log.h"
 #include "shell/user_warning.h"
@@ -27,16 +30,17 @@ class StartupTest : public ::testing::Test {
   StartupTest() {
     shell::clear_startup_trace();
     shell::startup_plugins() = shell::default_startup_plugins();
-    model::set_use_network(true);
+    app::plug_startup_steps();
+    model::set_use_network_at_start(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
     p.log_init = [this, real = p.log_init](const std::string& version) {
       log_versions.push_back(version);
       real(version);
     };
-    p.check_app_version = [this] {
+    p.check_app_version = [this, real = p.check_app_version] {
       version_checked = true;
-      return true;
+      return real();
     };
     p.ide_interface_init = [this](const StartOptions&, const shell::StartupWarnings& w) {
       window_warnings = std::vector<std::string>(w.list().begin(), w.list().end());
@@ -72,29 +76,70 @@ TEST_F(StartupTest, PhasesRunInTheirOrder) {
   shell::StartupResult r = shell::main(o);
   ASSERT_TRUE(r.completed) << r.error;
   const std::vector<std::string> expected = {
-      "debugger-hook", "init",          "log-init",   "init-patches",  "check-app-version",
+      "debugger-hook", "init",          "use-network", "log-init",   "init-patches",  "check-app-version",
       "sync-patches",  "compile-development-patches", "load-patches",  "init-with-patches",
       "log-reopen",    "course-plists", "preferences", "sync-root",    "make-new-course",
       "ide-interface-init"};
   EXPECT_EQ(shell::startup_trace(), expected);
   EXPECT_EQ(log_versions, (std::vector<std::string>{"VX-VARNIX PR unknown (startup)", "VX-VARNIX PR 206"}));
-  EXPECT_FALSE(version_checked) << "offline, the version check asks nobody";
-  EXPECT_FALSE(model::use_network());
+  EXPECT_FALSE(model::network_used_p());
   EXPECT_TRUE(model::use_development_patches());
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(model::defpref_old_paths_migrated_p()) << "the preferences were initialised";
-  lisp("(assert (and (not *use-network*) *use-development-patches* (not *use-development-libraries*)))");
+  lisp("(assert (and *use-development-patches* (not *use-development-libraries*)))");
   lisp("(assert (eq t (symbol-value '*defpref-old-paths-migrated-p*)))");
 }
 
-TEST_F(StartupTest, ANormalStartSkipsTheDevelopmentCompileAndChecksTheVersion) {
+TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
+  testing_support::ApacheServer server(std::filesystem::path(shell::build::kSourceDir) / "sample");
+  model::set_server_address("127.0.0.1", server.port());
   StartOptions o;
   o.set_debugger_hook_p = false;
-  ASSERT_TRUE(shell::main(o).completed);
+  shell::StartupResult r = shell::main(o);
+  ASSERT_TRUE(r.completed);
   const auto& trace = shell::startup_trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "compile-development-patches"), 0);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "use-network"), 0);
   EXPECT_TRUE(version_checked);
-  EXPECT_TRUE(model::use_network()) << "not given: the network switch keeps its value";
+  EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
+  EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
+  struct Case {
+    const char* minimal;
+    bool online;
+  };
+  for (Case c : {Case{"206\n", true}, Case{"207", false}}) {
+    SCOPED_TRACE(c.minimal);
+    model::set_use_network_at_start(true);
+    std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
+    std::filesystem::create_directories(docroot / "varnix");
+    std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
+    std::filesystem::permissions(home_.root(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    testing_support::ApacheServer server(docroot);
+    model::set_server_address("127.0.0.1", server.port());
+    window_warnings.clear();
+    ASSERT_TRUE(shell::main({}).completed);
+    EXPECT_EQ(model::network_used_p(), c.online);
+    if (c.online) EXPECT_TRUE(window_warnings.empty());
+    else EXPECT_EQ(window_warnings, std::vector<std::string>{"Old version of program. Newest files not downloaded. "});
+  }
+}
+
+TEST_F(StartupTest, AnUnreachableServerGivesOneOfflineWarning) {
+  int port;
+  {
+    testing_support::ApacheServer server(std::filesystem::path(shell::build::kSourceDir) / "sample");
+    port = server.port();
+  }
+  model::set_server_address("127.0.0.1", port);
+  StartOptions o;
+  o.set_debugger_hook_p = false;
+  shell::StartupResult r = shell::main(o);
+  ASSERT_TRUE(r.completed);
+  EXPECT_FALSE(model::network_used_p());
+  EXPECT_EQ(window_warnings, std::vector<std::string>{"Network error. Switching to Offline. "});
 }
 
 TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
