@@ -211,6 +211,9 @@ void install_lisp_bindings() {
     dialog->show();
     return embedded::t();
   });
+  embedded::define_function("PROGRESS", "%IN-HOST-CODE-P", [](const std::vector<Value>&) {
+    return embedded::make_bool(embedded::host_call_depth() > 1);  // beyond this function itself
+  });
   embedded::define_function("PROGRESS", "%SET-DIALOG-MESSAGE", [](const std::vector<Value>& a) {
     auto w = find(a.at(0).to_integer());
     if (!w || !w->gui) return embedded::nil();

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,6 +201,26 @@ TEST(Progress, AbortOfANonKillableRunStopsAtItsNextCheck) {
                            "  (lambda () (progress:set-killablep t) (loop (sleep 0.01))))");
   EXPECT_EQ(r.status, CallResult::Status::Aborted);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(Progress, AKillNeverCutsThroughCppCodeOfTheWorker) {
+  std::atomic<int> started{0}, finished{0};
+  embedded::define_function("CL-USER", "CXX-SLOW-STEP", [&](const std::vector<embedded::Value>&) {
+    struct Finish {
+      std::atomic<int>& n;
+      ~Finish() { ++n; }
+    } finish{finished};
+    ++started;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return embedded::nil();
+  });
+  DialogWatch watch(click_abort, 20);
+  CallResult r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1 :killablep t)"
+                           "  (lambda () (loop (cxx-slow-step) (progress:check-termination))))");
+  EXPECT_EQ(r.status, CallResult::Status::Aborted);
+  EXPECT_GE(started.load(), 1);
+  EXPECT_EQ(started.load(), finished.load());
+  EXPECT_FALSE(worker_alive());
 }
 
 TEST(Progress, NestedRunsShowNoSecondDialogAndTheirKillableOptionLastsTheirRun) {
