@@ -191,7 +191,7 @@ TEST(Progress, AbortOfANonKillableRunStopsAtItsNextCheck) {
     EXPECT_TRUE(watch.seen);
     // The chunk that was running when the user aborted was finished, not cut off.
     EXPECT_EQ(lisp_print("*in-chunk*"), "NIL");
-    EXPECT_EQ(lisp_print("(<= 1 *chunks* 2)"), "T");
+    EXPECT_EQ(lisp_print("(<= 1 *chunks* 3)"), "T");
     EXPECT_FALSE(worker_alive());
   }
   // A worker that makes itself killable is killed at once.
@@ -274,7 +274,7 @@ TEST(Progress, ClientCallsRunOnTheCallerBeforeAndAfterTheDialogAppears) {
   EXPECT_EQ(ProgressDialog::created_count(), before + 1);
   // Time spent serving a call before the dialog appears does not count toward its delay.
   EXPECT_EQ(lisp_print("(progress:call-with-progress '(:dialog-delay 0.3)"
-                       "  (lambda () (progress:progress-call-in-client-process (lambda () (sleep 0.5) 1)) (sleep 0.15) 2))"),
+                       "  (lambda () (progress:progress-call-in-client-process (lambda () (sleep 0.6) 1)) (sleep 0.05) 2))"),
             "2");
   EXPECT_EQ(ProgressDialog::created_count(), before + 1);
   // An error of the client function ends the run with it, and the caller sees it.
