@@ -193,7 +193,11 @@ at its next CHECK-TERMINATION."
              (cond ((and message (eq (first message) :call))
                     (mp:mailbox-send (first (second message)) (list :abort)))
                    (message nil)
-                   (t (%wait (run-token run) 100)))))
+                   ((not (%wait (run-token run) 100))
+                    ;; A kill that landed in C++ code only asked the worker to stop; a killable
+                    ;; worker is tried again until one lands in its Lisp code.
+                    (unless (run-finished run)
+                      (%terminate-worker run))))))
   (ignore-errors (mp:process-join (run-worker run)))
   :aborted)
 

@@ -193,8 +193,9 @@ void install_lisp_bindings() {
     return embedded::make_bool(progress::wait(w, timeout));
   });
   embedded::define_function("PROGRESS", "%ABORT-REQUESTED-P", [](const std::vector<Value>& a) {
+    // Taken once: the waits of the abort that follows must not wake up for it again.
     auto w = find(a.at(0).to_integer());
-    return embedded::make_bool(w && w->abort_requested);
+    return embedded::make_bool(w && w->abort_requested.exchange(false));
   });
   embedded::define_function("PROGRESS", "%SHOW-DIALOG", [](const std::vector<Value>& a) {
     auto w = find(a.at(0).to_integer());

@@ -221,6 +221,13 @@ TEST(Progress, AKillNeverCutsThroughCppCodeOfTheWorker) {
   EXPECT_GE(started.load(), 1);
   EXPECT_EQ(started.load(), finished.load());
   EXPECT_FALSE(worker_alive());
+  // Without a check of its own the worker is still killed, between two C++ calls.
+  DialogWatch again(click_abort, 20);
+  r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1 :killablep t)"
+                "  (lambda () (loop (cxx-slow-step) (sleep 0.05))))");
+  EXPECT_EQ(r.status, CallResult::Status::Aborted);
+  EXPECT_EQ(started.load(), finished.load());
+  EXPECT_FALSE(worker_alive());
 }
 
 TEST(Progress, NestedRunsShowNoSecondDialogAndTheirKillableOptionLastsTheirRun) {
