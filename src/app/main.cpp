@@ -12,6 +12,7 @@
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
+#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
 
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
+
+  shell::install_error_log_startup_plugins();
 
   // Until the main window exists, a placeholder shows that the start-up reached its end.
   std::unique_ptr<QLabel> placeholder;
