@@ -52,6 +52,13 @@ well inside the real stack every Lisp thread gets (256 MB).")
 (defun %abort-worker (run)
   (invoke-restart (or (run-abort-restart run) 'abort)))
 
+(define-condition %run-aborted (condition) ()
+  (:documentation "C++ code of a worker found the run's abort requested (progress::check_termination)."))
+
+(defun %termination-requested-p ()
+  (let ((run *worker-run*))
+    (and run (mp:with-lock ((run-lock run)) (run-terminatep run)) t)))
+
 (defun check-termination ()
   "In a worker whose abort was requested: ends the run through its abort restart."
   (let ((run *worker-run*))
@@ -137,7 +144,10 @@ well inside the real stack every Lisp thread gets (256 MB).")
                          (progn
                            (setf (run-abort-restart run) (find-restart 'abort))
                            (let ((*mailbox* (run-mailbox run)))
-                             (handler-bind ((ext:stack-overflow #'%extend-stack))
+                             (handler-bind ((%run-aborted (lambda (condition)
+                                                            (declare (ignore condition))
+                                                            (%abort-worker run)))
+                                            (ext:stack-overflow #'%extend-stack))
                                (let ((result (catch (run-kill-tag run)
                                                (let ((*killable-section* t))
                                                  (cons :done (multiple-value-list (apply function arguments)))))))

@@ -72,6 +72,14 @@ void ProgressDialog::reject() { pd_abort(); }
 
 int ProgressDialog::created_count() { return dialogs_made.load(); }
 
+RunAborted::RunAborted() : embedded::LispCondition("PROGRESS", "%RUN-ABORTED", {}, "The operation was aborted.") {}
+
+void check_termination() {
+  if (!embedded::thread_is_lisp()) return;
+  embedded::CallResult r = embedded::call("PROGRESS", "%TERMINATION-REQUESTED-P");
+  if (r.ok() && !r.value().is_nil()) throw RunAborted();
+}
+
 namespace {
 
 // The waiting side of one top-level run.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "language/embedded/boundary.h"
+#include "net/progress.h"
 #include "net/progress_dialog.h"
 #include "shell/user_warning.h"
 
@@ -226,6 +227,29 @@ TEST(Progress, AKillNeverCutsThroughCppCodeOfTheWorker) {
   r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1 :killablep t)"
                 "  (lambda () (loop (cxx-slow-step) (sleep 0.05))))");
   EXPECT_EQ(r.status, CallResult::Status::Aborted);
+  EXPECT_EQ(started.load(), finished.load());
+  EXPECT_FALSE(worker_alive());
+}
+
+TEST(Progress, CppCodeOfANonKillableRunStopsAtItsCheck) {
+  std::atomic<int> started{0}, finished{0};
+  embedded::define_function("CL-USER", "CXX-MIRROR-LIKE", [&](const std::vector<embedded::Value>&) {
+    for (int directory = 0; directory < 100; ++directory) {
+      struct Finish {
+        std::atomic<int>& n;
+        ~Finish() { ++n; }
+      } finish{finished};
+      ++started;
+      progress::check_termination();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return embedded::keyword("ALL-DONE");
+  });
+  progress::check_termination();  // outside a worker: nothing
+  DialogWatch watch(click_abort, 20);
+  CallResult r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1) (lambda () (cxx-mirror-like)))");
+  EXPECT_EQ(r.status, CallResult::Status::Aborted) << r.message;
+  EXPECT_LT(started.load(), 100);
   EXPECT_EQ(started.load(), finished.load());
   EXPECT_FALSE(worker_alive());
 }
