@@ -1,3 +1,4 @@
+#include "shell/error_log.h"
 #include "app/startup_steps.h"
 
 #include "net/network.h"
@@ -6,6 +7,8 @@
 namespace app {
 
 void plug_startup_steps() {
+  // [Log, warnings] the error log and the start-up warning list.
+  shell::install_error_log_startup_plugins();
   shell::StartupPlugins& p = shell::startup_plugins();
   // [Network] the start option and the minimal-version check against the server.
   p.set_use_network = model::set_use_network_at_start;

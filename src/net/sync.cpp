@@ -9,6 +9,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "net/progress.h"
 
 namespace model {
 
@@ -34,7 +35,7 @@ void signal_file_renamed(const FileRenamedWarning& w) {
 }
 
 // The progress runner's abort point: a requested abort ends the run at the next directory.
-void check_termination() {}
+using progress::check_termination;
 
 constexpr int kMaxNesting = 100;
 
