@@ -9,6 +9,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "language/embedded/boundary.h"
 
 namespace model {
 
@@ -33,8 +34,13 @@ void signal_file_renamed(const FileRenamedWarning& w) {
     signal_user_warning(w.text());
 }
 
-// The progress runner's abort point: a requested abort ends the run at the next directory.
-void check_termination() {}
+// CHECK-TERMINATION at every directory: in a progress worker whose abort was requested the
+// progress runner ends the run; the C++ frames of the mirror unwind with SyncAborted.
+void check_termination() {
+  if (!embedded::thread_is_lisp()) return;
+  embedded::CallResult r = embedded::call("PROGRESS", "CHECK-TERMINATION");
+  if (!r.ok()) throw SyncAborted("The mirror run was aborted. ");
+}
 
 constexpr int kMaxNesting = 100;
 
