@@ -60,7 +60,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
   }
   if (!ok) {
     set_use_network(false);
-    signal_user_warning(error_text);
+    if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }
   return true;

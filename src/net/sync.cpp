@@ -25,13 +25,12 @@ std::string FileRenamedWarning::text() const {
 
 namespace {
 
-thread_local std::vector<std::function<void(const FileRenamedWarning&)>*> file_renamed_handlers;
+thread_local std::vector<std::function<void(const FileRenamedWarning&)>> file_renamed_handlers;
 
 void signal_file_renamed(const FileRenamedWarning& w) {
-  if (!file_renamed_handlers.empty())
-    (*file_renamed_handlers.back())(w);
-  else
-    signal_user_warning(w.text());
+  if (file_renamed_handlers.empty()) return signal_user_warning(w.text());
+  auto handler = file_renamed_handlers.back();  // a copy: the handler may install handlers itself
+  handler(w);
 }
 
 // CHECK-TERMINATION at every directory: in a progress worker whose abort was requested the
@@ -297,13 +296,10 @@ void check_relative_subpath(const Path& subpath) {
 }  // namespace
 
 FileRenamedHandler::FileRenamedHandler(std::function<void(const FileRenamedWarning&)> handler) {
-  file_renamed_handlers.push_back(new std::function<void(const FileRenamedWarning&)>(std::move(handler)));
+  file_renamed_handlers.push_back(std::move(handler));
 }
 
-FileRenamedHandler::~FileRenamedHandler() {
-  delete file_renamed_handlers.back();
-  file_renamed_handlers.pop_back();
-}
+FileRenamedHandler::~FileRenamedHandler() { file_renamed_handlers.pop_back(); }
 
 std::optional<UniversalTime> local_write_time(const fs::path& path) {
   struct stat st;
