@@ -88,8 +88,10 @@ start() {
     write_config "$docroot" "$state" "$port"
     if [[ $mode == run ]]; then
       echo "Serving $docroot on http://127.0.0.1:$port/ (Ctrl-C stops it)" >&2
-      trap 'rm -rf "$state"' EXIT
-      "$httpd" -f "$state/httpd.conf" -DFOREGROUND
+      run_state=$state
+      trap 'rm -rf "$run_state"' EXIT
+      trap 'exit 130' INT TERM
+      "$httpd" -f "$state/httpd.conf" -DFOREGROUND || true
       return
     fi
     if "$httpd" -f "$state/httpd.conf" -k start 2>>"$state/start.log"; then
