@@ -1,7 +1,7 @@
-#include "shell/error_log.h"
 #include "app/startup_steps.h"
 
 #include "net/network.h"
+#include "shell/error_log.h"
 #include "shell/startup.h"
 
 namespace app {
