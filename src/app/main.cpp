@@ -9,11 +9,13 @@
 
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "language/interval_scanner.h"
 #include "shell/start_options.h"
 
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (boot.ok) model::install_language_lisp_bindings();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::ParsedOptions parsed = shell::parse_start_options(args);

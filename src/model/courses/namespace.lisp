@@ -148,12 +148,6 @@ value of its function, so tables that course libraries fill start empty at each 
     (make course))
   (course-package course))
 
-(defun delete-course-packages-of (course)
-  "Deletes COURSE's own package when this system made it."
-  (let ((package (course-package course)))
-    (when (course-package-p package)
-      (delete-course-package package))))
-
 (defgeneric course-symbols (course)
   (:documentation "Every symbol accessible in the course package, each once.")
   (:method (course)
