@@ -79,6 +79,29 @@ TEST_F(Conditions, HostConditionsBecomeMessagesForStudents) {
   for (const Case& c : cases) EXPECT_EQ(run(std::string("(translated '") + c.form + ")"), c.expected) << c.form;
 }
 
+TEST_F(Conditions, WrongArgumentsToATaughtLanguageFunctionNameIt) {
+  // Taught-language functions are generic functions of class VX-FUNCTION; a plain one stands in
+  // where the definition forms are not part of the build.
+  ASSERT_EQ(run("(progn"
+                "  (unless (find-class 'model::vx-function nil)"
+                "    (defclass model::vx-function (standard-generic-function) ()"
+                "      (:metaclass clos:funcallable-standard-class)))"
+                "  (defgeneric vxc::area (vxc::shape) (:generic-function-class model::vx-function))"
+                "  (defmethod vxc::area ((vxc::shape integer)) vxc::shape)"
+                "  (defgeneric vxc::scaled (&key vxc::by) (:generic-function-class model::vx-function))"
+                "  (defmethod vxc::scaled (&key vxc::by) vxc::by)"
+                "  t)"),
+            "T");
+  const std::vector<Case> cases = {
+      {"(vxc::area)",
+       "VX-SIMPLE-ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (). "},
+      {"(vxc::area 1 2)",
+       "VX-SIMPLE-ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (1 2). "},
+      {"(vxc::scaled :by)", "VX-SIMPLE-ERROR: Error: Wrong arguments for function SCALED. "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(std::string("(translated '") + c.form + ")"), c.expected) << c.form;
+}
+
 TEST_F(Conditions, TranslationKeepsTheOriginalAndWarningsPass) {
   EXPECT_EQ(run("(handler-case (model::translating-conditions (/ 1 0))"
                 "  (model::vx-simple-error (c) (type-of (model::vx-condition-original-condition c))))"),
