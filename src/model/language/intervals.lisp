@@ -10,7 +10,7 @@
 ;;; Entries
 
 (defstruct (%entry (:constructor %make-entry (left kind &key right datum condition
-                                                   (expression nil expression-p))))
+                                                   expression expression-p)))
   left
   kind                          ; :VALID, :EOF-ERROR, :IN-THE-MIDDLE-ERROR or :OTHER-ERROR
   right
@@ -58,7 +58,7 @@
       (cond ((eq object error-marker) (%make-entry start :other-error :condition condition))
             ((eq object eof-marker) (%make-entry start :eof-error))
             ((eq object middle-marker) (%make-entry start :in-the-middle-error))
-            (t (%make-entry start :valid :right end :expression object))))))
+            (t (%make-entry start :valid :right end :expression object :expression-p t))))))
 
 ;;; The structural scanner of the minimal syntax
 

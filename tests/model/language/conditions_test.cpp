@@ -170,6 +170,21 @@ TEST_F(Conditions, StackIsExtendedWithAWarningThenOverflowIsReported) {
   EXPECT_EQ(run("(model::try-extend-stack)"), "NIL");
 }
 
+TEST_F(Conditions, StackIsExtendedOnAWorkerThreadToo) {
+  // Evaluations run on a thread the Lisp system creates; extending its stack must work there.
+  EXPECT_EQ(run("(progn (defun deep (n) (if (= n 0) 0 (1+ (deep (1- n)))))"
+                "  (let* ((result nil)"
+                "         (worker (mp:process-run-function \"Progress Worker\""
+                "                   (lambda ()"
+                "                     (setf result"
+                "                           (handler-bind ((model::vx-warning #'muffle-warning))"
+                "                             (handler-case (model::translating-conditions (deep 60000))"
+                "                               (model::vx-condition (c) (princ-to-string c)))))))))"
+                "    (mp:process-join worker)"
+                "    result))"),
+            "60000");
+}
+
 TEST_F(Conditions, VisibleSymbolsAreThoseOfTheCoursePackage) {
   EXPECT_EQ(run("(list (model::visible-symbol-p (intern \"HERE\" \"VXC\")) (model::visible-symbol-p 'cl:nil)"
                 "      (model::visible-symbol-p 'cl-user::elsewhere-only))"),
