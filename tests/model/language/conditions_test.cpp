@@ -179,7 +179,7 @@ TEST_F(Conditions, StackIsExtendedOnAWorkerThreadToo) {
                 "                     (setf result"
                 "                           (handler-bind ((model::vx-warning #'muffle-warning))"
                 "                             (handler-case (model::translating-conditions (deep 60000))"
-                "                               (model::vx-condition (c) (princ-to-string c)))))))))"
+                "                               (model::vx-serious-condition (c) (princ-to-string c)))))))))"
                 "    (mp:process-join worker)"
                 "    result))"),
             "60000");
