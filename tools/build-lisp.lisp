@@ -12,7 +12,10 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
+    ;; Loading the boundary installs the bytecode compiler for run time; building needs the native one.
+    (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
+      (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         ;; Loaded program code may have switched COMPILE to bytecodes (the runtime does so at
         ;; boot); object files need the native compiler.

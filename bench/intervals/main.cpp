@@ -9,7 +9,7 @@
 #include "language/embedded/boundary.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
-#include "language/interval_scanner.h"
+#include "language/lisp_bindings.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", boot.error.c_str());
     return 1;
   }
-  model::install_language_lisp_bindings();
+  language::install_lisp_bindings();
   const std::string source = make_source(2000);
   embedded::Value text = embedded::make_string(source);
   embedded::call_or_throw("CL", "SET", {embedded::symbol("CL-USER", "*TEXT*"), text});

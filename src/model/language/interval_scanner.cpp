@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "language/embedded/boundary.h"
 
 namespace model {
 
@@ -341,25 +340,6 @@ std::u32string decode_utf8(const std::string& s) {
     i += extra + 1;
   }
   return out;
-}
-
-void install_language_lisp_bindings() {
-  // (%HOST-SCAN-INTERVALS text step from) -> flat list: left kind right datum uncertain ...
-  embedded::define_function("MODEL", "%HOST-SCAN-INTERVALS", [](const std::vector<embedded::Value>& args) {
-    if (args.size() != 3) throw std::invalid_argument("%HOST-SCAN-INTERVALS takes three arguments.");
-    IntervalScanner scanner(decode_utf8(args[0].to_utf8()));
-    auto step = static_cast<ScanStep>(args[1].to_integer());
-    int from = static_cast<int>(args[2].to_integer());
-    std::vector<embedded::Value> flat;
-    for (const ScanEntry& e : scanner.entries(step, from)) {
-      flat.push_back(embedded::make_integer(e.left));
-      flat.push_back(embedded::make_integer(static_cast<int>(e.kind)));
-      flat.push_back(embedded::make_integer(e.right));
-      flat.push_back(embedded::make_integer(e.datum));
-      flat.push_back(embedded::make_integer(e.uncertain ? 1 : 0));
-    }
-    return embedded::make_list(flat);
-  });
 }
 
 }  // namespace model

@@ -60,7 +60,4 @@ class IntervalScanner {
 // UTF-8 to code points; invalid sequences become U+FFFD, one per byte.
 std::u32string decode_utf8(const std::string& utf8);
 
-// Offers %HOST-SCAN-INTERVALS to the Lisp side of the interval operations.
-void install_language_lisp_bindings();
-
 }  // namespace model

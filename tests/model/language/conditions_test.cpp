@@ -97,7 +97,8 @@ TEST_F(Conditions, WrongArgumentsToATaughtLanguageFunctionNameIt) {
        "VX-SIMPLE-ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (). "},
       {"(vxc::area 1 2)",
        "VX-SIMPLE-ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (1 2). "},
-      {"(vxc::scaled :by)", "VX-SIMPLE-ERROR: Error: Wrong arguments for function SCALED. "},
+      // the kind text of the function and the function itself
+      {"(vxc::scaled :by)", "VX-SIMPLE-ERROR: Error: Wrong arguments for Function #<VX-FUNCTION SCALED>. "},
   };
   for (const Case& c : cases) EXPECT_EQ(run(std::string("(translated '") + c.form + ")"), c.expected) << c.form;
 }
