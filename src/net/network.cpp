@@ -1,5 +1,6 @@
 #include "net/network.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
@@ -13,9 +14,15 @@ namespace model {
 
 namespace {
 std::mutex switch_mutex;
-}
+std::atomic<bool> network_on{true};  // *USE-NETWORK*: only ever goes from on to off while running
+}  // namespace
+
+bool use_network() { return network_on.load(); }
+void set_use_network(bool use) { network_on.store(use); }
 
 bool network_used_p() { return use_network(); }
+
+void set_use_network_at_start(bool use) { set_use_network(use); }
 
 void log_network_line(const std::string& line) {
   // Names in these lines come from the server: control characters are shown, not sent.

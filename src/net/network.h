@@ -10,9 +10,14 @@
 
 namespace model {
 
-// NETWORK-USED-P: the value of *USE-NETWORK* (model::use_network, shell/startup.h). The start-up
+// NETWORK-USED-P: the value of *USE-NETWORK*, kept here. The start-up
 // sets it from its option; after that only the switch below changes it, from on to off.
 bool network_used_p();
+// The start option :USE-NETWORK-P, set once before anything uses the network.
+void set_use_network_at_start(bool use);
+// *USE-NETWORK* itself, for the switch and for tests that start from a known state.
+bool use_network();
+void set_use_network(bool use);
 
 // The offline warning's text, character for character.
 inline constexpr const char* kNetworkNotUsedWarning = "Network error. Switching to Offline. ";
