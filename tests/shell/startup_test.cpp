@@ -103,6 +103,12 @@ TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   EXPECT_TRUE(version_checked);
   EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
   EXPECT_TRUE(r.warnings.empty());
+  // The root mirror brought everything but the course tree and the version marker.
+  const std::filesystem::path sync = model::local_sync_path().to_local();
+  EXPECT_TRUE(std::filesystem::exists(sync / "help/help.html"));
+  EXPECT_TRUE(std::filesystem::is_directory(sync / "patches"));
+  EXPECT_FALSE(std::filesystem::exists(sync / "minimal-version.txt"));
+  EXPECT_FALSE(std::filesystem::exists(sync / "courses"));
 }
 
 TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
@@ -114,7 +120,7 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
     SCOPED_TRACE(c.minimal);
     model::set_use_network_at_start(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
-    std::filesystem::create_directories(docroot / "varnix");
+    std::filesystem::create_directories(docroot / "varnix/patches");  // a server always has it
     std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
     std::filesystem::permissions(home_.root(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     testing_support::ApacheServer server(docroot);
