@@ -1,5 +1,6 @@
 #include "app/startup_steps.h"
 
+#include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/startup.h"
 
@@ -10,8 +11,10 @@ void plug_startup_steps() {
   // [Network] the start option and the minimal-version check against the server.
   p.set_use_network = model::set_use_network_at_start;
   p.check_app_version = [] { return model::check_app_version(model::program_version()); };
-  // Still to come here: the patch machinery and its mirror, the root mirror behind a progress
-  // dialog, the current course, the main window.
+  // [Mirrors] "patches/" (patch files only) and the server root but courses, with spare deletion.
+  p.sync_patches = [] { model::sync_patches(); };
+  p.sync_root = [] { model::sync_root(); };
+  // Still to come here: the patch machinery, the current course, the main window.
 }
 
 }  // namespace app

@@ -103,6 +103,12 @@ TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   EXPECT_TRUE(version_checked);
   EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
   EXPECT_TRUE(r.warnings.empty());
+  // The server root was mirrored, but for the courses and the version marker.
+  auto local = [](const char* p) { return model::local_sync_path(model::Path::relative(p)).to_local(); };
+  EXPECT_TRUE(std::filesystem::exists(local("help/help.html")));
+  EXPECT_TRUE(std::filesystem::is_directory(local("patches/")));
+  EXPECT_FALSE(std::filesystem::exists(local("courses/")));
+  EXPECT_FALSE(std::filesystem::exists(local("minimal-version.txt")));
 }
 
 TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
@@ -114,13 +120,14 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
     SCOPED_TRACE(c.minimal);
     model::set_use_network_at_start(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
-    std::filesystem::create_directories(docroot / "varnix");
+    std::filesystem::create_directories(docroot / "varnix/patches");
     std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
     std::filesystem::permissions(home_.root(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     testing_support::ApacheServer server(docroot);
     model::set_server_address("127.0.0.1", server.port());
     window_warnings.clear();
-    ASSERT_TRUE(shell::main({}).completed);
+    shell::StartupResult r = shell::main({});
+    ASSERT_TRUE(r.completed) << r.error << " / " << ::testing::PrintToString(shell::startup_trace()) << ::testing::PrintToString(messages);
     EXPECT_EQ(model::network_used_p(), c.online);
     if (c.online) EXPECT_TRUE(window_warnings.empty());
     else EXPECT_EQ(window_warnings, std::vector<std::string>{"Old version of program. Newest files not downloaded. "});
