@@ -3,6 +3,7 @@
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/startup.h"
+#include "shell/user_warning.h"
 
 namespace app {
 
@@ -15,6 +16,13 @@ void plug_startup_steps() {
   p.sync_patches = [] { model::sync_patches(); };
   p.sync_root = [] { model::sync_root(); };
   // Still to come here: the patch machinery, the current course, the main window.
+}
+
+bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
+  std::string text = kUserDirectoryNotFoundWarning;
+  std::string where = "\"" + model::dir_butlast(condition.pathname()).namestring() + "\"";
+  model::user_warn(text.replace(text.find("~s"), 2, where));
+  return true;
 }
 
 }  // namespace app

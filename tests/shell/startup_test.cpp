@@ -262,6 +262,15 @@ TEST_F(StartupTest, UnrecoverableErrorEndsTheProgram) {
       ::testing::ExitedWithCode(1), "An urecoverable error occured. VX Varnix will now quit. \nPlease consult your tutor.");
 }
 
+TEST_F(StartupTest, AMissingUserDirectoryOfTheUsersChoiceIsReportedAndForgotten) {
+  std::vector<std::string> warnings;
+  model::UserWarningHandler collect([&warnings](const std::string& text) { warnings.push_back(text); });
+  model::TargSyncRootDoesNotExist missing(model::Path::local("/media/usb/VX Varnix/"));
+  EXPECT_TRUE(app::targ_sync_root_does_not_exist_handler(missing)) << "the restart is taken";
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "User file directory not found in location \"/media/usb/\". Switching to the default location."});
+}
+
 // Last: the debug root cannot be switched back within a process.
 TEST_F(StartupTest, TheDebugRootReplacesTheServerRoot) {
   model::set_server_address("127.0.0.1", 8123);
