@@ -13,6 +13,7 @@
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
+#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"

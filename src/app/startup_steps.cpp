@@ -2,15 +2,17 @@
 
 #include "net/course_sync.h"
 #include "net/network.h"
+#include "shell/error_log.h"
 #include "shell/startup.h"
 #include "shell/user_warning.h"
 
 namespace app {
 
 void plug_startup_steps() {
+  // [Log, warnings] the error log and the start-up warning list.
+  shell::install_error_log_startup_plugins();
   shell::StartupPlugins& p = shell::startup_plugins();
-  // [Network] the start option and the minimal-version check against the server.
-  p.set_use_network = model::set_use_network_at_start;
+  // [Network] the minimal-version check against the server.
   p.check_app_version = [] { return model::check_app_version(model::program_version()); };
   // [Mirrors] "patches/" (patch files only) and the server root but courses, with spare deletion.
   p.sync_patches = [] { model::sync_patches(); };

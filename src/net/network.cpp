@@ -1,21 +1,21 @@
 #include "net/network.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 
+#include "shell/error_log.h"
 #include "shell/paths.h"
+#include "shell/startup.h"
 #include "shell/user_warning.h"
 
 namespace model {
 
 namespace {
-std::atomic<bool> use_network{true};
+std::mutex switch_mutex;
 }
 
-bool network_used_p() { return use_network.load(); }
-
-void set_use_network_at_start(bool use) { use_network.store(use); }
+bool network_used_p() { return use_network(); }
 
 void log_network_line(const std::string& line) {
   // Names in these lines come from the server: control characters are shown, not sent.
@@ -38,9 +38,15 @@ void signal_user_warning(const std::string& text) { model::user_warn(text); }
 void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNetworkNotUsedWarning); }
 
 void switch_network_off(const utils::SocketError& error) {
-  log_network_line(std::string("network error: ") + error.what());
-  // Only the caller that turned the switch warns, so concurrent failures give one warning.
-  if (use_network.exchange(false)) warn_network_not_used(error);
+  utils::log_error_to_file_noexcept(error.what());
+  bool was_on;
+  {
+    // Only the caller that turned the switch warns, so concurrent failures give one warning.
+    std::lock_guard<std::mutex> lock(switch_mutex);
+    was_on = use_network();
+    set_use_network(false);
+  }
+  if (was_on) warn_network_not_used(error);
 }
 
 bool network_check(const std::function<bool()>& test, const std::string& error_text) {
@@ -53,8 +59,8 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     return false;
   }
   if (!ok) {
-    use_network.store(false);
-    signal_user_warning(error_text);
+    set_use_network(false);
+    if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }
   return true;

@@ -7,9 +7,11 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/net_test_util.h"
+#include "shell/startup.h"
 #include "net/network.h"
 #include "net/sync.h"
 #include "net/tiny_server.h"
+#include "shell/error_log.h"
 #include "shell/user_warning.h"
 #include "support/apache_fixture.h"
 
@@ -21,7 +23,7 @@ namespace {
 // A served tree below "<docroot>/varnix/" and a local target, with Apache running on the tree.
 struct Mirror {
   // Each test starts online, also when several run in one process.
-  bool online = (model::set_use_network_at_start(true), true);
+  bool online = (model::set_use_network(true), true);
   ScopedDir docroot{"docroot"};
   ScopedDir local{"target"};
   std::optional<ApacheServer> apache;
@@ -179,6 +181,8 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
   EXPECT_TRUE(m.run("").empty());
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "}));
   EXPECT_EQ(read_text(m.target("b/c.txt")), "c") << "what was mirrored stays";
+  ASSERT_EQ(utils::log_files().size(), 1u) << "the socket error is in the error log, once";
+  EXPECT_NE(read_text(utils::log_files()[0]).find("Connection refused"), std::string::npos);
 
   // A local source is copied also while offline.
   ScopedDir moved("moved");
@@ -208,7 +212,7 @@ TEST(Sync, ConnectionLostInTheMiddleOfAFileStoresNothing) {
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial", true};
   });
   model::set_server_address("127.0.0.1", server.port());
-  model::set_use_network_at_start(true);
+  model::set_use_network(true);
   ScopedDir local("target");
   std::vector<std::string> warnings;
   model::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
@@ -237,7 +241,7 @@ TEST(Sync, HostileNamesInAListingAreSkipped) {
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"};
   });
   model::set_server_address("127.0.0.1", server.port());
-  model::set_use_network_at_start(true);
+  model::set_use_network(true);
   ScopedDir local("target");
   fs::path root = local.path / "root";
   model::SyncOptions o;

@@ -29,9 +29,9 @@ class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     shell::clear_startup_trace();
-    shell::startup_plugins() = shell::default_startup_plugins();
+    shell::startup_plugins() = {};
     app::plug_startup_steps();
-    model::set_use_network_at_start(true);
+    model::set_use_network(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
     p.log_init = [this, real = p.log_init](const std::string& version) {
@@ -47,7 +47,7 @@ class StartupTest : public ::testing::Test {
     };
   }
   ~StartupTest() override {
-    shell::startup_plugins() = shell::default_startup_plugins();
+    shell::startup_plugins() = {};
     shell::set_message_presenter(nullptr);
     embedded::eval_text("(setf (fdefinition 'init-with-patches) *saved-init-with-patches*)", "MODEL");
   }
@@ -118,7 +118,7 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
   };
   for (Case c : {Case{"206\n", true}, Case{"207", false}}) {
     SCOPED_TRACE(c.minimal);
-    model::set_use_network_at_start(true);
+    model::set_use_network(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
     std::filesystem::create_directories(docroot / "varnix/patches");
     std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
@@ -311,6 +311,8 @@ class ThrowingObject : public QObject {
 // An exception escaping a GUI callback is reported, abandons that callback and nothing else.
 TEST(UnhandledErrors, AFailingGuiCallbackLeavesTheProgramRunning) {
   shell_testing::ScopedHome home;
+  shell::startup_plugins() = {};
+  app::plug_startup_steps();  // as the program has them: unhandled errors go to the error log
   std::vector<std::string> messages;
   shell::set_message_presenter([&](shell::MessageKind, const std::string& text) { messages.push_back(text); });
   ThrowingObject object;
