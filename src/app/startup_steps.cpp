@@ -14,6 +14,7 @@
 #include "shell/error_log.h"
 #include "shell/preferences_accessors.h"
 #include "shell/startup.h"
+#include "shell/user_warning.h"
 
 namespace app {
 namespace {
@@ -61,8 +62,7 @@ void plug_startup_steps() {
   // [Log, warnings] the error log and the start-up warning list.
   shell::install_error_log_startup_plugins();
   shell::StartupPlugins& p = shell::startup_plugins();
-  // [Network] the start option and the minimal-version check against the server.
-  p.set_use_network = model::set_use_network_at_start;
+  // [Network] the minimal-version check against the server.
   p.check_app_version = [] { return model::check_app_version(model::program_version()); };
   // [Patches] "patches/" mirrored (only patch files, spare ones deleted); loading patches comes later.
   p.sync_patches = [] { model::sync_patches(); };
@@ -75,6 +75,13 @@ void plug_startup_steps() {
     listener_backend.reset();
   };
   // Still to come here: the current course (MAKE-NEW-COURSE).
+}
+
+bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
+  std::string text = kUserDirectoryNotFoundWarning;
+  std::string where = "\"" + model::dir_butlast(condition.pathname()).namestring() + "\"";
+  model::user_warn(text.replace(text.find("~s"), 2, where));
+  return true;
 }
 
 }  // namespace app
