@@ -120,12 +120,16 @@ __attribute__((noinline)) HostOutcome invoke_host(cl_fixnum index, cl_narg narg,
   // C++ code (Qt painting in a nested event loop above all) runs with floating-point traps off;
   // Lisp's own environment comes back on return.
   struct FloatingPointTrapsOff {
-    fenv_t saved;
+    int enabled = fegetexcept();  // reading the mask is cheap; most calls find the traps off
     FloatingPointTrapsOff() {
-      fegetenv(&saved);
-      fedisableexcept(FE_ALL_EXCEPT);
+      if (enabled) fedisableexcept(enabled);
     }
-    ~FloatingPointTrapsOff() { fesetenv(&saved); }
+    ~FloatingPointTrapsOff() {
+      if (enabled) {
+        feclearexcept(FE_ALL_EXCEPT);  // a flag the C++ code raised must not trap in Lisp later
+        feenableexcept(enabled);
+      }
+    }
   } traps_off;
   try {
     const HostFunction* function;
