@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
+#include "app/startup_steps.h"
 #include "ide/warning_display.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
@@ -46,8 +47,7 @@ int main(int argc, char** argv) {
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
-  shell::install_error_log_startup_plugins();
-
+  app::plug_startup_steps();
   // Until the main window exists, a placeholder shows that the start-up reached its end.
   std::unique_ptr<QLabel> placeholder;
   if (!shell::startup_plugins().ide_interface_init) {

@@ -503,10 +503,11 @@ with a class or symbol that is not a course's own."
   (let* ((course *current-course*)
          (package (and course (find-package (course-name course)))))
     (when package
-      (if (member package *%system-packages*)
+      ;; Only a package made for a course is deleted, and with it every definition on its symbols.
+      (if (course-package-p package)
+          (delete-course-package package)
           (%log "Course ~a shares its name with a package of the program; the package is kept."
-                (course-name course))
-          (delete-package package))
+                (course-name course)))
       (setf *current-course* nil))))
 
 (defun make-new-current-course (&key name year lecture)
