@@ -35,8 +35,13 @@ const char* kCourseDefinitions = R"((progn
   (defun (setf vx1::radius) (v s) (setf (slot-value s 'r) v))
   (defmacro vx1::m (x) x)
   (define-symbol-macro vx1::sm 42)
+  (defstruct vx1::point vx1::x)
+  (deftype vx1::small () '(integer 0 9))
+  (defsetf vx1::front vx1::set-front)
   (defvar vx1::*counter* 0 "A counter.")
   (setf (get 'vx1::f 'vx1::note) "noted")
+  (defparameter *old-system-definitions*
+    (list (find-symbol "SMALL" "VX1") (find-symbol "FRONT" "VX1") (find-symbol "POINT" "VX1")))
   (defparameter *old* (list (find-symbol "F" "VX1") (find-class 'vx1::shape) (find-class 'vx1::circle)
                             (find-symbol "AREA" "VX1") (find-symbol "SM" "VX1") (find-symbol "*COUNTER*" "VX1")
                             (find-symbol "M" "VX1") (find-symbol "RADIUS" "VX1")))
@@ -45,6 +50,10 @@ const char* kCourseDefinitions = R"((progn
 
 TEST_F(CourseNamespace, ReloadTearsDownEverythingTheOldCourseDefined) {
   ASSERT_EQ(run(kCourseDefinitions), "(2 3 7 \"#<shape>\")");
+  ASSERT_EQ(run("(destructuring-bind (small front point) *old-system-definitions*"
+                "  (list (typep 1 small) (not (null (si:get-sysprop front 'si:setf-method)))"
+                "        (not (null (find-class point nil)))))"),
+            "(T T T)");
   ASSERT_EQ(run("(progn (model::make-course-packages *course*) t)"), "T");
   EXPECT_EQ(run(R"((destructuring-bind (f shape circle area sm counter m radius) *old*
    (let ((*print-pretty* nil)) (prin1-to-string (list
@@ -67,10 +76,14 @@ TEST_F(CourseNamespace, ReloadTearsDownEverythingTheOldCourseDefined) {
       ;; symbol properties, values, symbol macros, documentation
       (symbol-plist f) (boundp counter) (nth-value 1 (macroexpand-1 sm))
       (documentation counter 'variable)
+      ;; types, setf expanders and structures
+      (destructuring-bind (small front point) *old-system-definitions*
+        (list (ignore-errors (typep 1 small)) (si:get-sysprop front 'si:setf-method)
+              (find-class point nil) (si:get-sysprop point 'si::is-a-structure)))
       ;; the new package is empty apart from what LANGUAGE offers
       (find-symbol "F" "VX1") (symbol-package f)
       (package-use-list (find-package "VX1")))))))"),
-            "(NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL (#<\"LANGUAGE\" package>))");
+            "(NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL (NIL NIL NIL NIL) NIL NIL (#<\"LANGUAGE\" package>))");
   // Instances made before the reload no longer find the course's methods.
   EXPECT_EQ(run("(length (clos:specializer-direct-methods (second *old*)))"), "0");
 }
