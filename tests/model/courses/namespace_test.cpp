@@ -88,6 +88,18 @@ TEST_F(CourseNamespace, ReloadTearsDownEverythingTheOldCourseDefined) {
   EXPECT_EQ(run("(length (clos:specializer-direct-methods (second *old*)))"), "0");
 }
 
+// The same operations on the real course record: its main language and its package.
+TEST_F(CourseNamespace, TheCourseRecordHasItsMainLanguageAndPackage) {
+  EXPECT_EQ(run("(let ((course (model::make-course :name \"VXREAL\" :year 2024 :lecture 1 :freezedp t)))"
+                "  (model::make-course-packages course)"
+                "  (list (model::language-name (model::course-language course))"
+                "        (package-name (model::course-package course))"
+                "        (model::with-course-package course (prin1-to-string (model::vx-read-from-string \"(nil t x)\")))"
+                "        (progn (model::course-add-language course \"Mini\" #'identity)"
+                "               (mapcar #'model::language-name (model::course-languages course)))))"),
+            "(\"VXREAL\" \"VXREAL\" \"(NIL T X)\" (\"VXREAL\" \"Mini\"))");
+}
+
 TEST_F(CourseNamespace, SlotWritersGoWithTheirLastClass) {
   ASSERT_EQ(run("(progn"
                 "  (defgeneric vx-setf::radius (v s))"
