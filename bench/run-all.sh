@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Runs every benchmark the build made (`make bench`). Timings are printed, never judged.
-set -u
-build="${1:-build}"
-status=0
-for program in "$build"/bench/*; do
-  [ -x "$program" ] && [ -f "$program" ] || continue
-  echo "== $(basename "$program")"
-  "$program" || { echo "(failed: $program)"; status=1; }
-  echo
+# `make bench`: runs every benchmark against the given build folder and prints the figures:
+# the scripts beside this file, then every benchmark executable of the build.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+for script in "$here"/*.sh; do
+  [ "$(basename "$script")" = run-all.sh ] && continue
+  echo "== $(basename "$script")"
+  bash "$script" "$build"
 done
-exit $status
+for bench in "$build"/bench/*_bench; do
+  [ -x "$bench" ] || continue
+  echo "== $(basename "$bench")"
+  "$bench"
+done

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const std::string source = make_source(2000);
   embedded::Value text = embedded::make_string(source);
   embedded::call_or_throw("CL", "SET", {embedded::symbol("CL-USER", "*TEXT*"), text});
-  // bench_intervals --eval FORM...: times each form (with CL-USER::*TEXT* the source).
+  // intervals_bench --eval FORM...: times each form (with CL-USER::*TEXT* the source).
   if (argc > 2 && std::string(argv[1]) == "--eval") {
     for (int i = 2; i < argc; ++i) {
       auto start = std::chrono::steady_clock::now();
