@@ -36,14 +36,21 @@ subsystem keeps about the package's symbols.")
   "(symbol . function) pairs: before a course's packages are made, each symbol is set to the
 value of its function, so tables that course libraries fill start empty at each load.")
 
+(defun register-course-table (symbol initial-value-function)
+  "Resets the global SYMBOL to the value of INITIAL-VALUE-FUNCTION at each course load."
+  (setf *course-load-resets*
+        (cons (cons symbol initial-value-function)
+              (remove symbol *course-load-resets* :key #'car)))
+  symbol)
+
 (defmacro define-course-table (name initial-value &optional documentation)
   "Defines a global that course libraries fill; it is reset to INITIAL-VALUE at each course load."
   `(progn
      (defvar ,name ,initial-value ,@(and documentation (list documentation)))
-     (setf *course-load-resets*
-           (cons (cons ',name (lambda () ,initial-value))
-                 (remove ',name *course-load-resets* :key #'car)))
-     ',name))
+     (register-course-table ',name (lambda () ,initial-value))))
+
+;; Tables of earlier modules that course libraries fill with course symbols.
+(register-course-table '*built-in-classes-translations* (lambda () '()))
 
 (defun reset-course-tables ()
   (loop for (symbol . initial) in *course-load-resets*

@@ -143,9 +143,10 @@ TEST_F(CourseNamespace, DependencyCoursesGetPackagesFirstAndTablesStartEmpty) {
             "((T T T) NIL (\"LANGUAGE\"))");
   EXPECT_EQ(run("(progn (model::define-course-table *hooks-for-test* (list :initial))"
                 "  (push :from-library *hooks-for-test*)"
+                "  (push (cons (intern \"NUMBER\" \"VX1\") 'number) model::*built-in-classes-translations*)"
                 "  (model::make-course-packages *course*)"
-                "  *hooks-for-test*)"),
-            "(:INITIAL)");
+                "  (list *hooks-for-test* model::*built-in-classes-translations*))"),
+            "((:INITIAL) NIL)");
 }
 
 TEST_F(CourseNamespace, CourseCodeSeesOnlyTheLanguageModule) {
