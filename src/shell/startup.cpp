@@ -24,6 +24,7 @@ std::atomic<bool> development_libraries{false};
 
 bool use_network() { return network.load(); }
 void set_use_network(bool on) { network.store(on); }
+bool switch_use_network_off() { return network.exchange(false); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
 int program_version() { return shell::build::kProgramVersion; }

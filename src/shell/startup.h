@@ -19,6 +19,8 @@ namespace model {
 // (the network layer's switch turns it off; the start-up sets it from its option).
 bool use_network();
 void set_use_network(bool on);
+// Turns *USE-NETWORK* off; true for the one caller that found it on (so one warning is given).
+bool switch_use_network_off();
 bool use_development_patches();    // *USE-DEVELOPMENT-PATCHES*
 bool use_development_libraries();  // *USE-DEVELOPMENT-LIBRARIES*
 // PROGRAM-VERSION (the build's internal version until patches say otherwise).
