@@ -82,6 +82,7 @@ StartupPlugins& startup_plugins() {
   return plugins;
 }
 
+
 const std::vector<std::string>& startup_trace() { return trace(); }
 
 void clear_startup_trace() {
@@ -99,7 +100,10 @@ void model_init(const StartOptions& options) {
     enter("debug-root");
     model::use_debug_remote_root();
   }
-  if (options.use_network_p) model::set_use_network(*options.use_network_p);
+  if (options.use_network_p) {
+    enter("use-network");
+    model::set_use_network(*options.use_network_p);
+  }
   model::development_patches.store(options.development_patches_p);
   model::development_libraries.store(options.development_libraries_p);
 
@@ -107,9 +111,8 @@ void model_init(const StartOptions& options) {
   phase("log-init", p.log_init, program_name_and_version(false));
   // [Patches] INIT-PATCHES.
   phase("init-patches", p.init_patches);
-  // [Version check] CHECK-APP-VERSION: offline answers false without asking anybody.
-  enter("check-app-version");
-  if (model::use_network() && p.check_app_version) p.check_app_version();
+  // [Version check] CHECK-APP-VERSION: offline it answers false without asking anybody.
+  phase("check-app-version", p.check_app_version);
   // [Patch mirror] "patches/" from the server.
   phase("sync-patches", p.sync_patches);
   if (model::use_development_patches()) phase("compile-development-patches", p.compile_development_patches);
@@ -193,6 +196,10 @@ void report_unhandled_error(const std::string& text, bool recoverable) {
   } catch (...) {
     std::fprintf(stderr, "varnix: unhandled error: %s\n", text.c_str());
   }
+  show_unhandled_error(recoverable);
+}
+
+void show_unhandled_error(bool recoverable) {
   try {
     show_message(MessageKind::Error, recoverable ? kUnknownErrorMessage : kUnrecoverableErrorMessage);
   } catch (...) {

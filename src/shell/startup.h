@@ -15,7 +15,8 @@
 
 namespace model {
 
-// *USE-NETWORK*: true at process start; once false it stays false until the program ends.
+// *USE-NETWORK*: true at process start; once false it stays false until the program ends
+// (the network layer's switch turns it off; the start-up sets it from its option).
 bool use_network();
 void set_use_network(bool on);
 bool use_development_patches();    // *USE-DEVELOPMENT-PATCHES*
@@ -53,7 +54,7 @@ struct StartupPlugins {
   std::function<void(const std::string& program_name_and_version)> log_init;
   std::function<void(const std::string& text)> log_error;  // LOG-ERROR-TO-FILE
   std::function<void()> init_patches;                      // INIT-PATCHES
-  std::function<bool()> check_app_version;                 // CHECK-APP-VERSION
+  std::function<bool()> check_app_version;                 // CHECK-APP-VERSION (false while offline)
   std::function<void()> sync_patches;                      // mirror of "patches/"
   std::function<void()> compile_development_patches;       // COMPILE-DEVELOPMENT-PATCHES
   std::function<void()> load_patches;                      // LOAD-PATCHES
@@ -94,6 +95,8 @@ void shutdown();
 // IDE-DEBUGGER-HOOK for an error that nothing handled: logged, reported in a message box, and the
 // current command abandoned (recoverable); an unrecoverable one ends the program at once.
 void report_unhandled_error(const std::string& text, bool recoverable);
+// The message box part of it alone (for a condition that Lisp has logged with its backtrace).
+void show_unhandled_error(bool recoverable);
 inline constexpr const char* kUnknownErrorMessage = "An unknown error occured. Please send a bug report.";
 inline constexpr const char* kUnrecoverableErrorMessage =
     "An urecoverable error occured. VX Varnix will now quit. \nPlease consult your tutor.";

@@ -48,7 +48,9 @@ bool UserWarningHandler::offer(const std::string& text, int boundary_depth) {
 void user_warn(const std::string& text) {
   if (embedded::thread_is_lisp()) {
     embedded::CallResult r = embedded::call("UTILS", "%USER-WARN-TEXT", {embedded::make_string(text)});
-    if (r.ok()) return;
+    // Aborted: a Lisp handler outside this C++ code took the warning and tried to leave; the
+    // exit stops at the boundary (it may not cross C++ frames) and the C++ caller goes on.
+    if (r.ok() || r.status == embedded::CallResult::Status::Aborted) return;
     std::fprintf(stderr, "varnix: a warning could not be signalled: %s\n", r.message.c_str());
   }
   // Without Lisp every C++ handler on this thread is in one chain, innermost first.
@@ -56,10 +58,10 @@ void user_warn(const std::string& text) {
     UserWarningHandler::offer(text, innermost->depth_);
     return;
   }
-  display_warning(text);
+  display_warning_no_muffle(text);
 }
 
-void display_warning(const std::string& text) {
+void display_warning_no_muffle(const std::string& text) {
   WarningDisplay display;
   {
     std::lock_guard<std::mutex> lock(display_mutex);
@@ -87,7 +89,7 @@ void install_user_warning_bindings() {
     return embedded::make_bool(model::UserWarningHandler::offer(a.at(0).to_utf8(), static_cast<int>(a.at(1).to_integer())));
   });
   embedded::define_function("UTILS", "%SHOW-WARNING-TEXT", [](const std::vector<Value>& a) {
-    model::display_warning(a.at(0).to_utf8());
+    model::display_warning_no_muffle(a.at(0).to_utf8());
     return embedded::nil();
   });
 }

@@ -1,5 +1,7 @@
 #include "language/embedded/boundary.h"
 
+#include <fenv.h>
+
 #include <deque>
 #include <mutex>
 
@@ -106,9 +108,29 @@ struct HostOutcome {
   cl_object condition;    // a LispCondition's (package class initargs), or NIL
 };
 
+thread_local int host_depth = 0;
+
 // All C++ objects live and die in this frame, before any Lisp error is signalled.
 __attribute__((noinline)) HostOutcome invoke_host(cl_fixnum index, cl_narg narg, cl_object* argv) {
   HostOutcome out{ECL_NIL, ECL_NIL, ECL_NIL};
+  struct DepthGuard {
+    DepthGuard() { ++host_depth; }
+    ~DepthGuard() { --host_depth; }
+  } depth_guard;
+  // C++ code (Qt painting in a nested event loop above all) runs with floating-point traps off;
+  // Lisp's own environment comes back on return.
+  struct FloatingPointTrapsOff {
+    int enabled = fegetexcept();  // reading the mask is cheap; most calls find the traps off
+    FloatingPointTrapsOff() {
+      if (enabled) fedisableexcept(enabled);
+    }
+    ~FloatingPointTrapsOff() {
+      if (enabled) {
+        feclearexcept(FE_ALL_EXCEPT);  // a flag the C++ code raised must not trap in Lisp later
+        feenableexcept(enabled);
+      }
+    }
+  } traps_off;
   try {
     const HostFunction* function;
     {
@@ -156,6 +178,8 @@ cl_object host_trampoline(cl_narg narg, ...) {
 }
 
 }  // namespace
+
+int host_call_depth() { return host_depth; }
 
 void define_function(std::string_view package, std::string_view name, HostFunction function) {
   cl_fixnum index;
