@@ -12,6 +12,9 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
+    ;; A preloaded module may switch COMPILE to bytecodes for the program's run time; the build
+    ;; compiles natively whatever it loaded.
+    (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))

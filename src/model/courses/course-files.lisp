@@ -117,7 +117,9 @@ or NIL and NIL when the text holds no complete, acceptable expression."
 (defun copy-file-metadata (metadata)
   (make-file-metadata :year (fm-year metadata) :course (fm-course metadata)
                       :lecture (fm-lecture metadata) :language-name (fm-language-name metadata)
-                      :loadp (fm-loadp metadata) :depends-on (copy-list (fm-depends-on metadata))))
+                      :loadp (fm-loadp metadata)
+                      :depends-on (let ((depends-on (fm-depends-on metadata)))
+                                    (if (listp depends-on) (copy-list depends-on) depends-on))))
 
 (defun file-metadata-as-plist (metadata)
   (let ((depends-on (fm-depends-on metadata)))

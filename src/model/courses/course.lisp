@@ -150,8 +150,8 @@ numeric start time has not started."
   (:documentation "One run of a taught subject in one academic year."))
 
 (defmethod print-object ((course course) stream)
-  (print-unreadable-object (course stream :type t :identity nil)
-    (format stream "~a/~a" (course-year course) (course-name course))))
+  (print-unreadable-object (course stream)
+    (format stream "~a ~a/~a" (class-name (class-of course)) (course-year course) (course-name course))))
 
 (defgeneric course-init-from-args (course &key name year lecture freezedp &allow-other-keys))
 (defgeneric course-init-from-prefs (course))
