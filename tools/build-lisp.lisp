@@ -12,10 +12,12 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
-    ;; A preloaded module may switch COMPILE to bytecodes for the program's run time; the build
-    ;; compiles natively whatever it loaded.
+    ;; The runtime's own files switch COMPILE to bytecodes when loaded; this module must still be
+    ;; compiled to object code.
     (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
+      ;; Loading the embedding layer switches COMPILE to bytecodes; object files need the C compiler.
+      (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output

@@ -10,12 +10,19 @@
 #include "courses/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "shell/error_log.h"
 #include "shell/start_options.h"
+#include "shell/user_warning.h"
 
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
   if (boot.ok) courses::install_lisp_bindings();
+
+  if (boot.ok) {
+    shell::install_error_log_bindings();
+    shell::install_user_warning_bindings();
+  }
 
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::ParsedOptions parsed = shell::parse_start_options(args);

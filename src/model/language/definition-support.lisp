@@ -1,0 +1,217 @@
+;;; What the definition forms stand on: the call stack and definition location, the names of the
+;;; LANGUAGE module that the function classes need, access to the current course, and the helpers
+;;; that take lambda lists and bodies apart.
+(in-package "MODEL")
+
+;; LANGUAGE::FUNCTION and LANGUAGE::METHOD are classes of their own, so the LANGUAGE module must
+;; have symbols of these names that are not the standard ones.
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (unless (find-package "LANGUAGE")
+    (make-package "LANGUAGE" :use '()))
+  (shadow '("FUNCTION" "METHOD") "LANGUAGE")
+  (dolist (name '("FUNCTION" "METHOD"))
+    (unless (eq (symbol-package (find-symbol name "LANGUAGE")) (find-package "LANGUAGE"))
+      (error "The LANGUAGE module must have its own ~a symbol." name)))
+  (export '(*vx-call-stack* *definition-location*
+            defvxfun vx-fun defvxmacro defvxsop defvxvar defvxmethod defvxclass
+            vx-assert-type vx-function vx-core-function vx-method traceable-vx-method
+            vx-class vx-object vx-direct-slot-definition
+            check-and-translate-slot-specifiers to-setf-symbol setf-symbol-to-function-name
+            *built-in-classes-translations* vx-type->type type->vx-type
+            vx-built-in-class-type-p vx-class-p
+            trace-fun untrace-fun vx-trace *trace-counter* trace-eval-hook)
+          "MODEL"))
+
+(defvar *vx-call-stack* '()
+  "Taught-language calls in progress, innermost first: function names and method labels.")
+
+(defvar *definition-location* '()
+  "Where the definitions being evaluated come from: (:SOURCE s :INTERVAL (start . end) :LECTURE n).")
+
+;;; Conditions of the taught language. The condition module defines them; these stand-ins, with
+;;; the same reports, are made only while it is not there.
+
+(unless (find-class 'vx-simple-error nil)
+  (eval
+   '(define-condition vx-simple-error (simple-error)
+      ((call-stack :initform *vx-call-stack* :reader vx-call-stack))
+      (:report (lambda (condition stream)
+                 (let ((stack (vx-call-stack condition)))
+                   (if stack
+                       (format stream "Error in ~:[function~;method~] ~a: "
+                               (consp (first stack)) (first stack))
+                       (write-string "Error: " stream)))
+                 (apply #'format stream (simple-condition-format-control condition)
+                        (simple-condition-format-arguments condition)))))))
+
+(unless (fboundp 'vx-error)
+  (setf (fdefinition 'vx-error)
+        (lambda (control &rest arguments)
+          (error 'vx-simple-error :format-control control :format-arguments arguments))))
+
+(defun %vx-warn (control &rest arguments)
+  "Warns through VX-WARN when the warning channel is there, else as a plain warning."
+  (if (fboundp 'vx-warn)
+      (apply 'vx-warn control arguments)
+      (apply #'warn control arguments)))
+
+;;; The current course, through the course module when it is loaded.
+
+(defun %current-course ()
+  (cond ((fboundp 'current-course) (funcall 'current-course))
+        ((boundp '*current-course*) (symbol-value '*current-course*))
+        (t nil)))
+
+(defun %current-lecture ()
+  (let ((course (%current-course)))
+    (and course (fboundp 'course-lecture) (funcall 'course-lecture course))))
+
+(defun lecture-gate-open-p (lecture)
+  "True when a definition declared for LECTURE applies in the current course."
+  (let ((current (%current-lecture)))
+    (and (realp lecture) (realp current) (<= lecture current))))
+
+(defun %course-package ()
+  (let ((course (%current-course)))
+    (or (and course (fboundp 'course-package) (funcall 'course-package course))
+        *package*)))
+
+(defun %course-readtable ()
+  (let ((course (%current-course)))
+    (or (and course (fboundp 'course-readtable) (funcall 'course-readtable course))
+        *readtable*)))
+
+(defmacro %with-course-syntax (&body body)
+  "Runs BODY with the current course's namespace and readtable, so symbols print as written."
+  `(let ((*package* (%course-package))
+         (*readtable* (%course-readtable)))
+     ,@body))
+
+;;; Definition locations.
+
+(defun add-lecture (location lecture)
+  "LOCATION with (:LECTURE lecture) appended when LECTURE is not nil. A lecture that the location
+already names stays in force, since lookups take the first one."
+  (if lecture (append location (list :lecture lecture)) location))
+
+(defun %set-operator-definition-location (symbol location)
+  (setf (get symbol 'vx-operator-definition-location) location))
+
+(defun %set-variable-definition-location (symbol location)
+  (setf (get symbol 'vx-variable-definition-location) location))
+
+(defun %set-variable-documentation (symbol text)
+  (if (and (fboundp 'vx-listener-variable-p) (funcall 'vx-listener-variable-p symbol))
+      (setf (get symbol 'listener-var-documentation) text)
+      (setf (get symbol 'vx-var-documentation) text)))
+
+;;; Bodies, declarations and lambda lists.
+
+(eval-when (:compile-toplevel :load-toplevel :execute)
+
+(defun split-body (body)
+  "Three values: the declarations without the word DECLARE, the documentation or nil, the rest."
+  (let ((declarations '())
+        (documentation nil))
+    (loop
+      (let ((form (first body)))
+        (cond ((and (consp form) (eq (first form) 'declare))
+               (setf declarations (append declarations (rest form)))
+               (pop body))
+              ((and (stringp form) (rest body) (null documentation))
+               (setf documentation form)
+               (pop body))
+              (t (return)))))
+    (values declarations documentation body)))
+
+(defun %custom-decl-p (declaration name)
+  (and (consp declaration) (symbolp (first declaration))
+       (string= (symbol-name (first declaration)) name)))
+
+(defun find-lecture-in-decls (declarations)
+  (second (find-if (lambda (d) (%custom-decl-p d "LECTURE")) declarations)))
+
+(defun find-symbol-syntax-in-decls (declarations)
+  (second (find-if (lambda (d) (%custom-decl-p d "SYNTAX")) declarations)))
+
+(defun remove-custom-decls (declarations)
+  (remove-if (lambda (d) (or (%custom-decl-p d "LECTURE") (%custom-decl-p d "SYNTAX")))
+             declarations))
+
+(defun %declare-form (declarations)
+  (and declarations (list (cons 'declare declarations))))
+
+(defun %parameter-name (parameter)
+  ;; x, (x default), (x default x-p), ((:key x) default)
+  (let ((p (if (consp parameter) (first parameter) parameter)))
+    (if (consp p) (second p) p)))
+
+(defun %keyword-of (parameter)
+  (let ((p (if (consp parameter) (first parameter) parameter)))
+    (if (consp p) (first p) (intern (symbol-name p) "KEYWORD"))))
+
+(defun lambda-list-to-symbol-list (lambda-list)
+  "The parameter names and lambda-list keywords alone, &BODY as &REST, &AUX dropped; second value
+the number of parameters before &BODY, or nil without &BODY."
+  (let ((result '())
+        (before-body nil)
+        (count 0))
+    (dolist (item lambda-list)
+      (cond ((eq item '&aux) (return))
+            ((eq item '&body)
+             (setf before-body count)
+             (push '&rest result))
+            ((member item lambda-list-keywords) (push item result))
+            (t (incf count) (push (%parameter-name item) result))))
+    (values (nreverse result) before-body)))
+
+(defun lambda-list-to-param-list (lambda-list)
+  "Required, optional, rest and keyword parameter names in order, without defaults or keywords."
+  (let ((names '()))
+    (dolist (item lambda-list)
+      (cond ((eq item '&aux) (return))
+            ((member item lambda-list-keywords))
+            (t (push (%parameter-name item) names))))
+    (nreverse names)))
+
+(defun %body-to-rest (lambda-list)
+  (substitute '&rest '&body lambda-list))
+
+(defun required-parameters (lambda-list)
+  (loop for item in lambda-list
+        until (and (symbolp item)
+                   (member (symbol-name item) '("&REST" "&BODY" "&OPTIONAL" "&KEY")
+                           :test #'string-equal))
+        collect item))
+
+(defun method-function-lambda-list (specialized-lambda-list)
+  (let ((required (required-parameters specialized-lambda-list)))
+    (append (mapcar (lambda (p) (if (consp p) (first p) p)) required)
+            (nthcdr (length required) specialized-lambda-list))))
+
+(defun function-call-expr (function-name lambda-list)
+  "The call of FUNCTION-NAME that passes on the parameters of LAMBDA-LIST."
+  (let ((positional '()) (keys '()) (rest nil) (state :required))
+    (dolist (item lambda-list)
+      (case item
+        (&optional (setf state :optional))
+        ((&rest &body) (setf state :rest))
+        (&key (setf state :key))
+        (&allow-other-keys)
+        (&aux (return))
+        (t (ecase state
+             ((:required :optional) (push (%parameter-name item) positional))
+             (:rest (setf rest item))
+             (:key (push (list (%keyword-of item) (%parameter-name item)) keys))))))
+    (setf positional (nreverse positional))
+    (cond (rest `(apply (function ,function-name) ,@positional ,rest))
+          (t `(,function-name ,@positional ,@(apply #'append (nreverse keys)))))))
+
+) ; eval-when
+
+(defun vx-assert-type (type &rest arguments)
+  "Nil when every argument is of TYPE; otherwise a taught-language error."
+  (unless (every (lambda (argument) (typep argument type)) arguments)
+    (if (rest arguments)
+        (vx-error "Elements of ~s are not ~as. " arguments type)
+        (vx-error "~s is not a ~a. " (first arguments) type))))

@@ -1,0 +1,194 @@
+;;; The definition forms that course libraries use to define the taught language: functions,
+;;; messages and methods, macros, special operators and global variables.
+(in-package "MODEL")
+
+(eval-when (:compile-toplevel :load-toplevel :execute)
+
+(defun %method-class-of (class-name symbol-list)
+  ;; Which class the object system gives the methods of such a function.
+  (clos:generic-function-method-class
+   (make-instance class-name :lambda-list symbol-list)))
+
+(defun %method-lambda (gf-class method-class lambda-list declarations body environment)
+  "The method function expression of BODY: a function of (arguments next-methods)."
+  (let ((names (lambda-list-to-param-list (required-parameters lambda-list))))
+    `(function
+      ,(clos:make-method-lambda (clos:class-prototype (find-class gf-class))
+                                (clos:class-prototype method-class)
+                                `(lambda ,lambda-list
+                                   (declare (ignorable ,@names))
+                                   ,@(%declare-form declarations)
+                                   ,@body)
+                                environment))))
+
+(defun %traceable-method-class-p (method-class)
+  (subtypep method-class (find-class 'traceable-vx-method)))
+
+) ; eval-when
+
+(defmacro vx-fun (name class-name lambda-list &body body &environment environment)
+  "A function object of CLASS-NAME with one method of the body; nothing is installed."
+  (multiple-value-bind (declarations documentation forms) (split-body body)
+    (multiple-value-bind (symbol-list before-body) (lambda-list-to-symbol-list lambda-list)
+      (let* ((lecture (find-lecture-in-decls declarations))
+             (declarations (remove-custom-decls declarations))
+             (method-class (%method-class-of class-name symbol-list))
+             (method-lambda-list (%body-to-rest lambda-list))
+             (required (required-parameters method-lambda-list))
+             (function (gensym "FUNCTION"))
+             (method (gensym "METHOD")))
+        `(let ((,function (make-instance ',class-name
+                                         :name ',name
+                                         :lambda-list ',symbol-list
+                                         :vx-documentation ,documentation
+                                         :before-body-param-count ,before-body
+                                         ,@(and lecture `(:lecture ,lecture))))
+               (,method nil))
+           (setq ,method
+                 (make-instance
+                  ',(class-name method-class)
+                  :lambda-list ',method-lambda-list
+                  :specializers (list ,@(mapcar (constantly '(find-class t)) required))
+                  :function ,(%method-lambda class-name method-class method-lambda-list
+                                             declarations forms environment)
+                  ,@(and (%traceable-method-class-p method-class)
+                         `(:trace-function
+                           ,(%method-lambda class-name method-class method-lambda-list declarations
+                                            (trace-lambda-body method method-lambda-list forms)
+                                            environment)))))
+           (add-method ,function ,method)
+           ,function)))))
+
+(defmacro defvxfun (name lambda-list &body body)
+  "Defines a function of the taught language: a shell that pushes the call stack and a core
+that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lecture n on."
+  (multiple-value-bind (declarations documentation forms) (split-body body)
+    (let* ((lecture (find-lecture-in-decls declarations))
+           (syntax (find-symbol-syntax-in-decls declarations))
+           (core-name (make-symbol (format nil "~a-CORE" name)))
+           (arguments (gensym "ARGUMENTS"))
+           (core (gensym "CORE"))
+           (shell (gensym "SHELL"))
+           (definition
+             `(let ((,core (vx-fun ,core-name vx-core-function ,lambda-list
+                             ,@(%declare-form (remove-custom-decls declarations))
+                             (flet ((,name (&rest ,arguments)
+                                      (apply (function ,core-name) ,arguments)))
+                               (declare (ignorable (function ,name)))
+                               ,@forms)))
+                    (,shell (vx-fun ,name language::function ,lambda-list
+                              ,@(and lecture `((declare (lecture ,lecture))))
+                              ,@(and documentation (list documentation))
+                              (let ((*vx-call-stack* (cons ',name *vx-call-stack*)))
+                                ,(function-call-expr core-name lambda-list)))))
+                (setf (fdefinition ',core-name) ,core
+                      (fdefinition ',name) ,shell
+                      (shell-function-name ,core) ',name
+                      (core-function-name ,shell) ',core-name
+                      (get ',name 'vx-syntax) ,syntax)
+                (remprop ',name 'vx-macro-function)
+                ',name)))
+      (if lecture
+          `(if (lecture-gate-open-p ',lecture) ,definition nil)
+          definition))))
+
+(defun register-vx-indentation (name before-body-count)
+  "Records how the editor indents forms headed by NAME: the first BEFORE-BODY-COUNT arguments
+by the name's length plus 2, the body by 2; nil registers the name without an argument count."
+  (setf (get name 'vx-indentation)
+        (if before-body-count
+            (list :arguments before-body-count
+                  :argument-indent (+ 2 (length (princ-to-string name)))
+                  :body-indent 2)
+            (list :arguments nil))))
+
+(defun %install-vx-macro (name function)
+  (unless (typep function 'vx-function)
+    (error "The expander of the taught macro ~s must be a taught-language function." name))
+  (setf (macro-function name)
+        (lambda (form environment)
+          ;; Evaluation and compilation pass an environment; other requests for the expansion
+          ;; (MACROEXPAND, MACRO-FUNCTION called by hand) do not.
+          (if environment
+              (apply function (rest form))
+              (vx-error "Function ~s does not exist. " name))))
+  (setf (get name 'vx-macro-function) function
+        (get name 'vx-syntax) (cons name (vx-macro-lambda-list function)))
+  (%set-operator-definition-location name *definition-location*)
+  (register-vx-indentation name (before-body-param-count function))
+  name)
+
+(defmacro defvxmacro (name function)
+  "Makes NAME a macro of the taught language whose expansion the taught FUNCTION computes."
+  `(%install-vx-macro ',name ,function))
+
+(defmacro defvxsop (name lambda-list &body body)
+  "Defines a special operator of the taught language: a macro whose body is embedded-system code."
+  (multiple-value-bind (declarations documentation forms) (split-body body)
+    (let* ((lecture (find-lecture-in-decls declarations))
+           (syntax (find-symbol-syntax-in-decls declarations))
+           (definition
+             `(prog1 (defmacro ,name ,lambda-list
+                       ,@(%declare-form (remove-custom-decls declarations))
+                       ,@forms)
+                (setf (get ',name 'vx-syntax) ,syntax
+                      (get ',name 'vx-special-operator-documentation) ,documentation)
+                (%set-operator-definition-location
+                 ',name ,(if lecture
+                             `(list* :lecture ',lecture *definition-location*)
+                             '*definition-location*)))))
+      (if lecture
+          `(if (lecture-gate-open-p ',lecture) ,definition nil)
+          definition))))
+
+(defmacro defvxvar (name &key documentation lecture)
+  "Defines a global variable of the taught language; an existing value stays."
+  (let ((text (gensym "TEXT")) (number (gensym "LECTURE")))
+    `(progn
+       (defvar ,name nil)
+       (let ((,text ,documentation) (,number ,lecture))
+         (%set-variable-definition-location
+          ',name (if ,number (list* :lecture ,number *definition-location*) *definition-location*))
+         (when ,text (%set-variable-documentation ',name ,text)))
+       ',name)))
+
+(defun ensure-message (name lambda-list)
+  "The message under NAME, made with LAMBDA-LIST when NAME has none."
+  (if (and (fboundp name) (typep (fdefinition name) 'language::message))
+      (fdefinition name)
+      (setf (fdefinition name)
+            (make-instance 'language::message :name name
+                                              :lambda-list (lambda-list-to-symbol-list lambda-list)))))
+
+(defmacro defvxmethod (name &rest arguments &environment environment)
+  "Adds a method to the message NAME, making the message when there is none."
+  (let* ((qualifiers (loop while (and arguments (atom (first arguments)))
+                           collect (pop arguments)))
+         (specialized-lambda-list (pop arguments)))
+    (multiple-value-bind (declarations documentation forms) (split-body arguments)
+      (let* ((required (required-parameters specialized-lambda-list))
+             (specializers (mapcar (lambda (p) (if (consp p) (second p) t)) required))
+             (lambda-list (method-function-lambda-list specialized-lambda-list))
+             (label (method-stack-label name qualifiers specializers (%current-course)))
+             (wrapped `((let ((*vx-call-stack* (cons ',label *vx-call-stack*))) ,@forms)))
+             (method-class (find-class 'language::method))
+             (method (gensym "METHOD"))
+             (message (gensym "MESSAGE")))
+        `(let ((,message (ensure-message ',name ',lambda-list))
+               (,method nil))
+           (setq ,method
+                 (make-instance
+                  'language::method
+                  :qualifiers ',qualifiers
+                  :specializers (list ,@(mapcar (lambda (s) `(find-class ',s)) specializers))
+                  :lambda-list ',lambda-list
+                  :vx-documentation ,documentation
+                  :function ,(%method-lambda 'language::message method-class lambda-list
+                                             declarations wrapped environment)
+                  :trace-function ,(%method-lambda 'language::message method-class lambda-list
+                                                   declarations
+                                                   (trace-lambda-body method lambda-list wrapped)
+                                                   environment)
+                  :definition-location *definition-location*))
+           (add-method ,message ,method)
+           ',name)))))

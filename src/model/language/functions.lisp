@@ -1,0 +1,220 @@
+;;; The function and method classes of the taught language: every taught function is a generic
+;;; function (a funcallable instance) of class VX-FUNCTION or a subclass, with methods of class
+;;; VX-METHOD or a subclass. Argument counts and keywords are checked on entry, in the
+;;; discriminating function, so that the messages name the taught function.
+(in-package "MODEL")
+
+(defgeneric vx-documentation (object))
+(defgeneric shell-function-name (function))
+(defgeneric definition-location (object))
+(defgeneric (setf definition-location) (value object))
+
+(defclass vx-function (standard-generic-function)
+  ((parent :initform (first *vx-call-stack*) :reader vx-function-parent)
+   (vx-documentation :initarg :vx-documentation :initform nil :reader vx-documentation)
+   (before-body-param-count :initarg :before-body-param-count :initform nil
+                            :reader before-body-param-count))
+  (:metaclass clos:funcallable-standard-class)
+  (:default-initargs :method-class (find-class 'vx-method)))
+
+(defclass vx-core-function (vx-function)
+  ((shell-function-name :initform nil :accessor shell-function-name))
+  (:metaclass clos:funcallable-standard-class)
+  (:default-initargs :method-class (find-class 'traceable-vx-method)))
+
+(defclass language::function (vx-function)
+  ((core-function-name :initform nil :accessor core-function-name)
+   (definition-location :initform *definition-location* :accessor definition-location))
+  (:metaclass clos:funcallable-standard-class))
+
+(defclass language::message (vx-function)
+  ((definition-location :initform *definition-location* :accessor definition-location))
+  (:metaclass clos:funcallable-standard-class)
+  (:default-initargs :method-class (find-class 'language::method)))
+
+(defclass language::anonymous-function (vx-function) ()
+  (:metaclass clos:funcallable-standard-class))
+
+(defclass language::local-function (vx-function) ()
+  (:metaclass clos:funcallable-standard-class))
+
+(defclass vx-method (standard-method)
+  ((vx-documentation :initarg :vx-documentation :initform nil :reader vx-documentation)))
+
+(defclass traceable-vx-method (vx-method)
+  ((tracedp :initform nil :accessor tracedp)
+   (non-trace-fun :initform nil :reader non-trace-function)
+   (trace-fun :initform nil :reader trace-function)
+   (active-fun :initform nil)
+   (trace-prologue :initform nil :accessor trace-prologue)
+   (trace-epilogue :initform nil :accessor trace-epilogue)
+   (trace-cleanup :initform nil :accessor trace-cleanup)))
+
+(defclass language::method (traceable-vx-method)
+  ((definition-location :initform *definition-location* :initarg :definition-location
+                        :accessor definition-location)))
+
+(defmethod shell-function-name ((function vx-function))
+  (clos:generic-function-name function))
+
+(defmethod initialize-instance :after ((function language::function) &key lecture)
+  (setf (definition-location function) (add-lecture (definition-location function) lecture)))
+
+(defmethod initialize-instance :after ((method language::method) &key lecture)
+  (setf (definition-location method) (add-lecture (definition-location method) lecture)))
+
+;; A method of a non-traceable class is given a traced body too; it is not used.
+(defmethod initialize-instance :around ((method vx-method) &rest initargs &key trace-function)
+  (declare (ignore trace-function))
+  (apply #'call-next-method method initargs))
+
+;; A traceable method runs one fixed function that calls the plain or the traced body, whichever
+;; is active; tracing switches that choice and never touches the object system's dispatch.
+(defmethod initialize-instance :around ((method traceable-vx-method) &rest initargs
+                                        &key function trace-function)
+  (setf (slot-value method 'non-trace-fun) function
+        (slot-value method 'trace-fun) (or trace-function function)
+        (slot-value method 'active-fun) function)
+  (apply #'call-next-method method
+         :function (lambda (arguments next-methods)
+                     (funcall (the cl:function (slot-value method 'active-fun))
+                              arguments next-methods))
+         initargs))
+
+(defun %switch-method-function (method traced)
+  (setf (slot-value method 'active-fun)
+        (if traced (trace-function method) (non-trace-function method))))
+
+;;; Method labels of the call stack.
+
+(defun method-stack-label (name qualifiers specializers course)
+  "(name qualifier... (specializer...)), a writer's name shown as (SETF s)."
+  (declare (ignore course))
+  (append (list (setf-symbol-to-function-name name)) qualifiers (list specializers)))
+
+;;; Kind texts, as the language elements call them.
+
+(defgeneric vx-function-kind-text (function)
+  (:method ((function vx-function)) "Function")
+  (:method ((function language::message)) "Generic function")
+  (:method ((function language::anonymous-function)) "Anonymous function")
+  (:method ((function language::local-function)) "Local function"))
+
+(defun %reported-function (function)
+  ;; A core function is met only by recursion; report the taught function that the student knows.
+  (if (and (typep function 'vx-core-function) (shell-function-name function)
+           (fboundp (shell-function-name function)))
+      (fdefinition (shell-function-name function))
+      function))
+
+(defun %kind-text (function)
+  (if (and (fboundp 'le-kind-text)
+           (typep function '(or language::function language::message)))
+      (funcall 'le-kind-text function)
+      (vx-function-kind-text function)))
+
+;;; Printed form: #<TYPE name subfunction of parent>.
+
+(defgeneric course-print-vx-function-type (course function stream)
+  (:method (course (function vx-function) stream)
+    (declare (ignore course))
+    (write-string (symbol-name (class-name (class-of function))) stream))
+  (:method (course (function language::message) stream)
+    (declare (ignore course))
+    (write-string "GENERIC-FUNCTION" stream)))
+
+(defun print-vx-function-type (function stream)
+  (course-print-vx-function-type (%current-course) function stream))
+
+(defun %name-text (name)
+  (if (and (symbolp name) (eq (symbol-package name) (find-package "VX-SETF")))
+      (format nil "(SETF ~a)" name)
+      name))
+
+(defmethod print-object ((function vx-function) stream)
+  (let ((name (clos:generic-function-name function))
+        (parent (vx-function-parent function)))
+    (print-unreadable-object (function stream)
+      (print-vx-function-type function stream)
+      (when (or name parent) (write-char #\Space stream))
+      (when name (princ (%name-text name) stream))
+      (when (and name parent) (write-char #\Space stream))
+      (when parent (format stream "subfunction of ~s" parent)))))
+
+;;; Entry checks of argument count and keywords.
+
+(defun %lambda-list-shape (lambda-list)
+  "Required count, optional count, whether a rest parameter, the keywords or :NONE without &KEY,
+and whether other keys are allowed."
+  (let ((required 0) (optional 0) (rest nil) (keys :none) (allow nil) (state :required))
+    (dolist (item lambda-list)
+      (case item
+        (&optional (setf state :optional))
+        ((&rest &body) (setf state :rest rest t))
+        (&key (setf state :key keys '()))
+        (&allow-other-keys (setf allow t))
+        (&aux (return))
+        (t (ecase state
+             (:required (incf required))
+             (:optional (incf optional))
+             (:rest)
+             (:key (push (%keyword-of item) keys))))))
+    (values required optional rest keys allow)))
+
+(defun %method-keywords (function)
+  ;; A generic function accepts the keywords that any of its methods names.
+  (let ((keys '()) (allow nil))
+    (dolist (method (clos:generic-function-methods function))
+      (multiple-value-bind (r o rest method-keys method-allow)
+          (%lambda-list-shape (clos:method-lambda-list method))
+        (declare (ignore r o rest))
+        (when (listp method-keys) (setf keys (union keys method-keys)))
+        (when method-allow (setf allow t))))
+    (values keys allow)))
+
+(defun %wrong-argument-count (function arguments)
+  (let ((function (%reported-function function)))
+    (if (typep function 'language::anonymous-function)
+        (vx-error "Anonymous function with lambda-list ~s called with wrong number of arguments. Arguments: ~:[()~;~:*~s~]. "
+                  (clos:generic-function-lambda-list function) arguments)
+        (vx-error "Function ~s called with wrong number of arguments. Arguments: ~:[()~;~:*~s~]. "
+                  (shell-function-name function) arguments))))
+
+(defun %make-argument-check (function)
+  "A function of the argument list that signals the taught-language error of a bad call."
+  (multiple-value-bind (required optional rest keys allow)
+      (%lambda-list-shape (clos:generic-function-lambda-list function))
+    (when (listp keys)
+      (multiple-value-bind (method-keys method-allow) (%method-keywords function)
+        (setf keys (union keys method-keys)
+              allow (or allow method-allow))))
+    (let ((positional (+ required optional)))
+      (lambda (arguments)
+        (let ((count (length arguments)))
+          (when (or (< count required) (and (not rest) (eq keys :none) (> count positional)))
+            (%wrong-argument-count function arguments))
+          (when (listp keys)
+            (let ((key-arguments (nthcdr positional arguments)))
+              (when (oddp (length key-arguments))
+                (let ((reported (%reported-function function)))
+                  (vx-error "Wrong arguments for ~a ~s. " (%kind-text reported) reported)))
+              (unless (or allow (getf key-arguments :allow-other-keys))
+                (loop for key in key-arguments by #'cddr
+                      unless (member key keys)
+                        do (let ((reported (%reported-function function)))
+                             (vx-error "Unknown keyword for ~a ~s. "
+                                       (%kind-text reported) reported)))))))))))
+
+(defmethod clos:compute-discriminating-function ((function vx-function))
+  (let ((dispatch (call-next-method))
+        (check (%make-argument-check function)))
+    (lambda (&rest arguments)
+      (funcall check arguments)
+      (apply dispatch arguments))))
+
+(defun vx-macro-lambda-list (function)
+  "The lambda list of a taught function, with &REST shown as &BODY when it has a before-body count."
+  (let ((lambda-list (clos:generic-function-lambda-list function)))
+    (if (before-body-param-count function)
+        (substitute '&body '&rest lambda-list)
+        lambda-list)))
