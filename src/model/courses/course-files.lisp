@@ -299,7 +299,8 @@ first occurrence of old; the second value tells whether any pair applied."
 
 (defun %plist-entry-ok-p (key value)
   (case key
-    ((:start-time :next-course-year) (integerp value))
+    (:start-time (integerp value))
+    (:next-course-year (%valid-year-p value))
     (:next-course (%valid-course-name-p value))
     (:last-lecture (%valid-lecture-p value))
     (:lecture-names (and (listp value) (ignore-errors (list-length value))

@@ -186,6 +186,13 @@ TEST_F(Courses, CourseNamesThatAreNotOneComponentOrClashAreRefused) {
   write_plist(2025, "SAFE", started(":LAST-LECTURE 1 :NEXT-COURSE \"../..\" :NEXT-COURSE-YEAR 2025"));
   EXPECT_EQ(lisp_print("(multiple-value-list (course-values (make-course :name \"SAFE\" :year 2025 :freezedp nil)))"),
             "(2025 \"SAFE\" 1 NIL)");
+  // Dependency courses and successors without a usable name or year are left out.
+  write_plist(2025, "DEPS", started(":LAST-LECTURE 1 :NEXT-COURSE \"VX1\" :NEXT-COURSE-YEAR 99999 "
+                                    ":DEPENDENCY-COURSES ((:NAME \"../x\" :YEAR 2025) (:NAME \"BASE\") "
+                                    "(:NAME \"BASE\" :YEAR 2025))"));
+  EXPECT_EQ(lisp_print("(let ((c (make-course :name \"DEPS\" :year 2025 :freezedp nil :init-dependency-courses-p t)))"
+                       " (list (course-name c) (mapcar #'course-name (course-dependency-courses c))))"),
+            "(\"DEPS\" (\"BASE\"))");
 }
 
 TEST_F(Courses, CourseEqualityIgnoresTheCaseOfNames) {
