@@ -12,13 +12,14 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
-    ;; The runtime's own files switch COMPILE to bytecodes when loaded; this module must still be
-    ;; compiled to object code.
+    ;; Loading the boundary installs the bytecode compiler for run time; building needs the native one.
     (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
-      ;; Loading the embedding layer switches COMPILE to bytecodes; object files need the C compiler.
       (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
+        ;; Loaded program code may have switched COMPILE to bytecodes (the runtime does so at
+        ;; boot); object files need the native compiler.
+        (ext:install-c-compiler)
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output
             (fail "compiling ~a failed" file))

@@ -47,17 +47,18 @@ std::set<std::string> names_in(const fs::path& dir) {
 class ErrorLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vx-log-test-" + std::to_string(::getpid())) / "error-log";
-    fs::remove_all(dir_.parent_path());
+    root_ = fs::temp_directory_path() / ("vx-log-test-" + std::to_string(::getpid()));
+    dir_ = root_ / "error-log";
+    fs::remove_all(root_);
     init(5);
   }
-  void TearDown() override { fs::remove_all(dir_.parent_path()); }
+  void TearDown() override { fs::remove_all(root_); }
   void init(int max) {
     std::string form = "(utils:log-init \"" + dir_.string() + "/\" \"vx-varnix-error-log-\" \"log\" " +
                        std::to_string(max) + " \"VX-VARNIX PR 206\")";
     ASSERT_TRUE(eval_text(form).ok());
   }
-  fs::path dir_;
+  fs::path root_, dir_;
 };
 
 TEST_F(ErrorLog, DefaultFolderIsInTheApplicationData) {
@@ -149,6 +150,22 @@ TEST_F(ErrorLog, AnUnwritableFolderIsAClearErrorAndTheQuietFormGoesOn) {
   ASSERT_TRUE(quiet.ok()) << quiet.message;
   EXPECT_TRUE(quiet.value().is_nil());
   EXPECT_FALSE(utils::log_error_to_file_noexcept("report").has_value());
+  EXPECT_EQ(eval_text("(+ 1 2)").value().to_integer(), 3);
+}
+
+TEST_F(ErrorLog, UnhandledErrorsOfALispThreadAreLoggedEvenWhenTheLogCannotBeWritten) {
+  const std::string run =
+      "(mp:process-join (mp:process-run-function \"Failing Thread\""
+      "  (lambda () (error \"Unhandled ~a. \" 5))))";
+  ASSERT_TRUE(eval_text(run).ok());
+  auto files = utils::log_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(read_all(files[0]).find("ERROR: Unhandled 5. "), std::string::npos);
+  // With a log folder that cannot be made the handler still ends only that thread.
+  write_file(dir_.parent_path() / "blocker", "");
+  dir_ = dir_.parent_path() / "blocker" / "error-log";
+  init(5);
+  ASSERT_TRUE(eval_text(run).ok());
   EXPECT_EQ(eval_text("(+ 1 2)").value().to_integer(), 3);
 }
 

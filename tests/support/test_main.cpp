@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "courses/lisp_bindings.h"
+#include "app/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
-#include "shell/error_log.h"
-#include "shell/user_warning.h"
 #include "support/temp_env.h"
 
 int main(int argc, char** argv) {
@@ -21,9 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", boot.error.c_str());
     return 1;
   }
-  shell::install_error_log_bindings();
-  shell::install_user_warning_bindings();
-  courses::install_lisp_bindings();
+  app::install_all_lisp_bindings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

@@ -16,8 +16,8 @@
             file-struct-depends-on file-struct-loadp
             *default-file-sort-order* *course-plists*)
           "MODEL")
-  (export '(utils::plistp utils::read-data-from-string utils::current-academic-year
-            utils::academic-year-of-time)
+  (export '(utils::plistp utils::read-data-from-string utils::academic-year-of-time
+            utils::current-academic-year)
           "UTILS"))
 
 ;;; ------------------------------------------------------------------------------------------
@@ -475,7 +475,7 @@ first occurrence of old; the second value tells whether any pair applied."
             pairs)))
 
 (defun %in-app-data-path-p (path)
-  (let ((root (cond (*app-data-root* (pathname *app-data-root*))
+  (let ((root (cond (*app-data-root-override* (pathname *app-data-root-override*))
                     ((fboundp 'in-app-data-path-p)
                      (return-from %in-app-data-path-p
                        (funcall 'in-app-data-path-p (namestring (merge-pathnames path)))))

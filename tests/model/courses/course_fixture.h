@@ -9,6 +9,7 @@
 #include <string>
 
 #include "language/embedded/boundary.h"
+#include "shell/preferences.h"
 
 namespace courses_test {
 
@@ -50,6 +51,12 @@ inline std::string read_file(const std::filesystem::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The four course preferences ("MODEL" "Course") back to nothing stored.
+inline void clear_course_preferences() {
+  for (const char* name : {"Year", "Name", "Current Lecture", "Freezed"})
+    model::preference_remove({"MODEL", "Course"}, name);
+}
+
 class CourseTest : public ::testing::Test {
  protected:
   std::filesystem::path root, sync, student, app_data;
@@ -62,11 +69,14 @@ class CourseTest : public ::testing::Test {
     student = root / "documents" / "VX Varnix";
     std::filesystem::create_directories(sync / "courses");
     std::filesystem::create_directories(student);
-    lisp("(progn (setf *local-sync-root* " + lisp_quote(sync.string() + "/") + " *local-student-root* " +
-         lisp_quote(student.string() + "/") + " *app-data-root* " + lisp_quote(app_data.string() + "/") +
-         " *remote-root* \"http://127.0.0.1:8080/varnix/\" *current-course* nil *teacher-mode-p* nil"
+    // Nothing is fetched: the mirror is the folder the test fills.
+    lisp("(progn (setf *local-sync-root-override* " + lisp_quote(sync.string() + "/") +
+         " *local-student-root-override* " + lisp_quote(student.string() + "/") + " *app-data-root-override* " +
+         lisp_quote(app_data.string() + "/") +
+         " *remote-root-override* \"http://127.0.0.1:8080/varnix/\" *current-course* nil *teacher-mode-p* nil"
          " *teacher-testing-p* nil *course-mirror-function* nil)"
-         " (clrhash *course-plists*) (clrhash *course-preference-values*) t)");
+         " (clrhash *course-plists*) t)");
+    clear_course_preferences();
   }
   void TearDown() override {
     lisp("(progn (setf *teacher-mode-p* nil *current-course* nil) t)");

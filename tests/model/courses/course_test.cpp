@@ -66,7 +66,7 @@ TEST_F(Courses, KeywordsOverridePreferencesAndTheFrozenFlagOnlyWhenGiven) {
                        ":from-course (make-course :name \"VX2\" :year 2023 :lecture 2))))"),
             "(2023 \"VX2\" 2 T)");
   // Without preferences stored, the defaults apply: the current academic year, "VX1", not frozen.
-  lisp("(clrhash *course-preference-values*)");
+  clear_course_preferences();
   EXPECT_EQ(lisp_print("(let ((c (make-course :from-prefs-p t))) (list (= (course-year c) "
                        "(current-academic-year)) (course-name c) (course-freezed-p c)))"),
             "(T \"VX1\" NIL)");
@@ -151,8 +151,8 @@ TEST_F(Courses, DependencyCoursesAreFoundByTheirClass) {
 TEST_F(Courses, ANewCurrentCourseReplacesTheOldOneInOrder) {
   write_plist(2025, "NEWC", started(":LAST-LECTURE 2"));
   // The old course has its package; events record what each step sees.
-  lisp("(progn (set-current-course (make-course :name \"OLDC\" :year 2025)) (make-package \"OLDC\" :use nil)"
-       " (make-course :name \"NEWC\" :year 2025))");
+  lisp("(progn (set-current-course (make-course :name \"OLDC\" :year 2025))"
+       " (make-course-packages *current-course*) (make-course :name \"NEWC\" :year 2025))");
   lisp("(progn (defparameter cl-user::*events* nil)"
        " (defmethod course-init-from-args :before ((c course) &key name &allow-other-keys)"
        "   (when (equal name \"NEWC\") (push (list :creating (and (find-package \"OLDC\") t)"

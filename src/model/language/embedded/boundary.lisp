@@ -67,6 +67,10 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
   ;; The interactive debugger would wait for standard input; never enter it.
   (declare (ignore previous-hook))
   (format *error-output* "~&Unhandled Lisp condition: ~a~%" (%condition-text condition))
+  ;; Logged once the error log is loaded; a log that cannot be written is only reported.
+  (let ((log (find-symbol "%LOG-ERROR-QUIETLY" "UTILS")))
+    (when (and log (fboundp log))
+      (ignore-errors (funcall log condition))))
   (let ((restart (find-restart 'abort)))
     (if restart
         (invoke-restart restart)
