@@ -38,9 +38,9 @@
 (\"courses/2025/\") and the keywords :DEPTH and :DELETE-SPARE-P that makes the local mirror of that
 directory current. NIL: nothing is fetched and the local mirror is used as it is (tests, tools).")
 
-(defvar *course-progress-function* nil
-  "Runs a long course operation behind the progress dialog once the progress runner is installed: a
-function of a message and a thunk returning the thunk's values. NIL: the thunk is called directly.")
+(defvar *course-progress-function* '%call-with-course-progress
+  "Runs a long course operation behind the progress dialog: a function of a message and a thunk
+returning the thunk's values. NIL: the thunk is called directly.")
 
 ;;; Roots of the places. Tests (and tools) may set the overrides to plain directories; otherwise
 ;;; the shell's path operations are used.
@@ -525,6 +525,10 @@ becomes current and only then is loaded, so that everything loading evaluates se
   (let ((class (find-class 'vx-warning nil)))
     (when (and class (typep condition class))
       (muffle-warning condition))))
+
+(defun %call-with-course-progress (message thunk)
+  ;; An error ends the run and is written to the error log by the progress machinery.
+  (progress::call-with-progress (list :message message :handler-hook 'utils::log-error-to-file) thunk))
 
 (defun make-new-course (&key name year lecture)
   "Makes the new current course behind the progress dialog. Returns the course and the file to
