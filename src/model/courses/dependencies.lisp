@@ -6,19 +6,19 @@
 ;;; operations at the end only gather that data from a course.
 (in-package "MODEL")
 
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (export '(course-file-not-found course-prev-file-not-found map-dependees map-dependees-continue
+            course-signal-dependency-error call-with-course-callbacks course-dependency-nodes
+            course-make-file-struct course-source-dependency-graph course-map-dependees
+            course-dependency-problems)
+          "MODEL"))
+
 ;;; Variables and operations of the evaluation layer used below. Proclaimed special here so that
 ;;; the bindings in this file are dynamic whichever file defines them.
 (defvar *definition-location*)
 (defvar *vx-error-call-stack*)
 
-;;; File structs: the nodes of the dependency graph.
-
-(defstruct file-struct
-  "One source file of a course as a node of the dependency graph."
-  (pathname nil)
-  (usedp nil)
-  (depends-on nil)
-  (loadp nil))
+;;; File structs (FILE-STRUCT, defined with the course files): the nodes of the dependency graph.
 
 (defun %proper-list-p (object)
   (and (listp object)
@@ -54,29 +54,39 @@ automatically; the pathname is the depending file's."))
 
 ;;; Resolving the dependencies of the nodes.
 
-(defun %node-name (node)
-  (let ((name (pathname-name (file-struct-pathname node))))
-    (and (stringp name) name)))
-
-(defun %find-node-named (name nodes)
-  (and (stringp name)
-       (find-if (lambda (node)
-                  (let ((node-name (%node-name node)))
-                    (and node-name (string-equal node-name name))))
-                nodes)))
+(defun %table-size (items)
+  ;; Hash tables of the default size cost more to make than a small course takes to sort.
+  (max 16 (length items)))
 
 (defun %fresh-nodes (nodes)
   "Copies of NODES, one per path (the first of several with an equal path), so that resolving
 never changes the caller's structs and each path is one node."
-  (mapcar #'copy-file-struct
-          (remove-duplicates nodes :key #'file-struct-pathname :test #'equalp :from-end t)))
+  (let ((seen (make-hash-table :test #'equalp :size (%table-size nodes)))
+        (fresh '()))
+    (dolist (node nodes)
+      (let ((path (file-struct-pathname node)))
+        (unless (gethash path seen)
+          (setf (gethash path seen) t)
+          (push (copy-file-struct node) fresh))))
+    (nreverse fresh)))
+
+(defun %nodes-by-name (nodes)
+  "A table from file name (without directory and type) to the first node of that name; EQUALP
+compares strings without regard to case."
+  (let ((table (make-hash-table :test #'equalp :size (%table-size nodes))))
+    (dolist (node nodes)
+      (let ((name (pathname-name (file-struct-pathname node))))
+        (when (and (stringp name) (not (gethash name table)))
+          (setf (gethash name table) node))))
+    table))
 
 (defun %resolve-nodes (nodes)
   "Replaces each node's DEPENDS-ON by the nodes it depends on. Returns the problems found, in the
 order found: (:NO-PREVIOUS-FILE node) and (:FILE-NOT-FOUND node name), the missing names of one
 file in the order its metadata lists them."
   (let ((problems '())
-        (named '()))
+        (named '())
+        (by-name (%nodes-by-name nodes)))
     ;; :PREVIOUS means the nearest earlier file that loads automatically; the nodes are in
     ;; reverse course order, so that is the first such node after this one.
     (loop for (node . later) on nodes
@@ -91,30 +101,57 @@ file in the order its metadata lists them."
       (let ((resolved '())
             (missing '()))
         (dolist (name (file-struct-depends-on node))
-          (let ((dependency (%find-node-named name nodes)))
+          (let ((dependency (and (stringp name) (gethash name by-name))))
             (if dependency
                 (push dependency resolved)
                 (push name missing))))
         ;; The names were reversed; RESOLVED and MISSING are now back in metadata order.
         (setf (file-struct-depends-on node)
               (remove-duplicates (reverse resolved) :test #'eq))
-        (dolist (name missing)
+        (dolist (name (remove-duplicates missing :test #'equalp :from-end t))
           (push (list :file-not-found node name) problems))))
     (nreverse problems)))
 
-(defun %reaches-itself-p (node)
-  (let ((seen (make-hash-table :test #'eq))
-        (pending (copy-list (file-struct-depends-on node))))
-    (loop while pending
-          do (let ((next (pop pending)))
-               (cond ((eq next node) (return t))
-                     ((not (gethash next seen))
-                      (setf (gethash next seen) t)
-                      (setf pending (append (file-struct-depends-on next) pending))))))))
+(defun %cyclic-nodes (nodes)
+  "The nodes from which the node itself can be reached through dependencies: the members of
+strongly connected components of more than one node, and nodes that depend on themselves."
+  (let ((index (make-hash-table :test #'eq :size (%table-size nodes)))
+        (low (make-hash-table :test #'eq :size (%table-size nodes)))
+        (on-stack (make-hash-table :test #'eq :size (%table-size nodes)))
+        (stack '())
+        (counter 0)
+        (cyclic (make-hash-table :test #'eq :size (%table-size nodes))))
+    (labels ((visit (node)
+               (setf (gethash node index) counter
+                     (gethash node low) counter)
+               (incf counter)
+               (push node stack)
+               (setf (gethash node on-stack) t)
+               (dolist (dependency (file-struct-depends-on node))
+                 (cond ((not (gethash dependency index))
+                        (visit dependency)
+                        (setf (gethash node low) (min (gethash node low) (gethash dependency low))))
+                       ((gethash dependency on-stack)
+                        (setf (gethash node low) (min (gethash node low)
+                                                      (gethash dependency index))))))
+               (when (= (gethash node low) (gethash node index))
+                 (let ((component '()))
+                   (loop for member = (pop stack)
+                         do (remhash member on-stack)
+                            (push member component)
+                         until (eq member node))
+                   (when (or (rest component)
+                             (member node (file-struct-depends-on node) :test #'eq))
+                     (dolist (member component)
+                       (setf (gethash member cyclic) t)))))))
+      (dolist (node nodes)
+        (unless (gethash node index)
+          (visit node))))
+    (remove-if-not (lambda (node) (gethash node cyclic)) nodes)))
 
 (defun %break-cycles (nodes)
   "Every node that can reach itself loses its dependencies; returns those nodes."
-  (let ((cyclic (remove-if-not #'%reaches-itself-p nodes)))
+  (let ((cyclic (%cyclic-nodes nodes)))
     (dolist (node cyclic)
       (setf (file-struct-depends-on node) '()))
     cyclic))
@@ -136,13 +173,16 @@ COURSE-FILE-NOT-FOUND."
   (let* ((nodes (%fresh-nodes nodes))
          (problems (%resolve-nodes nodes))
          (cyclic (%break-cycles nodes))
+         (by-path (make-hash-table :test #'equalp :size (%table-size nodes)))
          (initial '()))
+    (dolist (node nodes)
+      (setf (gethash (file-struct-pathname node) by-path) node))
     (dolist (path initial-paths)
-      (let ((node (find path nodes :key #'file-struct-pathname :test #'equalp)))
+      (let ((node (gethash path by-path)))
         (unless node
           (error 'course-file-not-found :pathname path))
         (when (or (not loadp-only) (file-struct-loadp node))
-          (pushnew node initial :test #'eq))))
+          (push node initial))))
     ;; Everything an initial file needs is used, whether or not it loads automatically.
     (let ((pending (reverse initial)))
       (loop while pending
@@ -155,13 +195,16 @@ COURSE-FILE-NOT-FOUND."
                             (cons (file-struct-pathname node)
                                   (mapcar #'file-struct-pathname (file-struct-depends-on node))))
                           (%sort-nodes used)))
-           (reasons '()))
+           (reasons '())
+           (first-problem (make-hash-table :test #'eq :size (%table-size nodes))))
+      ;; One reason per file: a cycle first, else its first problem (for missing names the
+      ;; first one its metadata lists).
+      (dolist (problem (reverse problems))
+        (setf (gethash (second problem) first-problem) (cons (first problem) (cddr problem))))
+      (dolist (node cyclic)
+        (setf (gethash node first-problem) (list :cycle)))
       (dolist (node used)
-        ;; One reason per file: a cycle first, else its first problem (for missing names the
-        ;; first one its metadata lists).
-        (let* ((problem (find node problems :key #'second :test #'eq))
-               (reason (cond ((member node cyclic :test #'eq) (list :cycle))
-                             (problem (cons (first problem) (cddr problem))))))
+        (let ((reason (gethash node first-problem)))
           (when reason
             (push (cons (file-struct-pathname node) reason) reasons))))
       (values graph (nreverse reasons)))))
@@ -187,19 +230,19 @@ when the dependencies form a cycle."
 from its end so that dependencies come first, with the restart MAP-DEPENDEES-CONTINUE available,
 which abandons the file. A file that depends on an abandoned file is abandoned silently. Returns
 the paths for which FUNCTION returned, in the order processed."
-  (let ((abandoned '())
+  (let ((abandoned (make-hash-table :test #'equalp :size (%table-size graph)))
         (processed '()))
     (dolist (entry (reverse graph))
       (destructuring-bind (path &rest dependencies) entry
-        (if (some (lambda (dependency) (member dependency abandoned :test #'equalp)) dependencies)
-            (push path abandoned)
+        (if (some (lambda (dependency) (gethash dependency abandoned)) dependencies)
+            (setf (gethash path abandoned) t)
             (restart-case
                 (progn
                   (funcall function path (cdr (assoc path reasons :test #'equalp)))
                   (push path processed))
               (map-dependees-continue ()
                 :report "Skip this file and continue with the next one."
-                (push path abandoned))))))
+                (setf (gethash path abandoned) t))))))
     (nreverse processed)))
 
 (defun map-dependees-continue (&optional condition)
@@ -221,6 +264,11 @@ the paths for which FUNCTION returned, in the order processed."
      (list "This file and the files it depends on depend on each other in a circle. "))
     (t (error "Unknown reason ~s why a file cannot be loaded. " reason))))
 
+(defun %condition-of-class-p (condition class-name)
+  ;; The taught-language condition classes belong to a later layer and may not be defined yet.
+  (let ((class (find-class class-name nil)))
+    (and class (typep condition class))))
+
 (defun course-signal-dependency-error (path reason &optional printer)
   "Reports that the file at PATH cannot be loaded for REASON: signals a taught-language error with
 the file as its source. With a PRINTER, the taught-language conditions signalled are printed
@@ -230,13 +278,14 @@ first (errors with :KIND :ERROR, warnings with :KIND :WARNING) and then continue
     (flet ((report ()
              (apply #'vx-error arguments)))
       (if printer
-          (handler-bind ((vx-serious-condition
+          (handler-bind ((condition
                            (lambda (condition)
-                             (setf *vx-error-call-stack* (vx-call-stack condition))
-                             (funcall printer (list condition) :readablyp nil :kind :error)))
-                         (vx-warning
-                           (lambda (condition)
-                             (funcall printer (list condition) :readablyp nil :kind :warning))))
+                             (cond ((%condition-of-class-p condition 'vx-serious-condition)
+                                    (setf *vx-error-call-stack* (vx-call-stack condition))
+                                    (funcall printer (list condition) :readablyp nil :kind :error))
+                                   ((%condition-of-class-p condition 'vx-warning)
+                                    (funcall printer (list condition)
+                                             :readablyp nil :kind :warning))))))
             (report))
           (report)))))
 
@@ -251,7 +300,8 @@ is one, also when BODY is left by a non-local exit; returns BODY's values."
     (when after
       (apply after arguments))))
 
-;;; The course operations. A course gathers its file structs; everything else is above.
+;;; The course operations: a course gathers its file structs and initial files; everything else
+;;; is above.
 
 (defgeneric course-dependency-nodes (course &key override-file override-metadata)
   (:documentation "The file structs of the course's source files in reverse course order, with
@@ -266,15 +316,44 @@ COURSE-FILE-NOT-FOUND when the course has no file of that name."))
 files, or, with FROM-FILE, for that file."))
 
 (defgeneric course-map-dependees (function course &key from-file)
-  (:documentation "MAP-DEPENDEES of FUNCTION over the course's graph and reasons.")
-  (:method (function course &key from-file)
-    (multiple-value-bind (graph reasons)
-        (course-source-dependency-graph course :from-file from-file)
-      (map-dependees function graph reasons))))
+  (:documentation "MAP-DEPENDEES of FUNCTION over the course's graph and reasons."))
 
 (defgeneric course-dependency-problems (course &key override-file override-metadata)
   (:documentation "The problems list of the course's files, with the metadata of OVERRIDE-FILE
-replaced by OVERRIDE-METADATA when given.")
-  (:method (course &key override-file override-metadata)
-    (dependency-problems (course-dependency-nodes course :override-file override-file
-                                                         :override-metadata override-metadata))))
+replaced by OVERRIDE-METADATA when given."))
+
+(defmethod course-dependency-nodes ((course course) &key override-file override-metadata)
+  ;; Source and student files, of no lecture or of lectures up to the current one.
+  (let ((pairs (course-all-files-and-metadata course '(:lisp))))
+    (when override-file
+      (setf pairs (pairs-with-metadata-override pairs override-file override-metadata)))
+    (multiple-value-bind (paths metadata) (course-files pairs :lecture t :course course)
+      (nreverse (mapcar (lambda (path metadata) (course-make-file-struct course path metadata))
+                        paths metadata)))))
+
+(defun %course-file-path (course path)
+  "The path by which the course knows the file named like PATH, as the file structs hold it."
+  (or (course-probe-file course (file-namestring path))
+      (error 'course-file-not-found :pathname path)))
+
+(defmethod course-make-file-struct ((course course) path metadata)
+  (make-dependency-node (%course-file-path course path) (fm-depends-on metadata) (fm-loadp metadata)))
+
+(defmethod course-source-dependency-graph ((course course) &key from-file)
+  (let ((nodes (course-dependency-nodes course)))
+    (if from-file
+        (source-dependency-graph nodes (list (%course-file-path course from-file)))
+        ;; The default files come from the listing; the nodes hold the paths the probe finds.
+        (source-dependency-graph nodes
+                                 (mapcar (lambda (path) (or (course-probe-file course (file-namestring path))
+                                                            path))
+                                         (course-default-files course))
+                                 :loadp-only t))))
+
+(defmethod course-map-dependees (function (course course) &key from-file)
+  (multiple-value-bind (graph reasons) (course-source-dependency-graph course :from-file from-file)
+    (map-dependees function graph reasons)))
+
+(defmethod course-dependency-problems ((course course) &key override-file override-metadata)
+  (dependency-problems (course-dependency-nodes course :override-file override-file
+                                                       :override-metadata override-metadata)))

@@ -102,10 +102,6 @@
   "Signals a VX-SIMPLE-ERROR: how every part of the taught language reports an error."
   (error 'vx-simple-error :format-control format-control :format-arguments format-arguments))
 
-(defun vx-warn (format-control &rest format-arguments)
-  "Signals a VX-SIMPLE-WARNING."
-  (warn 'vx-simple-warning :format-control format-control :format-arguments format-arguments))
-
 ;;; Stack
 
 (defun try-extend-stack ()

@@ -3,7 +3,10 @@
 // the reports for files that cannot be loaded, and the course callbacks.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +144,39 @@ TEST_F(Dependencies, TopologicalSortOrdersNodesBeforeTheirChildren) {
   }
 }
 
+TEST_F(Dependencies, TopologicalSortGivesTheSameOrderForEveryKindOfTest) {
+  // Tests that hash tables know take a counting path; any other test compares node by node. Both
+  // must agree on many small graphs: with cycles, children outside the nodes, repeated children,
+  // and children that are equal to a node without being the same object.
+  const char* form = R"(
+    (let ((seed 12345) (disagreements '()))
+      (flet ((rnd (n) (setf seed (mod (+ (* seed 1103515245) 12345) 2147483648)) (mod seed n))
+             (outcome (thunk)
+               (handler-case (mapcar #'car (funcall thunk))
+                 (utils::topological-sort-cycle () :cycle)
+                 (utils::topological-sort-invalid-child () :invalid-child))))
+        (dotimes (trial 600)
+          (let* ((n (rnd 9))
+                 (nodes (loop for i below n collect (list i)))
+                 (table (make-hash-table)))
+            (dolist (node nodes)
+              (setf (gethash (car node) table)
+                    (loop repeat (rnd 4)
+                          for id = (rnd (+ n (if (zerop (rnd 6)) 1 0)))
+                          when (or (< id (car node)) (zerop (rnd 24)))
+                            collect (if (and (< id n) (zerop (rnd 2))) (nth id nodes) (list id)))))
+            (let* ((children (lambda (node) (gethash (car node) table)))
+                   (counted (outcome (lambda () (utils::topological-sort nodes children
+                                                  :key #'car :test #'eql))))
+                   (compared (outcome (lambda () (utils::topological-sort nodes children
+                                                   :key #'car :test (lambda (a b) (eql a b)))))))
+              (unless (equal counted compared)
+                (push (list nodes counted compared) disagreements))))))
+      disagreements))
+  )";
+  EXPECT_EQ(run(form), "NIL");
+}
+
 TEST_F(Dependencies, TopologicalSortConditionsAreErrors) {
   EXPECT_EQ(run("(list (subtypep 'utils::topological-sort-cycle 'error)"
                 "      (subtypep 'utils::topological-sort-invalid-child 'error)"
@@ -245,9 +281,10 @@ const std::vector<GraphCase> kGraphCases = {
     {"a file asked for on :PREVIOUS depends on the nearest earlier automatic one",
      R"((("a" t ()) ("b" nil ()) ("c" nil :previous)))", "c",
      R"(("a" "c"))", R"((("c" "a") ("a")))", "NIL", R"(("a" "c"))", "NIL", "NIL"},
-    {"a file named twice in one list is one dependency",
-     R"((("a" t ()) ("f" t ("a" "A"))))", nullptr,
-     R"(("a" "f"))", R"((("f" "a") ("a")))", "NIL", R"(("a" "f"))", "NIL", "NIL"},
+    {"a file named twice in one list is one dependency, a missing name one problem",
+     R"((("a" t ()) ("f" t ("a" "gone" "A" "Gone"))))", nullptr,
+     R"(("a" "f"))", R"((("f" "a") ("a")))", R"((("f" :FILE-NOT-FOUND "gone")))", R"(("a"))",
+     R"(("f"))", R"(((:FILE-NOT-FOUND "f" "gone")))"},
 };
 
 TEST_F(Dependencies, GraphsOfSmallCourses) {
@@ -278,6 +315,17 @@ TEST_F(Dependencies, BuildingTheGraphLeavesTheNodesAsTheyWere) {
                 "        (mapcar #'model::file-struct-depends-on nodes)"
                 "        (some #'model::file-struct-usedp nodes)))"),
             "(T T (:PREVIOUS (\"a\") (\"b\")) NIL)");
+}
+
+TEST_F(Dependencies, PathsMayBePathnames) {
+  EXPECT_EQ(run("(multiple-value-list"
+                "  (model::source-dependency-graph"
+                "    (list (model::make-dependency-node (pathname \"/c/student/b.lisp\") '(\"A\" \"gone\") t)"
+                "          (model::make-dependency-node (pathname \"/c/src/a.lisp\") '() nil))"
+                "    (list (pathname \"/c/student/b.lisp\"))"
+                "    :loadp-only t))"),
+            "(((#P\"/c/student/b.lisp\" #P\"/c/src/a.lisp\") (#P\"/c/src/a.lisp\")) "
+            "((#P\"/c/student/b.lisp\" :FILE-NOT-FOUND \"gone\")))");
 }
 
 TEST_F(Dependencies, AFileThatIsNoNodeSignalsCourseFileNotFound) {
@@ -414,31 +462,118 @@ TEST_F(Dependencies, CourseCallbacksSurroundTheBodyAlsoOnANonLocalExit) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The course operations that need only other course operations.
+// The course operations, on a course whose files lie in a private mirror and user directory.
 
-TEST_F(Dependencies, CourseOperationsGatherTheirDataFromTheCourse) {
-  ASSERT_EQ(run("(progn"
-                "  (defclass dt-course () ((files :initarg :files :reader dt-course-files)"
-                "                          (asked :initform '() :accessor dt-course-asked)))"
-                "  (defmethod model::course-dependency-nodes ((course dt-course)"
-                "                                             &key override-file override-metadata)"
-                "    (push (list override-file override-metadata) (dt-course-asked course))"
-                "    (dt-nodes (dt-course-files course)))"
-                "  (defmethod model::course-source-dependency-graph ((course dt-course) &key from-file)"
-                "    (model::source-dependency-graph (model::course-dependency-nodes course)"
-                "                                    (list (dt-path from-file))))"
-                "  t)"),
-            "T");
-  EXPECT_EQ(run("(let ((course (make-instance 'dt-course"
-                "                 :files '((\"a\" t ()) (\"b\" t (\"zz\")) (\"c\" nil (\"a\"))))))"
-                "  (list (mapcar #'dt-names-of-problem"
-                "          (model::course-dependency-problems course :override-file \"/o.lisp\""
-                "                                                    :override-metadata :md))"
-                "        (model::course-map-dependees (lambda (path reason) (list path reason))"
-                "                                     course :from-file \"c\")"
-                "        (dt-course-asked course)))"),
-            "(((:FILE-NOT-FOUND \"b\" \"zz\")) (\"/course/src/a.lisp\" \"/course/src/c.lisp\") "
-            "((NIL NIL) (\"/o.lisp\" :MD)))");
+void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string lisp_quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+class CourseDependencies : public Dependencies {
+ protected:
+  std::filesystem::path root;
+
+  // Course VX1 of 2025 at lecture 3. In course order: helpers (no lecture), 01_src, 02_src,
+  // 03_src, 03_examples, student.lisp; 04_src is of a later lecture and other.lisp of another
+  // course, so neither is a node.
+  void SetUp() override {
+    Dependencies::SetUp();
+    root = std::filesystem::temp_directory_path() /
+           ("vx-dependencies-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const auto sync = root / "sync";
+    const auto student = root / "student";
+    const auto src = sync / "courses" / "2025" / "VX1" / "src";
+    write_file(sync / "courses" / "2025" / "VX1" / "plist.lisp", "(:LAST-LECTURE 4)");
+    auto source = [&](const std::filesystem::path& file, const std::string& plist) {
+      write_file(file, "#| varnix-plist: " + plist + " |#\n(+ 1 2)\n");
+    };
+    source(src / "helpers.lisp", R"((:YEAR 2025 :COURSE "VX1" :DEPENDS-ON NIL))");
+    source(src / "01_src.lisp", R"((:YEAR 2025 :COURSE "VX1" :LECTURE 1 :LOADP T :DEPENDS-ON NIL))");
+    source(src / "02_src.lisp", R"((:YEAR 2025 :COURSE "VX1" :LECTURE 2 :LOADP T))");
+    source(src / "03_src.lisp",
+           R"((:YEAR 2025 :COURSE "VX1" :LECTURE 3 :LOADP T :DEPENDS-ON ("helpers" "02_src")))");
+    source(src / "03_examples.lisp",
+           R"((:YEAR 2025 :COURSE "VX1" :LECTURE 3 :LOADP T :DEPENDS-ON ("04_src")))");
+    source(src / "04_src.lisp", R"((:YEAR 2025 :COURSE "VX1" :LECTURE 4 :LOADP T))");
+    source(src / "other.lisp", R"((:YEAR 2025 :COURSE "VX2" :LECTURE 1 :LOADP T))");
+    source(student / "VX1" / "student.lisp",
+           R"((:YEAR 2025 :COURSE "VX1" :LECTURE 3 :DEPENDS-ON ("03_src")))");
+    CallResult r = eval_text(
+        "(progn (setf model::*local-sync-root* " + lisp_quote(sync.string() + "/") +
+            " model::*local-student-root* " + lisp_quote(student.string() + "/") +
+            " model::*app-data-root* " + lisp_quote(root.string() + "/") +
+            " model::*course-mirror-function* nil)"
+            " (clrhash model::*course-plists*)"
+            " (defparameter cl-user::*course*"
+            "   (model:make-course :name \"VX1\" :year 2025 :lecture 3 :freezedp t))"
+            " (defun dt-names (paths) (mapcar #'file-namestring paths))"
+            " t)");
+    ASSERT_TRUE(r.ok()) << r.message;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+};
+
+TEST_F(CourseDependencies, TheCourseGraphTakesTheFilesOfTheCourseUpToItsLecture) {
+  EXPECT_EQ(run("(dt-names (mapcar #'model:file-struct-pathname"
+                "                  (model:course-dependency-nodes *course*)))"),
+            R"(("student.lisp" "03_examples.lisp" "03_src.lisp" "02_src.lisp" "01_src.lisp" "helpers.lisp"))");
+  // The files of the current lecture that load automatically, with what they need.
+  EXPECT_EQ(run("(multiple-value-bind (graph reasons) (model:course-source-dependency-graph *course*)"
+                "  (list (mapcar #'dt-names graph)"
+                "        (mapcar (lambda (r) (cons (file-namestring (car r)) (cdr r))) reasons)))"),
+            R"(((("03_examples.lisp") ("03_src.lisp" "02_src.lisp" "helpers.lisp") )"
+            R"(("02_src.lisp" "01_src.lisp") ("01_src.lisp") ("helpers.lisp")) )"
+            R"((("03_examples.lisp" :FILE-NOT-FOUND "04_src"))))");
+  EXPECT_EQ(run("(let ((calls '()))"
+                "  (list (dt-names (model:course-map-dependees"
+                "                    (lambda (path reason) (push (list (file-namestring path) reason) calls))"
+                "                    *course*))"
+                "        (reverse calls)))"),
+            R"((("helpers.lisp" "01_src.lisp" "02_src.lisp" "03_src.lisp" "03_examples.lisp") )"
+            R"((("helpers.lisp" NIL) ("01_src.lisp" NIL) ("02_src.lisp" NIL) ("03_src.lisp" NIL) )"
+            R"(("03_examples.lisp" (:FILE-NOT-FOUND "04_src")))))");
+}
+
+TEST_F(CourseDependencies, AFileAskedForLoadsWithWhatItNeeds) {
+  EXPECT_EQ(run("(dt-names (model:course-map-dependees (lambda (path reason) (list path reason))"
+                "                                      *course* :from-file \"student\"))"),
+            R"(("helpers.lisp" "01_src.lisp" "02_src.lisp" "03_src.lisp" "student.lisp"))");
+  // Not a file of the course at all, and a file of another course lying among its sources.
+  const std::vector<std::pair<const char*, const char*>> not_found = {
+      {"\"nowhere.lisp\"", "\"nowhere.lisp\""}, {"\"other\"", "\"other.lisp\""}};
+  for (const auto& [name, reported] : not_found) {
+    EXPECT_EQ(run(std::string("(handler-case (model:course-source-dependency-graph *course* :from-file ") +
+                  name + ") (model:course-file-not-found (c) (file-namestring (file-error-pathname c))))"),
+              reported)
+        << name;
+  }
+}
+
+TEST_F(CourseDependencies, ProblemsOfTheCourseAndOfAProposedChange) {
+  EXPECT_EQ(run("(mapcar (lambda (p) (if (rest p) (list* (first p) (file-namestring (second p)) (cddr p)) p))"
+                "        (model:course-dependency-problems *course*))"),
+            R"(((:FILE-NOT-FOUND "03_examples.lisp" "04_src")))");
+  // 01_src depending on 03_src would close a circle 01 -> 03 -> 02 -> 01.
+  EXPECT_EQ(run("(mapcar (lambda (p) (if (rest p) (list* (first p) (file-namestring (second p)) (cddr p)) p))"
+                "  (model:course-dependency-problems *course*"
+                "    :override-file (first (remove \"01_src\" (model:course-files *course* :type :lisp :lecture t)"
+                "                                 :key #'pathname-name :test-not #'string=))"
+                "    :override-metadata (model:make-file-metadata :year 2025 :course \"VX1\" :lecture 1"
+                "                                                 :loadp t :depends-on '(\"03_src\"))))"),
+            R"(((:FILE-NOT-FOUND "03_examples.lisp" "04_src") (:CYCLE)))");
 }
 
 }  // namespace
