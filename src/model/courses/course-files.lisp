@@ -108,6 +108,10 @@ or NIL and NIL when the text holds no complete, acceptable expression."
    (depends-on :initarg :depends-on :initform :previous :accessor fm-depends-on))
   (:documentation "Course, lecture, language and dependencies of a course file."))
 
+(defstruct file-struct
+  "A source file of a course as a node of the dependency graph."
+  pathname usedp depends-on loadp)
+
 (defun make-file-metadata (&key year course lecture language-name loadp (depends-on :previous))
   (make-instance 'file-metadata :year year :course course :lecture lecture
                                 :language-name language-name :loadp loadp :depends-on depends-on))
@@ -475,7 +479,7 @@ first occurrence of old; the second value tells whether any pair applied."
             pairs)))
 
 (defun %in-app-data-path-p (path)
-  (let ((root (cond (*app-data-root-override* (pathname *app-data-root-override*))
+  (let ((root (cond (*app-data-root* (pathname *app-data-root*))
                     ((fboundp 'in-app-data-path-p)
                      (return-from %in-app-data-path-p
                        (funcall 'in-app-data-path-p (namestring (merge-pathnames path)))))

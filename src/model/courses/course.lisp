@@ -44,9 +44,9 @@ returning the thunk's values. NIL: the thunk is called directly.")
 
 ;;; Roots of the places. Tests (and tools) may set the overrides to plain directories; otherwise
 ;;; the shell's path operations are used.
-(defvar *local-sync-root-override* nil "Directory namestring used instead of LOCAL-SYNC-PATH when set.")
-(defvar *local-student-root-override* nil "Directory namestring used instead of LOCAL-STUDENT-PATH when set.")
-(defvar *app-data-root-override* nil "Directory namestring used instead of APP-DATA-PATH when set.")
+(defvar *local-sync-root* nil "Directory namestring used instead of LOCAL-SYNC-PATH when set.")
+(defvar *local-student-root* nil "Directory namestring used instead of LOCAL-STUDENT-PATH when set.")
+(defvar *app-data-root* nil "Directory namestring used instead of APP-DATA-PATH when set.")
 (defvar *remote-root-override* nil
   "Server root text (\"http://host:port/varnix/\") used instead of REMOTE-SYNC-PATH when set.")
 
@@ -390,10 +390,10 @@ with a class or symbol that is not a course's own."
         (t (error "The ~a is not known yet. " what))))
 
 (defun %local-sync-root ()
-  (%root *local-sync-root-override* 'local-sync-path "local mirror"))
+  (%root *local-sync-root* 'local-sync-path "local mirror"))
 
 (defun %local-student-root ()
-  (%root *local-student-root-override* 'local-student-path "user directory"))
+  (%root *local-student-root* 'local-student-path "user directory"))
 
 (defun %remote-path (relative)
   "The server's place of a relative path: a namestring below the server root."

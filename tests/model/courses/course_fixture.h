@@ -70,8 +70,8 @@ class CourseTest : public ::testing::Test {
     std::filesystem::create_directories(sync / "courses");
     std::filesystem::create_directories(student);
     // Nothing is fetched: the mirror is the folder the test fills.
-    lisp("(progn (setf *local-sync-root-override* " + lisp_quote(sync.string() + "/") +
-         " *local-student-root-override* " + lisp_quote(student.string() + "/") + " *app-data-root-override* " +
+    lisp("(progn (setf *local-sync-root* " + lisp_quote(sync.string() + "/") +
+         " *local-student-root* " + lisp_quote(student.string() + "/") + " *app-data-root* " +
          lisp_quote(app_data.string() + "/") +
          " *remote-root-override* \"http://127.0.0.1:8080/varnix/\" *current-course* nil *teacher-mode-p* nil"
          " *teacher-testing-p* nil *course-mirror-function* nil)"

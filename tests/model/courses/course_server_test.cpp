@@ -28,7 +28,7 @@ class CourseServer : public CourseTest {
     model::set_server_address("127.0.0.1", apache->port());
     model::set_use_network_at_start(true);
     // The real mirror into the program's own local mirror.
-    lisp("(setf *local-sync-root-override* nil *course-mirror-function* '%mirror-with-sync)");
+    lisp("(setf *local-sync-root* nil *course-mirror-function* '%mirror-with-sync)");
     mirror = lisp("(local-sync-path \"\")").to_utf8();
     fs::remove_all(mirror / "courses");
     year = static_cast<int>(lisp("(current-academic-year)").to_integer());

@@ -20,7 +20,7 @@ class SampleCourse : public CourseTest {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     year = static_cast<int>(lisp("(current-academic-year)").to_integer());
     // The served tree is the mirror; the student files of VX1 are what the mirror copies to the user.
-    lisp("(setf *local-sync-root-override* " + lisp_quote((served / "varnix").string() + "/") + ")");
+    lisp("(setf *local-sync-root* " + lisp_quote((served / "varnix").string() + "/") + ")");
     fs::copy(served / "varnix" / "courses" / std::to_string(year) / "VX1" / "student", student / "VX1",
              fs::copy_options::recursive);
   }
