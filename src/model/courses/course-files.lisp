@@ -322,6 +322,13 @@ first occurrence of old; the second value tells whether any pair applied."
         if (%plist-entry-ok-p key value) nconc (list key value)
         else do (%log "Ignoring ~s ~s in ~a." key value where)))
 
+(defun %report-damaged-plist (format-control name)
+  ;; A damaged plist.lisp is the course author's fault and worth a report: it goes to the error log
+  ;; (once per course and run, as the property list is cached) as well as to standard error.
+  (%log format-control name)
+  (utils::%log-error-quietly
+   (make-condition 'simple-error :format-control format-control :format-arguments (list name))))
+
 (defun %read-course-plist-file (path)
   (let* ((name (namestring path))
          (start (handler-case (funcall '%read-text-file name nil)
@@ -331,10 +338,10 @@ first occurrence of old; the second value tells whether any pair applied."
                                        (second start)))))
     (multiple-value-bind (plist ok) (utils::read-data-from-string (or text ""))
       (cond ((not ok)
-             (%log "~a does not hold a readable property list; the course has none." name)
+             (%report-damaged-plist "~a does not hold a readable property list; the course has none. " name)
              nil)
             ((not (utils::plistp plist))
-             (%log "~a does not hold a property list; the course has none." name)
+             (%report-damaged-plist "~a does not hold a property list; the course has none. " name)
              nil)
             (t (%clean-course-plist plist name))))))
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/courses/course_fixture.h"
+#include "shell/error_log.h"
 
 using namespace courses_test;
 namespace fs = std::filesystem;
@@ -207,6 +208,11 @@ TEST_F(CourseFiles, DamagedPropertyListsAreDefaulted) {
         << c.name;
   }
   EXPECT_EQ(lisp_print("cl-user::*boomed*"), "NIL");
+  // The unreadable ones are reported in the error log.
+  std::string text;
+  for (const auto& file : utils::log_files()) text += read_file(file);
+  EXPECT_NE(text.find("INCOMPLETE/plist.lisp does not hold a readable property list"), std::string::npos) << text;
+  EXPECT_NE(text.find("NOTPLIST/plist.lisp does not hold a property list"), std::string::npos) << text;
 }
 
 TEST_F(CourseFiles, TheLectureSelectorChoosesAmongTheCourseFiles) {
