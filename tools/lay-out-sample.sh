@@ -3,10 +3,10 @@
 #
 #   tools/lay-out-sample.sh TARGET_DIR
 #
-# Copies sample/ into TARGET_DIR (so TARGET_DIR/varnix/ is the server root) and moves the academic
-# years of every courses/ directory so that the newest sample year becomes the current academic
-# year (September on: this calendar year, before: the year before) and the earlier years keep their
-# distance below it. Years, successor years and start times inside plist.lisp files and the
+# Copies sample/ into TARGET_DIR (a new or empty folder; TARGET_DIR/varnix/ becomes the server
+# root) and moves the academic years of every courses/ directory so that the newest sample year
+# becomes the current academic year (September on: this calendar year, before: the year before)
+# and the earlier years keep their distance below it. Years, successor years and start times inside plist.lisp files and the
 # metadata lines of course files are moved by the same amount, so the sample course "VX1" of the
 # current academic year has started and its predecessor leads to it.
 # VX_ACADEMIC_YEAR, when set, is used as the current academic year.
@@ -22,6 +22,11 @@ else
 fi
 [[ $current =~ ^[0-9]{4}$ ]] || { echo "lay-out-sample: bad academic year $current" >&2; exit 1; }
 
+# An earlier layout in the same folder would mix its years with this one's.
+if [[ -d $target && -n $(ls -A "$target") ]]; then
+  echo "lay-out-sample: $target is not empty" >&2
+  exit 1
+fi
 mkdir -p "$target"
 cp -R "$root/sample/." "$target/"
 
