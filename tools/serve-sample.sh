@@ -5,6 +5,9 @@
 #   serve-sample.sh start DOCROOT   starts it in the background; prints "PORT STATE-DIR" on one line
 #   serve-sample.sh stop STATE-DIR  stops it and removes the state folder
 #   serve-sample.sh run DOCROOT     runs it in the foreground until interrupted
+#   serve-sample.sh prepare DOCROOT writes the configuration for a free port without starting;
+#                                   prints "PORT STATE-DIR" (the caller runs
+#                                   apache2 -f STATE-DIR/httpd.conf -DFOREGROUND itself)
 #
 # DOCROOT is the folder served as "/" (the course tree lies in its "varnix/" folder).
 set -euo pipefail
@@ -86,10 +89,16 @@ start() {
     port=$((20000 + RANDOM % 40000))
     port_free "$port" || continue
     write_config "$docroot" "$state" "$port"
+    if [[ $mode == prepare ]]; then
+      echo "$port $state"
+      return 0
+    fi
     if [[ $mode == run ]]; then
       echo "Serving $docroot on http://127.0.0.1:$port/ (Ctrl-C stops it)" >&2
-      trap 'rm -rf "$state"' EXIT
-      "$httpd" -f "$state/httpd.conf" -DFOREGROUND
+      run_state=$state
+      trap 'rm -rf "$run_state"' EXIT
+      trap 'exit 130' INT TERM
+      "$httpd" -f "$state/httpd.conf" -DFOREGROUND || true
       return
     fi
     if "$httpd" -f "$state/httpd.conf" -k start 2>>"$state/start.log"; then
@@ -130,6 +139,7 @@ stop() {
 case ${1:-} in
   start) [[ $# -eq 2 ]] || die "usage: serve-sample.sh start DOCROOT"; start "$2" start ;;
   run) [[ $# -eq 2 ]] || die "usage: serve-sample.sh run DOCROOT"; start "$2" run ;;
+  prepare) [[ $# -eq 2 ]] || die "usage: serve-sample.sh prepare DOCROOT"; start "$2" prepare ;;
   stop) [[ $# -eq 2 ]] || die "usage: serve-sample.sh stop STATE-DIR"; stop "$2" ;;
-  *) die "usage: serve-sample.sh start|run DOCROOT | stop STATE-DIR" ;;
+  *) die "usage: serve-sample.sh start|run|prepare DOCROOT | stop STATE-DIR" ;;
 esac

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
+#include "app/startup_steps.h"
 #include "ide/warning_display.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
+#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
+  app::plug_startup_steps();
   // Until the main window exists, a placeholder shows that the start-up reached its end.
   std::unique_ptr<QLabel> placeholder;
   if (!shell::startup_plugins().ide_interface_init) {

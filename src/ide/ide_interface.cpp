@@ -16,8 +16,12 @@
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
 #include "language/embedded/value.h"
+#include "shell/preferences_accessors.h"
 
 namespace ide {
+
+using utils::LispData;
+
 namespace {
 
 const QString kGeometryKey = "IDE-INTERFACE";
@@ -32,34 +36,20 @@ void release_panel_width(QWidget* pane, int minimum) {
   pane->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
-std::optional<double> real_number(const QVariant& v) {
-  bool ok = false;
-  double d = 0;
-  if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-    d = v.toString().trimmed().toDouble(&ok);
-  } else if (v.canConvert<double>()) {
-    d = v.toDouble(&ok);
-  }
-  if (!ok || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
 }  // namespace
 
-int valid_panel_width(const QVariant& stored, int minimum) {
-  std::optional<double> d = real_number(stored);
-  if (!d || *d < minimum) return minimum;
-  return static_cast<int>(std::lround(std::min(*d, 100000.0)));
+int valid_panel_width(const LispData& stored, int minimum) {
+  if (!stored.is_integer() || stored.integer_value() < minimum) return minimum;
+  return static_cast<int>(std::min<long long>(stored.integer_value(), 100000));
 }
 
-std::pair<double, double> valid_editor_listener_ratios(const QVariant& stored) {
+std::pair<double, double> valid_editor_listener_ratios(const LispData& stored) {
   const std::pair<double, double> defaults{kIdeEditorListenerDefaultRatios[0], kIdeEditorListenerDefaultRatios[1]};
-  if (stored.typeId() != QMetaType::QVariantList && stored.typeId() != QMetaType::QStringList) return defaults;
-  const QVariantList list = stored.toList();
-  if (list.size() != 2) return defaults;
-  std::optional<double> a = real_number(list[0]), b = real_number(list[1]);
-  if (!a || !b || *a <= 0 || *b <= 0) return defaults;
-  return {*a, *b};
+  if (!stored.is_list() || stored.items().size() != 2) return defaults;
+  const LispData& a = stored.items()[0];
+  const LispData& b = stored.items()[1];
+  if (!a.is_integer() || !b.is_integer() || a.integer_value() <= 0 || b.integer_value() <= 0) return defaults;
+  return {static_cast<double>(a.integer_value()), static_cast<double>(b.integer_value())};
 }
 
 IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::optional<QString> file,
@@ -69,11 +59,11 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   setMinimumSize(454, 480);
   build_panes();
 
-  set_content_layout_description(preference::ide_interface_file_tree_visible_p(),
-                                 preference::ide_interface_lei_visible_p());
+  set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
+                                 prefs::ide_interface_lei_visible_p().is_true());
   // The side panels keep their saved widths until the window is on screen.
-  pin_panel_width(file_tree_, valid_panel_width(preference::ide_interface_file_tree_width(), kIdeFileTreeMinWidth));
-  pin_panel_width(lei_, valid_panel_width(preference::ide_interface_lei_width(), kIdeLeiMinWidth));
+  pin_panel_width(file_tree_, valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth));
+  pin_panel_width(lei_, valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
   set_editor_layout_description(file.has_value());
   update_interface_for_current_lecture(course_);
 
@@ -185,26 +175,31 @@ void IdeInterface::rebuild_content_layout(bool file_tree_visible, bool lei_visib
   int file_tree_width = file_tree_visible_p() && on_screen ? sizes[0] : 0;
   int lei_width = lei_visible_p() && on_screen ? sizes[2] : 0;
   if (file_tree_visible_p() && !file_tree_visible && on_screen)
-    preference::set_ide_interface_file_tree_width(file_tree_width);
-  if (lei_visible_p() && !lei_visible && on_screen) preference::set_ide_interface_lei_width(lei_width);
+    prefs::set_ide_interface_file_tree_width(LispData::integer(file_tree_width));
+  if (lei_visible_p() && !lei_visible && on_screen) prefs::set_ide_interface_lei_width(LispData::integer(lei_width));
 
-  const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
   // A re-shown panel comes back at the width it had when it was hidden.
-  if (file_tree_visible && !file_tree_visible_p())
-    file_tree_width = valid_panel_width(preference::ide_interface_file_tree_width(), kIdeFileTreeMinWidth);
-  if (lei_visible && !lei_visible_p())
-    lei_width = valid_panel_width(preference::ide_interface_lei_width(), kIdeLeiMinWidth);
+  const bool file_tree_reshown = file_tree_visible && !file_tree_visible_p();
+  const bool lei_reshown = lei_visible && !lei_visible_p();
+  if (file_tree_reshown)
+    file_tree_width = valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth);
+  if (lei_reshown) lei_width = valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth);
   if (!file_tree_visible) file_tree_width = 0;
   if (!lei_visible) lei_width = 0;
 
   set_content_layout_description(file_tree_visible, lei_visible);
   if (on_screen) {
     release_visible_side_panels();
+    // A divider appears or goes with the panel: share out the space the row has now.
+    content_layout_->refresh();
+    const QList<int> now = content_layout_->sizes();
+    const int total = std::accumulate(now.begin(), now.end(), 0);
     const int middle = std::max(1, total - file_tree_width - lei_width);
     content_layout_->setSizes({file_tree_width, middle, lei_width});
   } else {
-    if (file_tree_visible) pin_panel_width(file_tree_, file_tree_width);
-    if (lei_visible) pin_panel_width(lei_, lei_width);
+    // Off screen a panel that stays keeps its pinned width; a re-shown one is pinned to its own.
+    if (file_tree_reshown) pin_panel_width(file_tree_, file_tree_width);
+    if (lei_reshown) pin_panel_width(lei_, lei_width);
   }
 }
 
@@ -217,7 +212,7 @@ void IdeInterface::set_editor_visible_p(bool visible) {
 }
 
 void IdeInterface::set_editor_layout_description(bool editor_visible) {
-  auto [editor_ratio, listener_ratio] = valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+  auto [editor_ratio, listener_ratio] = valid_editor_listener_ratios(prefs::ide_interface_editor_listener_ratios());
   if (!editor_visible) {
     hidden_editor_ratio_ = editor_ratio;
     listener_ratio += editor_ratio;
@@ -232,12 +227,12 @@ void IdeInterface::rebuild_editor_layout(bool editor_visible) {
     store_editor_listener_ratios();
     const QList<int> sizes = editor_layout_->sizes();
     hidden_editor_ratio_ = sizes[0] > 0 ? sizes[0] : valid_editor_listener_ratios(
-                                                         preference::ide_interface_editor_listener_ratios()).first;
+                                                         prefs::ide_interface_editor_listener_ratios()).first;
     editor_area_->hide();
     return;
   }
   // Shown again: the stored editor/listener proportion of the whole column.
-  auto [editor_ratio, listener_ratio] = valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+  auto [editor_ratio, listener_ratio] = valid_editor_listener_ratios(prefs::ide_interface_editor_listener_ratios());
   editor_area_->show();
   const int height = std::max(editor_layout_->height(), 2);
   const int editor_height = static_cast<int>(std::lround(height * editor_ratio / (editor_ratio + listener_ratio)));
@@ -250,13 +245,13 @@ void IdeInterface::store_editor_listener_ratios() {
   const QList<int> sizes = editor_layout_->sizes();
   double editor = sizes[0], listener = sizes[1];
   if (!(isVisible() && shown_) || editor <= 0 || listener <= 0) {
-    auto r = valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+    auto r = valid_editor_listener_ratios(prefs::ide_interface_editor_listener_ratios());
     if (editor <= 0) editor = r.first;
     if (listener <= 0) listener = r.second;
   }
   if (editor > 0 && listener > 0)
-    preference::set_ide_interface_editor_listener_ratios(static_cast<int>(std::lround(editor)),
-                                                         static_cast<int>(std::lround(listener)));
+    prefs::set_ide_interface_editor_listener_ratios(
+        LispData::list({LispData::integer(std::llround(editor)), LispData::integer(std::llround(listener))}));
 }
 
 bool IdeInterface::find_bar_visible_p() const { return !find_bar_->isHidden(); }
@@ -279,6 +274,13 @@ void IdeInterface::ensure_file_info() { show_in_editor_area(file_info_); }
 void IdeInterface::update_interface_for_current_lecture(const CourseSummary& course) {
   course_ = course;
   setWindowTitle(QString("%1 Lecture %2: %3").arg(course.name).arg(course.lecture).arg(course.lecture_title));
+}
+
+void IdeInterface::rebuild(const CourseSummary& course) {
+  listener_layout_->reinit();
+  editor_area_->setCurrentWidget(editor_column_);
+  update_interface_for_current_lecture(course);
+  update_element_theme_colors();
 }
 
 // ---- showing, theme, closing ----
@@ -311,12 +313,12 @@ void IdeInterface::update_element_theme_colors(std::optional<Theme> theme) {
 
 void IdeInterface::store_panel_layout() {
   store_editor_listener_ratios();
-  preference::set_ide_interface_file_tree_visible_p(file_tree_visible_p());
-  preference::set_ide_interface_lei_visible_p(lei_visible_p());
+  prefs::set_ide_interface_file_tree_visible_p(LispData::boolean(file_tree_visible_p()));
+  prefs::set_ide_interface_lei_visible_p(LispData::boolean(lei_visible_p()));
   if (isVisible() && shown_) {
     const QList<int> sizes = content_layout_->sizes();
-    if (file_tree_visible_p() && sizes[0] > 0) preference::set_ide_interface_file_tree_width(sizes[0]);
-    if (lei_visible_p() && sizes[2] > 0) preference::set_ide_interface_lei_width(sizes[2]);
+    if (file_tree_visible_p() && sizes[0] > 0) prefs::set_ide_interface_file_tree_width(LispData::integer(sizes[0]));
+    if (lei_visible_p() && sizes[2] > 0) prefs::set_ide_interface_lei_width(LispData::integer(sizes[2]));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "ide/listener_backend.h"
 #include "ide/varnix_interface.h"
+#include "shell/lisp_data.h"
 
 class QSplitter;
 class QStackedWidget;
@@ -42,8 +43,9 @@ constexpr int kIdeEditorListenerDefaultRatios[2] = {200, 100};  // *IDE-EDITOR-L
 
 // Stored values as the window accepts them: a width below the minimum (or not a number) gives the
 // minimum; ratios must be exactly two real numbers above zero, else the defaults.
-int valid_panel_width(const QVariant& stored, int minimum);
-std::pair<double, double> valid_editor_listener_ratios(const QVariant& stored);
+// (The store keeps integers only, so a real ratio never reaches the window.)
+int valid_panel_width(const utils::LispData& stored, int minimum);
+std::pair<double, double> valid_editor_listener_ratios(const utils::LispData& stored);
 
 class IdeInterface : public QMainWindow, public VarnixInterface {
   Q_OBJECT
@@ -93,6 +95,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
   // UPDATE-INTERFACE-FOR-CURRENT-LECTURE.
   void update_interface_for_current_lecture(const CourseSummary& course);
+  // The window's part of IDE-INTERFACE-REBUILD for another course or lecture: fresh listeners (one,
+  // for the course's language), the editor column in the editor area, the new title.
+  void rebuild(const CourseSummary& course);
 
   // STORE-EDITOR-LISTENER-RATIOS and IDE-INTERFACE-STORE-PANEL-LAYOUT.
   void store_editor_listener_ratios();

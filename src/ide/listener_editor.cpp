@@ -254,7 +254,8 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
-  if (event == QKeySequence::Backspace || (key == Qt::Key_Backspace && mods == Qt::ShiftModifier)) {
+  const bool word_backspace = key == Qt::Key_Backspace && (mods & (Qt::ControlModifier | Qt::AltModifier));
+  if ((key == Qt::Key_Backspace && !word_backspace) || event == QKeySequence::Backspace) {
     if (needs_readonly_p(true)) return;  // nothing before the input is deleted
   }
   if (!(textInteractionFlags() & Qt::TextEditable)) {
@@ -262,7 +263,7 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // Deletions that reach backwards by words or lines stop at the start of the input.
-  if (event == QKeySequence::DeleteStartOfWord) {
+  if (word_backspace || event == QKeySequence::DeleteStartOfWord) {
     QTextCursor probe = textCursor();
     probe.movePosition(QTextCursor::PreviousWord);
     delete_back_to(probe.position());

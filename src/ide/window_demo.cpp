@@ -1,9 +1,10 @@
 // Opens the main window around a listener that evaluates Lisp in CL-USER, so the window can be looked
 // at while its other panes are still being built.
 //   varnix-window-demo [--theme light|dark] [--file NAME] [--eval TEXT]... [--type TEXT]
-//                      [--write KIND:TEXT]...
+//                      [--write KIND:TEXT]... [--message TEXT]
 // --eval types TEXT into the listener and presses Return; --type leaves TEXT typed after the prompt;
-// --write writes TEXT above the prompt as output of KIND (normal, print, warning, error).
+// --write writes TEXT above the prompt as output of KIND (normal, print, warning, error); --message
+// shows TEXT in the helper line.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ide/embedded_listener_backend.h"
+#include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "language/embedded/lisp_modules.h"
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   std::optional<ide::Theme> theme;
   std::optional<QString> file;
   QStringList evals, writes;
-  QString typed;
+  QString typed, message;
   const QStringList args = QApplication::arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     const QString& option = args[i];
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     else if (option == "--eval") evals << value;
     else if (option == "--type") typed = value;
     else if (option == "--write") writes << value;
+    else if (option == "--message") message = value;
     else std::fprintf(stderr, "varnix-window-demo: unknown option %s\n", option.toLocal8Bit().constData());
   }
 
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
       press_return(listener);
     }
     type_text(listener, typed);
+    window.helper()->set_message(message);
     for (const QString& w : writes) {
       const int colon = w.indexOf(':');
       window.write_to_listener(std::vector<std::string>{w.mid(colon + 1).toStdString()}, kind_named(w.left(colon)));

@@ -4,13 +4,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/user_warning.h"
 
 namespace model {
 
 namespace {
-std::atomic<bool> use_network{true};
+std::atomic<bool> use_network{true};  // *USE-NETWORK*: written without a lock, as a single value
 }
 
 bool network_used_p() { return use_network.load(); }
@@ -38,7 +39,7 @@ void signal_user_warning(const std::string& text) { model::user_warn(text); }
 void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNetworkNotUsedWarning); }
 
 void switch_network_off(const utils::SocketError& error) {
-  log_network_line(std::string("network error: ") + error.what());
+  utils::log_error_to_file_noexcept(error.what());
   // Only the caller that turned the switch warns, so concurrent failures give one warning.
   if (use_network.exchange(false)) warn_network_not_used(error);
 }
@@ -54,7 +55,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
   }
   if (!ok) {
     use_network.store(false);
-    signal_user_warning(error_text);
+    if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }
   return true;

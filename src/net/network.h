@@ -12,7 +12,7 @@ namespace model {
 
 // *USE-NETWORK* / NETWORK-USED-P.
 bool network_used_p();
-// Start-up only (the --no-network option): sets the state before any run. Everything else turns
+// Start-up only (the :USE-NETWORK-P option): sets the state before any run. Everything else turns
 // the network off through the switch below and never on again.
 void set_use_network_at_start(bool use);
 
@@ -52,8 +52,10 @@ bool network_check(const std::function<bool()>& test = [] { return true; }, cons
 inline constexpr const char* kOldVersionWarning = "Old version of program. Newest files not downloaded. ";
 bool check_app_version(int program_version);
 
-// The seams to the error log and the user-warning channel of the shell.
+// A line about the mirror's work (a skipped name, a refused path) on standard error, with control
+// characters from the server shown escaped.
 void log_network_line(const std::string& line);
+// The user-warning channel of the shell (model::user_warn).
 void signal_user_warning(const std::string& text);
 
 }  // namespace model

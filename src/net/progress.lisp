@@ -52,6 +52,13 @@ well inside the real stack every Lisp thread gets (256 MB).")
 (defun %abort-worker (run)
   (invoke-restart (or (run-abort-restart run) 'abort)))
 
+(define-condition %run-aborted (condition) ()
+  (:documentation "C++ code of a worker found the run's abort requested (progress::check_termination)."))
+
+(defun %termination-requested-p ()
+  (let ((run *worker-run*))
+    (and run (mp:with-lock ((run-lock run)) (run-terminatep run)) t)))
+
 (defun check-termination ()
   "In a worker whose abort was requested: ends the run through its abort restart."
   (let ((run *worker-run*))
@@ -93,7 +100,8 @@ well inside the real stack every Lisp thread gets (256 MB).")
   ;; catch, and a worker that has meanwhile become unkillable is asked to stop instead.
   (let ((run *worker-run*))
     (when (and run *killable-section*)
-      (if (run-killablep run)
+      ;; Inside C++ code (a host function) a throw would skip its destructors: ask it to stop.
+      (if (and (run-killablep run) (not (%in-host-code-p)))
           (throw (run-kill-tag run) :killed)
           (setf (run-terminatep run) t)))))
 
@@ -116,7 +124,7 @@ well inside the real stack every Lisp thread gets (256 MB).")
         (ignore-errors
          (format *error-output* "~&varnix: the progress handler hook failed: ~a~%" failure))))))
 
-(defun %worker-fun (run options function arguments)
+(defun worker-fun (run options function arguments)
   (let ((*worker-run* run)
         (warnings '())
         (killed nil)
@@ -136,7 +144,10 @@ well inside the real stack every Lisp thread gets (256 MB).")
                          (progn
                            (setf (run-abort-restart run) (find-restart 'abort))
                            (let ((*mailbox* (run-mailbox run)))
-                             (handler-bind ((ext:stack-overflow #'%extend-stack))
+                             (handler-bind ((%run-aborted (lambda (condition)
+                                                            (declare (ignore condition))
+                                                            (%abort-worker run)))
+                                            (ext:stack-overflow #'%extend-stack))
                                (let ((result (catch (run-kill-tag run)
                                                (let ((*killable-section* t))
                                                  (cons :done (multiple-value-list (apply function arguments)))))))
@@ -174,7 +185,7 @@ at its next CHECK-TERMINATION."
         when (eq (first message) :call)
           do (mp:mailbox-send (first (second message)) (list :abort))))
 
-(defun %serve-call (request)
+(defun call-from-mailbox (request)
   ;; CALL-FROM-MAILBOX: answers the time it took, which does not count toward the dialog delay.
   (destructuring-bind (result function &rest arguments) request
     (let ((start (%now-ms)))
@@ -183,7 +194,7 @@ at its next CHECK-TERMINATION."
                          (serious-condition (condition) (list :error condition))))
       (- (%now-ms) start))))
 
-(defun %abort-run (run)
+(defun pd-abort (run)
   ;; PD-ABORT and the termination wait: the worker is killed or asked to stop, and the caller
   ;; waits for it to end. Calls it makes meanwhile are answered with an abort so it cannot hang.
   (%terminate-worker run)
@@ -192,18 +203,22 @@ at its next CHECK-TERMINATION."
              (cond ((and message (eq (first message) :call))
                     (mp:mailbox-send (first (second message)) (list :abort)))
                    (message nil)
-                   (t (%wait (run-token run) 100)))))
+                   ((not (%wait (run-token run) 100))
+                    ;; A kill that landed in C++ code only asked the worker to stop; a killable
+                    ;; worker is tried again until one lands in its Lisp code.
+                    (unless (run-finished run)
+                      (%terminate-worker run))))))
   (ignore-errors (mp:process-join (run-worker run)))
   :aborted)
 
-(defun %wait-for-outcome (run printer start delay message-text)
+(defun progress-wait-on-mailbox (run printer start delay message-text)
   (let ((token (run-token run))
         (deadline (+ start delay))
         (dialog-shown nil)
         (dialog-tried nil))
     (loop
       (when (%abort-requested-p token)
-        (return (%abort-run run)))
+        (return (pd-abort run)))
       (let ((message (mp:mailbox-try-read (run-mailbox run))))
         (cond ((null message)
                (cond (dialog-tried (%wait token nil))
@@ -215,7 +230,7 @@ at its next CHECK-TERMINATION."
               ((eq (first message) :print)
                (when printer (apply printer (second message))))
               ((eq (first message) :call)
-               (let ((spent (%serve-call (second message))))
+               (let ((spent (call-from-mailbox (second message))))
                  (unless dialog-tried (incf deadline spent))))
               (t (return message)))))))
 
@@ -242,12 +257,12 @@ at its next CHECK-TERMINATION."
     (mp:process-run-function "Progress Worker"
                              (lambda ()
                                (progv symbols values
-                                 (%worker-fun run options function arguments))))))
+                                 (worker-fun run options function arguments))))))
 
 (defun %abort-caller ()
   (invoke-restart 'abort))
 
-(defun %progress-result (outcome)
+(defun progress-result (outcome)
   (when (eq outcome :aborted)
     (%abort-caller))
   (dolist (warning (getf outcome :warnings))
@@ -270,10 +285,10 @@ at its next CHECK-TERMINATION."
     (unwind-protect
          (progn
            (setf (run-worker run) (%start-worker run options function arguments))
-           (setf outcome (%wait-for-outcome run (getf options :printer) start delay
+           (setf outcome (progress-wait-on-mailbox run (getf options :printer) start delay
                                             (getf options :message "Computing…"))))
       (%finish-run run))
-    (%progress-result outcome)))
+    (progress-result outcome)))
 
 (defun call-with-progress (options function &rest arguments)
   "Runs FUNCTION on a worker thread behind an abortable dialog and answers its values."

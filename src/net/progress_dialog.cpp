@@ -72,6 +72,14 @@ void ProgressDialog::reject() { pd_abort(); }
 
 int ProgressDialog::created_count() { return dialogs_made.load(); }
 
+RunAborted::RunAborted() : embedded::LispCondition("PROGRESS", "%RUN-ABORTED", {}, "The operation was aborted.") {}
+
+void check_termination() {
+  if (!embedded::thread_is_lisp()) return;
+  embedded::CallResult r = embedded::call("PROGRESS", "%TERMINATION-REQUESTED-P");
+  if (r.ok() && !r.value().is_nil()) throw RunAborted();
+}
+
 namespace {
 
 // The waiting side of one top-level run.
@@ -193,8 +201,9 @@ void install_lisp_bindings() {
     return embedded::make_bool(progress::wait(w, timeout));
   });
   embedded::define_function("PROGRESS", "%ABORT-REQUESTED-P", [](const std::vector<Value>& a) {
+    // Taken once: the waits of the abort that follows must not wake up for it again.
     auto w = find(a.at(0).to_integer());
-    return embedded::make_bool(w && w->abort_requested);
+    return embedded::make_bool(w && w->abort_requested.exchange(false));
   });
   embedded::define_function("PROGRESS", "%SHOW-DIALOG", [](const std::vector<Value>& a) {
     auto w = find(a.at(0).to_integer());
@@ -210,6 +219,9 @@ void install_lisp_bindings() {
     w->dialog = dialog;
     dialog->show();
     return embedded::t();
+  });
+  embedded::define_function("PROGRESS", "%IN-HOST-CODE-P", [](const std::vector<Value>&) {
+    return embedded::make_bool(embedded::host_call_depth() > 1);  // beyond this function itself
   });
   embedded::define_function("PROGRESS", "%SET-DIALOG-MESSAGE", [](const std::vector<Value>& a) {
     auto w = find(a.at(0).to_integer());

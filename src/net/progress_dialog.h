@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "net/progress.h"
+
 class QLabel;
 class QPushButton;
 

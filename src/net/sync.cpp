@@ -9,6 +9,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "language/embedded/boundary.h"
 
 namespace model {
 
@@ -24,17 +25,21 @@ std::string FileRenamedWarning::text() const {
 
 namespace {
 
-thread_local std::vector<std::function<void(const FileRenamedWarning&)>*> file_renamed_handlers;
+thread_local std::vector<std::function<void(const FileRenamedWarning&)>> file_renamed_handlers;
 
 void signal_file_renamed(const FileRenamedWarning& w) {
-  if (!file_renamed_handlers.empty())
-    (*file_renamed_handlers.back())(w);
-  else
-    signal_user_warning(w.text());
+  if (file_renamed_handlers.empty()) return signal_user_warning(w.text());
+  auto handler = file_renamed_handlers.back();  // a copy: the handler may install handlers itself
+  handler(w);
 }
 
-// The progress runner's abort point: a requested abort ends the run at the next directory.
-void check_termination() {}
+// CHECK-TERMINATION at every directory: in a progress worker whose abort was requested the
+// progress runner ends the run; the C++ frames of the mirror unwind with SyncAborted.
+void check_termination() {
+  if (!embedded::thread_is_lisp()) return;
+  embedded::CallResult r = embedded::call("PROGRESS", "CHECK-TERMINATION");
+  if (!r.ok()) throw SyncAborted("The mirror run was aborted. ");
+}
 
 constexpr int kMaxNesting = 100;
 
@@ -291,13 +296,10 @@ void check_relative_subpath(const Path& subpath) {
 }  // namespace
 
 FileRenamedHandler::FileRenamedHandler(std::function<void(const FileRenamedWarning&)> handler) {
-  file_renamed_handlers.push_back(new std::function<void(const FileRenamedWarning&)>(std::move(handler)));
+  file_renamed_handlers.push_back(std::move(handler));
 }
 
-FileRenamedHandler::~FileRenamedHandler() {
-  delete file_renamed_handlers.back();
-  file_renamed_handlers.pop_back();
-}
+FileRenamedHandler::~FileRenamedHandler() { file_renamed_handlers.pop_back(); }
 
 std::optional<UniversalTime> local_write_time(const fs::path& path) {
   struct stat st;

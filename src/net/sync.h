@@ -29,6 +29,13 @@ class SyncError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The user asked the progress runner to abort the run: it ended at the next directory. A caller
+// inside a progress run returns to Lisp, where CHECK-TERMINATION ends the run.
+class SyncAborted : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // TARG-SYNC-ROOT-DOES-NOT-EXIST: "Directory ~s does not exist. "
 class TargSyncRootDoesNotExist : public std::runtime_error {
  public:

@@ -1,8 +1,5 @@
 #include "shell/error_log.h"
 
-#include <QStandardPaths>
-#include <QString>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <system_error>
 
 #include "language/embedded/boundary.h"
+#include "shell/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -61,11 +59,7 @@ std::string error_text(const std::error_code& ec) { return ec.message(); }
 
 }  // namespace
 
-fs::path default_log_directory() {
-  // The application-data directory; to be taken from the path model once it offers it.
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return fs::path((base + "/VX Varnix/error-log/").toStdString());
-}
+fs::path default_log_directory() { return model::app_data_path(model::Path::relative("error-log/")).to_local(); }
 
 void log_init(const LogSettings& settings) {
   std::lock_guard<std::mutex> lock(settings_mutex);

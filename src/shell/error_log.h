@@ -57,4 +57,9 @@ std::optional<std::filesystem::path> log_error_to_file_noexcept(const std::strin
 namespace shell {
 // LOG-INIT, LOG-ERROR-TO-FILE and the other log operations offered to Lisp in package UTILS.
 void install_error_log_bindings();
+// Connects the start-up to the error log and the warning channel: LOG-INIT in "error-log/" of the
+// application data with prefix "vx-varnix-error-log-", type "log" and 5 files; logging of
+// unhandled errors with the failing thread's backtrace, never failing itself; and the start-up's
+// collection of user warnings through model::UserWarningHandler. Steps already set are kept.
+void install_error_log_startup_plugins();
 }  // namespace shell

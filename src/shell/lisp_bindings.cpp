@@ -118,6 +118,29 @@ void install_paths() {
   });
 }
 
+// (%COURSE-... year name &optional path) and (%COURSE-STUDENT-... name &optional path).
+void define_course_places() {
+  using YearPlace = Path (*)(int, const std::string&, const Path&);
+  using NamePlace = Path (*)(const std::string&, const Path&);
+  const std::pair<const char*, YearPlace> by_year[] = {
+      {"%COURSE-SUBPATH", model::course_subpath},
+      {"%COURSE-LOCAL-PATH", model::course_local_path},
+      {"%COURSE-REMOTE-PATH", model::course_remote_path},
+      {"%COURSE-STUDENT-REMOTE-PATH", model::course_student_remote_path}};
+  for (auto [name, place] : by_year)
+    embedded::define_function("MODEL", name, [name = name, place = place](const std::vector<Value>& args) {
+      check_arity(args, 2, 3, name);
+      return name_of(place(static_cast<int>(args[0].to_integer()), args[1].to_utf8(), path_arg(args, 2)));
+    });
+  const std::pair<const char*, NamePlace> by_name[] = {{"%COURSE-STUDENT-SUBPATH", model::course_student_subpath},
+                                                       {"%COURSE-STUDENT-LOCAL-PATH", model::course_student_local_path}};
+  for (auto [name, place] : by_name)
+    embedded::define_function("MODEL", name, [name = name, place = place](const std::vector<Value>& args) {
+      check_arity(args, 1, 2, name);
+      return name_of(place(args[0].to_utf8(), path_arg(args, 1)));
+    });
+}
+
 void install_preferences() {
   embedded::define_function("MODEL", "%PREFERENCE-READ-TEXT", [](const std::vector<Value>& args) {
     check_arity(args, 3, 3, "%PREFERENCE-READ-TEXT");
@@ -187,10 +210,16 @@ void install_startup() {
     }
     return embedded::nil();
   });
-  embedded::define_function("MODEL", "%REPORT-UNHANDLED-ERROR", [](const std::vector<Value>& args) {
-    check_arity(args, 2, 2, "%REPORT-UNHANDLED-ERROR");
-    report_unhandled_error(args[0].to_utf8(), !args[1].is_nil());
+  embedded::define_function("MODEL", "%SHOW-UNHANDLED-ERROR", [](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, "%SHOW-UNHANDLED-ERROR");
+    show_unhandled_error(!args[0].is_nil());
     return embedded::nil();
+  });
+  embedded::define_function("MODEL", "%USE-DEVELOPMENT-PATCHES", [](const std::vector<Value>&) {
+    return embedded::make_bool(model::use_development_patches());
+  });
+  embedded::define_function("MODEL", "%USE-DEVELOPMENT-LIBRARIES", [](const std::vector<Value>&) {
+    return embedded::make_bool(model::use_development_libraries());
   });
   embedded::define_function("MODEL", "%BEEP", [](const std::vector<Value>&) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
@@ -202,6 +231,7 @@ void install_startup() {
 
 void install_lisp_bindings() {
   install_paths();
+  define_course_places();
   install_preferences();
   install_startup();
 }

@@ -240,6 +240,41 @@ Path local_student_path(const Path& path) {
   return path.merged_onto(base);
 }
 
+// ---- course places ----
+
+void check_path_component(const std::string& name) {
+  bool ok = !name.empty() && name != "." && name != "..";
+  for (char c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ok = false;
+  if (!ok) throw PathError(quoted(name) + " cannot be used as the name of a directory. ");
+}
+
+Path course_subpath(int year, const std::string& name, const Path& path) {
+  check_path_component(name);
+  return path.merged_onto(courses_subpath(Path::relative(std::to_string(year) + "/")).subdirectory(name));
+}
+
+Path course_local_path(int year, const std::string& name, const Path& path) {
+  return local_sync_path(course_subpath(year, name, path));
+}
+
+Path course_remote_path(int year, const std::string& name, const Path& path) {
+  return remote_sync_path(course_subpath(year, name, path));
+}
+
+Path course_student_subpath(const std::string& name, const Path& path) {
+  check_path_component(name);
+  return path.merged_onto(Path::relative(name + "/"));
+}
+
+Path course_student_local_path(const std::string& name, const Path& path) {
+  return local_student_path(course_student_subpath(name, path));
+}
+
+Path course_student_remote_path(int year, const std::string& name, const Path& path) {
+  return course_remote_path(year, name, path.merged_onto(Path::relative("student/")));
+}
+
 // ---- predicates and helpers ----
 
 bool remote_path_p(const Path& path) {

@@ -68,6 +68,18 @@ Path courses_subpath(const Path& sub = {});
 Path local_student_path(const Path& path = {});
 Path document_path_name();
 
+// The places of a course (the course class's path methods are built on these): the year and the
+// name become directory names only when each is one plain component (no separator, no "." or
+// "..", no control character); otherwise PathError.
+Path course_subpath(int year, const std::string& name, const Path& path = {});
+Path course_local_path(int year, const std::string& name, const Path& path = {});
+Path course_remote_path(int year, const std::string& name, const Path& path = {});
+Path course_student_subpath(const std::string& name, const Path& path = {});
+Path course_student_local_path(const std::string& name, const Path& path = {});
+Path course_student_remote_path(int year, const std::string& name, const Path& path = {});
+// Throws PathError unless `name` can stand as one directory or file name.
+void check_path_component(const std::string& name);
+
 bool remote_path_p(const Path& path);
 bool local_path_p(const Path& path);
 bool in_app_data_path_p(const Path& path);

@@ -188,7 +188,9 @@ void init_preferences() {
     if (!store->contains(kCopiedOldPreferences)) {
       if (QFileInfo::exists(QString::fromStdString(preferences_file(kOldProductPath)))) {
         auto old_store = open_store(kOldProductPath);
-        for (const QString& key : old_store->allKeys()) store->setValue(key, old_store->value(key));
+        // A value the new version already holds is newer than the old one: it stays.
+        for (const QString& key : old_store->allKeys())
+          if (!store->contains(key)) store->setValue(key, old_store->value(key));
       }
       store->setValue(kCopiedOldPreferences, QString("T"));
       sync_or_throw(*store);

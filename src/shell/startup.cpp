@@ -12,18 +12,17 @@
 #include "language/embedded/boundary.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
+#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
+#include "shell/user_warning.h"
 
 namespace model {
 namespace {
-std::atomic<bool> network{true};
 std::atomic<bool> development_patches{false};
 std::atomic<bool> development_libraries{false};
 }  // namespace
 
-bool use_network() { return network.load(); }
-void set_use_network(bool on) { network.store(on); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
 int program_version() { return shell::build::kProgramVersion; }
@@ -78,8 +77,25 @@ bool hook_installed = false;
 }  // namespace
 
 StartupPlugins& startup_plugins() {
-  static StartupPlugins plugins;
+  static StartupPlugins plugins = default_startup_plugins();
   return plugins;
+}
+
+StartupPlugins default_startup_plugins() {
+  StartupPlugins p;
+  p.collect_user_warnings = [](std::function<void(const std::string&)> collect) -> std::shared_ptr<void> {
+    return std::make_shared<model::UserWarningHandler>(std::move(collect));
+  };
+  p.log_init = [](const std::string& name_and_version) {
+    // Through Lisp's LOG-INIT, so the log settings that Lisp reads follow too.
+    std::string dir = model::app_data_path(model::Path::relative("error-log/")).namestring();
+    embedded::call_or_throw("UTILS", "LOG-INIT",
+                            {embedded::make_string(dir), embedded::make_string("vx-varnix-error-log-"),
+                             embedded::make_string("log"), embedded::make_integer(5),
+                             embedded::make_string(name_and_version)});
+  };
+  p.log_error = [](const std::string& text) { utils::log_error_to_file_noexcept(text); };
+  return p;
 }
 
 const std::vector<std::string>& startup_trace() { return trace(); }
@@ -99,7 +115,7 @@ void model_init(const StartOptions& options) {
     enter("debug-root");
     model::use_debug_remote_root();
   }
-  if (options.use_network_p) model::set_use_network(*options.use_network_p);
+  if (options.use_network_p) phase("use-network", p.set_use_network, *options.use_network_p);
   model::development_patches.store(options.development_patches_p);
   model::development_libraries.store(options.development_libraries_p);
 
@@ -107,9 +123,8 @@ void model_init(const StartOptions& options) {
   phase("log-init", p.log_init, program_name_and_version(false));
   // [Patches] INIT-PATCHES.
   phase("init-patches", p.init_patches);
-  // [Version check] CHECK-APP-VERSION: offline answers false without asking anybody.
-  enter("check-app-version");
-  if (model::use_network() && p.check_app_version) p.check_app_version();
+  // [Version check] CHECK-APP-VERSION: offline it answers false without asking anybody.
+  phase("check-app-version", p.check_app_version);
   // [Patch mirror] "patches/" from the server.
   phase("sync-patches", p.sync_patches);
   if (model::use_development_patches()) phase("compile-development-patches", p.compile_development_patches);
@@ -193,6 +208,10 @@ void report_unhandled_error(const std::string& text, bool recoverable) {
   } catch (...) {
     std::fprintf(stderr, "varnix: unhandled error: %s\n", text.c_str());
   }
+  show_unhandled_error(recoverable);
+}
+
+void show_unhandled_error(bool recoverable) {
   try {
     show_message(MessageKind::Error, recoverable ? kUnknownErrorMessage : kUnrecoverableErrorMessage);
   } catch (...) {

@@ -15,9 +15,6 @@
 
 namespace model {
 
-// *USE-NETWORK*: true at process start; once false it stays false until the program ends.
-bool use_network();
-void set_use_network(bool on);
 bool use_development_patches();    // *USE-DEVELOPMENT-PATCHES*
 bool use_development_libraries();  // *USE-DEVELOPMENT-LIBRARIES*
 // PROGRAM-VERSION (the build's internal version until patches say otherwise).
@@ -52,8 +49,9 @@ struct StartupPlugins {
   // Error log: LOG-INIT in "error-log/" with the program name and version.
   std::function<void(const std::string& program_name_and_version)> log_init;
   std::function<void(const std::string& text)> log_error;  // LOG-ERROR-TO-FILE
+  std::function<void(bool)> set_use_network;               // the :USE-NETWORK-P option into *USE-NETWORK*
   std::function<void()> init_patches;                      // INIT-PATCHES
-  std::function<bool()> check_app_version;                 // CHECK-APP-VERSION
+  std::function<bool()> check_app_version;                 // CHECK-APP-VERSION (false while offline)
   std::function<void()> sync_patches;                      // mirror of "patches/"
   std::function<void()> compile_development_patches;       // COMPILE-DEVELOPMENT-PATCHES
   std::function<void()> load_patches;                      // LOAD-PATCHES
@@ -65,6 +63,9 @@ struct StartupPlugins {
   std::function<void()> shutdown;  // after the last window closed
 };
 StartupPlugins& startup_plugins();
+// What the shell itself plugs in: the user-warning channel's handler, LOG-INIT of the error log
+// in "error-log/", LOG-ERROR-TO-FILE. The other places stay empty until their layer fills them.
+StartupPlugins default_startup_plugins();
 
 // The phases entered so far, in order (for tests and the placeholder window).
 const std::vector<std::string>& startup_trace();
@@ -94,6 +95,8 @@ void shutdown();
 // IDE-DEBUGGER-HOOK for an error that nothing handled: logged, reported in a message box, and the
 // current command abandoned (recoverable); an unrecoverable one ends the program at once.
 void report_unhandled_error(const std::string& text, bool recoverable);
+// The message box part of it alone (for a condition that Lisp has logged with its backtrace).
+void show_unhandled_error(bool recoverable);
 inline constexpr const char* kUnknownErrorMessage = "An unknown error occured. Please send a bug report.";
 inline constexpr const char* kUnrecoverableErrorMessage =
     "An urecoverable error occured. VX Varnix will now quit. \nPlease consult your tutor.";

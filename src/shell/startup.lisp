@@ -2,7 +2,11 @@
 ;;; unhandled Lisp errors. Each step is a C++ operation reached through %STARTUP-STEP.
 (in-package "MODEL")
 
-(export '(init-with-patches ide-debugger-hook))
+(export '(init-with-patches ide-debugger-hook *use-development-patches* *use-development-libraries*))
+
+;; The switches live in the C++ start-up; these names read them.
+(define-symbol-macro *use-development-patches* (%use-development-patches))
+(define-symbol-macro *use-development-libraries* (%use-development-libraries))
 
 (defun init-with-patches ()
   "Everything of the start-up after the patches are loaded. Called through this name, so a patch
@@ -24,14 +28,16 @@ that redefines it replaces all that follows."
 (defun ide-debugger-hook (condition previous-hook)
   "Reports a condition nothing handled and abandons the current command; quits when there is none."
   (declare (ignore previous-hook))
-  (let ((abort (find-restart 'abort condition))
-        (text (embedded::%condition-text condition)))
+  (let ((abort (find-restart 'abort condition)))
     (cond ((null abort)
-           (ignore-errors (%report-unhandled-error text nil))
+           ;; Logged here, where the backtrace is the failing thread's own.
+           (ignore-errors (utils::%log-error-quietly condition))
+           (ignore-errors (%show-unhandled-error nil))
            (ext:quit 1))
           ((%editor-error-p condition)
            (ignore-errors (%beep))
            (invoke-restart abort))
           (t
-           (ignore-errors (%report-unhandled-error text t))
+           (ignore-errors (utils::%log-error-quietly condition))
+           (ignore-errors (%show-unhandled-error t))
            (invoke-restart abort)))))

@@ -48,7 +48,9 @@ bool UserWarningHandler::offer(const std::string& text, int boundary_depth) {
 void user_warn(const std::string& text) {
   if (embedded::thread_is_lisp()) {
     embedded::CallResult r = embedded::call("UTILS", "%USER-WARN-TEXT", {embedded::make_string(text)});
-    if (r.ok()) return;
+    // Aborted: a Lisp handler outside this C++ code took the warning and tried to leave; the
+    // exit stops at the boundary (it may not cross C++ frames) and the C++ caller goes on.
+    if (r.ok() || r.status == embedded::CallResult::Status::Aborted) return;
     std::fprintf(stderr, "varnix: a warning could not be signalled: %s\n", r.message.c_str());
   }
   // Without Lisp every C++ handler on this thread is in one chain, innermost first.

@@ -246,3 +246,21 @@ TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {
   elsewhere.host = "127.0.0.2:" + std::to_string(port);
   EXPECT_THROW(utils::url_open(elsewhere), HttpError) << "only the course server is ever asked";
 }
+
+TEST(ApacheFixture, ServesTheFolderAndStopsWithItsScope) {
+  ServedTree tree;
+  write_text(tree.varnix() / "a.txt", "a");
+  int port;
+  {
+    ApacheServer apache(tree.dir.path);
+    port = apache.port();
+    model::set_server_address("127.0.0.1", port);
+    EXPECT_EQ(utils::url_read_string(remote_file({}, "a.txt")), "a");
+  }
+  EXPECT_THROW(utils::url_read_string(remote_file({}, "a.txt")), SocketError) << "nothing answers after the scope";
+  const std::string listen = "Listen 127.0.0.1:" + std::to_string(port) + "\n";
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+    if (e.path().filename().string().rfind("vx-httpd.", 0) == 0 &&
+        read_text(e.path() / "httpd.conf").find(listen) != std::string::npos)
+      ADD_FAILURE() << "the server's state folder stayed: " << e.path();
+}

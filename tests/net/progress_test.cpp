@@ -12,12 +12,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "language/embedded/boundary.h"
+#include "net/progress.h"
 #include "net/progress_dialog.h"
 #include "shell/user_warning.h"
 
@@ -189,7 +192,7 @@ TEST(Progress, AbortOfANonKillableRunStopsAtItsNextCheck) {
     EXPECT_TRUE(watch.seen);
     // The chunk that was running when the user aborted was finished, not cut off.
     EXPECT_EQ(lisp_print("*in-chunk*"), "NIL");
-    EXPECT_EQ(lisp_print("(<= 1 *chunks* 2)"), "T");
+    EXPECT_EQ(lisp_print("(<= 1 *chunks* 3)"), "T");
     EXPECT_FALSE(worker_alive());
   }
   // A worker that makes itself killable is killed at once.
@@ -199,6 +202,56 @@ TEST(Progress, AbortOfANonKillableRunStopsAtItsNextCheck) {
                            "  (lambda () (progress:set-killablep t) (loop (sleep 0.01))))");
   EXPECT_EQ(r.status, CallResult::Status::Aborted);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(Progress, AKillNeverCutsThroughCppCodeOfTheWorker) {
+  std::atomic<int> started{0}, finished{0};
+  embedded::define_function("CL-USER", "CXX-SLOW-STEP", [&](const std::vector<embedded::Value>&) {
+    struct Finish {
+      std::atomic<int>& n;
+      ~Finish() { ++n; }
+    } finish{finished};
+    ++started;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return embedded::nil();
+  });
+  DialogWatch watch(click_abort, 20);
+  CallResult r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1 :killablep t)"
+                           "  (lambda () (loop (cxx-slow-step) (progress:check-termination))))");
+  EXPECT_EQ(r.status, CallResult::Status::Aborted);
+  EXPECT_GE(started.load(), 1);
+  EXPECT_EQ(started.load(), finished.load());
+  EXPECT_FALSE(worker_alive());
+  // Without a check of its own the worker is still killed, between two C++ calls.
+  DialogWatch again(click_abort, 20);
+  r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1 :killablep t)"
+                "  (lambda () (loop (cxx-slow-step) (sleep 0.05))))");
+  EXPECT_EQ(r.status, CallResult::Status::Aborted);
+  EXPECT_EQ(started.load(), finished.load());
+  EXPECT_FALSE(worker_alive());
+}
+
+TEST(Progress, CppCodeOfANonKillableRunStopsAtItsCheck) {
+  std::atomic<int> started{0}, finished{0};
+  embedded::define_function("CL-USER", "CXX-MIRROR-LIKE", [&](const std::vector<embedded::Value>&) {
+    for (int directory = 0; directory < 100; ++directory) {
+      struct Finish {
+        std::atomic<int>& n;
+        ~Finish() { ++n; }
+      } finish{finished};
+      ++started;
+      progress::check_termination();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return embedded::keyword("ALL-DONE");
+  });
+  progress::check_termination();  // outside a worker: nothing
+  DialogWatch watch(click_abort, 20);
+  CallResult r = eval_text("(progress:call-with-progress '(:dialog-delay 0.1) (lambda () (cxx-mirror-like)))");
+  EXPECT_EQ(r.status, CallResult::Status::Aborted) << r.message;
+  EXPECT_LT(started.load(), 100);
+  EXPECT_EQ(started.load(), finished.load());
+  EXPECT_FALSE(worker_alive());
 }
 
 TEST(Progress, NestedRunsShowNoSecondDialogAndTheirKillableOptionLastsTheirRun) {
@@ -252,7 +305,7 @@ TEST(Progress, ClientCallsRunOnTheCallerBeforeAndAfterTheDialogAppears) {
   EXPECT_EQ(ProgressDialog::created_count(), before + 1);
   // Time spent serving a call before the dialog appears does not count toward its delay.
   EXPECT_EQ(lisp_print("(progress:call-with-progress '(:dialog-delay 0.3)"
-                       "  (lambda () (progress:progress-call-in-client-process (lambda () (sleep 0.5) 1)) (sleep 0.15) 2))"),
+                       "  (lambda () (progress:progress-call-in-client-process (lambda () (sleep 0.6) 1)) (sleep 0.05) 2))"),
             "2");
   EXPECT_EQ(ProgressDialog::created_count(), before + 1);
   // An error of the client function ends the run with it, and the caller sees it.

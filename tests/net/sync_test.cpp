@@ -10,6 +10,7 @@
 #include "net/network.h"
 #include "net/sync.h"
 #include "net/tiny_server.h"
+#include "shell/error_log.h"
 #include "shell/user_warning.h"
 #include "support/apache_fixture.h"
 
@@ -179,6 +180,8 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
   EXPECT_TRUE(m.run("").empty());
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "}));
   EXPECT_EQ(read_text(m.target("b/c.txt")), "c") << "what was mirrored stays";
+  ASSERT_EQ(utils::log_files().size(), 1u) << "the socket error is in the error log, once";
+  EXPECT_NE(read_text(utils::log_files()[0]).find("Connection refused"), std::string::npos);
 
   // A local source is copied also while offline.
   ScopedDir moved("moved");

@@ -12,6 +12,7 @@
 
 #include "language/embedded/boundary.h"
 #include "shell/error_log.h"
+#include "shell/startup.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,44 @@ TEST_F(ErrorLog, UnhandledErrorsOfALispThreadAreLoggedEvenWhenTheLogCannotBeWrit
   init(5);
   ASSERT_TRUE(eval_text(run).ok());
   EXPECT_EQ(eval_text("(+ 1 2)").value().to_integer(), 3);
+}
+
+TEST_F(ErrorLog, StartUpStepsOpenTheLogLogUnhandledErrorsAndCollectWarnings) {
+  const shell::StartupPlugins saved = shell::startup_plugins();
+  shell::startup_plugins() = {};
+  shell::install_error_log_startup_plugins();
+  shell::StartupPlugins& p = shell::startup_plugins();
+  p.log_init("VX-VARNIX PR unknown (startup)");
+  const fs::path dir = utils::default_log_directory();
+  EXPECT_EQ(lisp_string("utils:*log-file-dir*"), dir.string());
+  EXPECT_EQ(lisp_string("utils:*program-name-and-version*"), "VX-VARNIX PR unknown (startup)");
+  EXPECT_EQ(eval_text("utils:*log-file-max-count*").value().to_integer(), 5);
+
+  // The unhandled-error report runs inside the handler: the entry has the failing frames.
+  embedded::define_function("CL-USER", "CXX-REPORT-UNHANDLED", [&p](const std::vector<embedded::Value>& a) {
+    p.log_error(a.at(0).to_utf8());
+    return embedded::nil();
+  });
+  ASSERT_TRUE(eval_text("(defun vx-test-deep-failure () (error \"Deep ~a. \" 1))").ok());
+  ASSERT_TRUE(eval_text("(block b (handler-bind ((error (lambda (c) (cxx-report-unhandled (princ-to-string c))"
+                        "  (return-from b :reported)))) (vx-test-deep-failure)))").ok());
+  auto written = utils::current_log_file();
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->filename(), "vx-varnix-error-log-1.log");
+  EXPECT_EQ(written->parent_path(), dir.parent_path());  // dir ends in "error-log/"
+  const std::string text = read_all(*written);
+  EXPECT_NE(text.find("\n\nVX-VARNIX PR unknown (startup) "), std::string::npos);
+  EXPECT_NE(text.find("ERROR: Deep 1. "), std::string::npos);
+  EXPECT_NE(text.find("VX-TEST-DEEP-FAILURE"), std::string::npos);
+
+  std::vector<std::string> collected;
+  {
+    std::shared_ptr<void> guard = p.collect_user_warnings([&](const std::string& t) { collected.push_back(t); });
+    ASSERT_TRUE(eval_text("(utils:user-warn \"Network error. Switching to Offline. \")").ok());
+  }
+  EXPECT_EQ(collected, std::vector<std::string>{"Network error. Switching to Offline. "});
+  fs::remove_all(dir);
+  shell::startup_plugins() = saved;
 }
 
 TEST_F(ErrorLog, ReportTextIsTheThreeNewestFilesEachCutAt20000Characters) {

@@ -168,6 +168,30 @@ TEST_F(PathsTest, RemoteMeansBelowTheServerRoot) {
   EXPECT_EQ(model::path_from_namestring(plist.namestring()), plist);
 }
 
+TEST_F(PathsTest, CoursePlaces) {
+  model::set_server_address("127.0.0.1", 8123);
+  EXPECT_EQ(model::course_subpath(2025, "VX1", Path::relative("src/a.lisp")), Path::relative("courses/2025/VX1/src/a.lisp"));
+  EXPECT_EQ(model::course_local_path(2025, "VX1").namestring(), (home_.data() / "VX Varnix/sync/courses/2025/VX1/").string());
+  EXPECT_EQ(model::course_remote_path(2025, "VX1", Path::relative("plist.lisp")).namestring(),
+            "http://127.0.0.1:8123/varnix/courses/2025/VX1/plist.lisp");
+  EXPECT_EQ(model::course_student_remote_path(2025, "VX1").namestring(),
+            "http://127.0.0.1:8123/varnix/courses/2025/VX1/student/");
+  // The user directory is not split by year: the same course name shares one directory.
+  EXPECT_EQ(model::course_student_local_path("VX1"), default_user_directory().subdirectory("VX1"));
+  EXPECT_EQ(model::course_student_local_path("VX1", Path::relative("x.lisp")).namestring(),
+            (home_.home() / "Documents/VX Varnix/VX1/x.lisp").string());
+
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "tab\there"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(model::course_subpath(2025, bad), model::PathError);
+    EXPECT_THROW(model::course_student_local_path(bad), model::PathError);
+  }
+  embedded::CallResult r = embedded::eval_text(
+      "(%print-data (list (%course-student-local-path \"VX1\") (%course-subpath 2024 \"VX1\")))", "MODEL");
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.value().to_utf8(), "(\"" + (home_.home() / "Documents/VX Varnix/VX1/").string() + "\" \"courses/2024/VX1/\")");
+}
+
 TEST(PathHelpers, DirectoriesNamesAndMerging) {
   Path dir = Path::local("/a/b/VX Varnix/");
   Path file = Path::local("/a/b/VX Varnix/VX1/code.lisp");

@@ -187,6 +187,8 @@ TEST_F(PreferencesTest, TheOldProductIsCopiedAndOldKeysMigrateOnce) {
   put_raw(old_store_file(), "Appearance/Theme", ":DARK");
   put_raw(old_store_file(), "Course/Current Lecture", "7");
   put_raw(old_store_file(), "Some/Other", "(KEPT AS IT IS)");
+  put_raw(old_store_file(), "CL-USER/Listener/Print Color", ":GREEN");
+  prefs::set_listener_print_color(LispData::keyword("PURPLE"));  // newer than the old product's
   // A pair whose old key holds nothing leaves the new key as it is.
   prefs::set_editor_line_numbers_color(LispData::keyword("GREEN"));
 
@@ -198,6 +200,7 @@ TEST_F(PreferencesTest, TheOldProductIsCopiedAndOldKeysMigrateOnce) {
   EXPECT_EQ(prefs::appearance_theme(), LispData::keyword("DARK"));
   EXPECT_EQ(prefs::current_lecture(), LispData::integer(7));
   EXPECT_EQ(prefs::editor_line_numbers_color(), LispData::keyword("GREEN"));
+  EXPECT_EQ(prefs::listener_print_color(), LispData::keyword("PURPLE"));
   EXPECT_FALSE(raw(store_file(), "Path/User").isValid()) << "the old key moved";
   EXPECT_FALSE(raw(store_file(), "Appearance/Theme").isValid());
   EXPECT_EQ(raw(store_file(), "Some/Other").toString(), "(KEPT AS IT IS)");

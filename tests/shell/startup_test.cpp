@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QObject>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,12 @@
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"
+#include "app/startup_steps.h"
+#include "support/apache_fixture.h"
+#include "net/network.h"
+#include "shell/build_settings.h"
+#include "shell/error_log.h"
+#include "shell/user_warning.h"
 #include "shell/startup.h"
 
 using shell::StartOptions;
@@ -19,21 +29,25 @@ class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     shell::clear_startup_trace();
-    shell::startup_plugins() = {};
-    model::set_use_network(true);
+    shell::startup_plugins() = shell::default_startup_plugins();
+    app::plug_startup_steps();
+    model::set_use_network_at_start(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
-    p.log_init = [this](const std::string& version) { log_versions.push_back(version); };
-    p.check_app_version = [this] {
+    p.log_init = [this, real = p.log_init](const std::string& version) {
+      log_versions.push_back(version);
+      real(version);
+    };
+    p.check_app_version = [this, real = p.check_app_version] {
       version_checked = true;
-      return true;
+      return real();
     };
     p.ide_interface_init = [this](const StartOptions&, const shell::StartupWarnings& w) {
       window_warnings = std::vector<std::string>(w.list().begin(), w.list().end());
     };
   }
   ~StartupTest() override {
-    shell::startup_plugins() = {};
+    shell::startup_plugins() = shell::default_startup_plugins();
     shell::set_message_presenter(nullptr);
     embedded::eval_text("(setf (fdefinition 'init-with-patches) *saved-init-with-patches*)", "MODEL");
   }
@@ -62,46 +76,110 @@ TEST_F(StartupTest, PhasesRunInTheirOrder) {
   shell::StartupResult r = shell::main(o);
   ASSERT_TRUE(r.completed) << r.error;
   const std::vector<std::string> expected = {
-      "debugger-hook", "init",          "log-init",   "init-patches",  "check-app-version",
+      "debugger-hook", "init",          "use-network", "log-init",   "init-patches",  "check-app-version",
       "sync-patches",  "compile-development-patches", "load-patches",  "init-with-patches",
       "log-reopen",    "course-plists", "preferences", "sync-root",    "make-new-course",
       "ide-interface-init"};
   EXPECT_EQ(shell::startup_trace(), expected);
   EXPECT_EQ(log_versions, (std::vector<std::string>{"VX-VARNIX PR unknown (startup)", "VX-VARNIX PR 206"}));
-  EXPECT_FALSE(version_checked) << "offline, the version check asks nobody";
-  EXPECT_FALSE(model::use_network());
+  EXPECT_FALSE(model::network_used_p());
   EXPECT_TRUE(model::use_development_patches());
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(model::defpref_old_paths_migrated_p()) << "the preferences were initialised";
+  lisp("(assert (and *use-development-patches* (not *use-development-libraries*)))");
+  lisp("(assert (eq t (symbol-value '*defpref-old-paths-migrated-p*)))");
 }
 
-TEST_F(StartupTest, ANormalStartSkipsTheDevelopmentCompileAndChecksTheVersion) {
+TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
+  testing_support::ApacheServer server(std::filesystem::path(shell::build::kSourceDir) / "sample");
+  model::set_server_address("127.0.0.1", server.port());
   StartOptions o;
   o.set_debugger_hook_p = false;
-  ASSERT_TRUE(shell::main(o).completed);
+  shell::StartupResult r = shell::main(o);
+  ASSERT_TRUE(r.completed);
   const auto& trace = shell::startup_trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "compile-development-patches"), 0);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "use-network"), 0);
   EXPECT_TRUE(version_checked);
-  EXPECT_TRUE(model::use_network()) << "not given: the network switch keeps its value";
+  EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
+  EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
+  struct Case {
+    const char* minimal;
+    bool online;
+  };
+  for (Case c : {Case{"206\n", true}, Case{"207", false}}) {
+    SCOPED_TRACE(c.minimal);
+    model::set_use_network_at_start(true);
+    std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
+    std::filesystem::create_directories(docroot / "varnix");
+    std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
+    std::filesystem::permissions(home_.root(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    testing_support::ApacheServer server(docroot);
+    model::set_server_address("127.0.0.1", server.port());
+    window_warnings.clear();
+    ASSERT_TRUE(shell::main({}).completed);
+    EXPECT_EQ(model::network_used_p(), c.online);
+    if (c.online) EXPECT_TRUE(window_warnings.empty());
+    else EXPECT_EQ(window_warnings, std::vector<std::string>{"Old version of program. Newest files not downloaded. "});
+  }
+}
+
+TEST_F(StartupTest, AnUnreachableServerGivesOneOfflineWarning) {
+  int port;
+  {
+    testing_support::ApacheServer server(std::filesystem::path(shell::build::kSourceDir) / "sample");
+    port = server.port();
+  }
+  model::set_server_address("127.0.0.1", port);
+  StartOptions o;
+  o.set_debugger_hook_p = false;
+  shell::StartupResult r = shell::main(o);
+  ASSERT_TRUE(r.completed);
+  EXPECT_FALSE(model::network_used_p());
+  EXPECT_EQ(window_warnings, std::vector<std::string>{"Network error. Switching to Offline. "});
 }
 
 TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
-  // The user-warning channel plugs in here; this one is a plain list of handlers.
-  std::vector<std::function<void(const std::string&)>> handlers;
   auto& p = shell::startup_plugins();
-  p.collect_user_warnings = [&handlers](std::function<void(const std::string&)> collect) {
-    handlers.push_back(std::move(collect));
-    return std::shared_ptr<void>(nullptr, [&handlers](void*) { handlers.pop_back(); });
+  p.init_patches = [] { model::user_warn("Network error. Switching to Offline. "); };
+  // One from Lisp, through the same channel.
+  p.sync_root = [] {
+    embedded::call_or_throw("UTILS", "USER-WARN",
+                            {embedded::make_string("Old version of program. Newest files not downloaded. ")});
   };
-  p.init_patches = [&handlers] { handlers.back()("Network error. Switching to Offline. "); };
-  p.sync_root = [&handlers] { handlers.back()("Old version of program. Newest files not downloaded. "); };
+  std::vector<std::string> displayed;
+  model::WarningDisplay previous =
+      model::set_warning_display([&displayed](const std::string& text) { displayed.push_back(text); });
   shell::StartupResult r = shell::main(offline());
+  model::set_warning_display(previous);
   ASSERT_TRUE(r.completed);
   const std::vector<std::string> expected = {"Old version of program. Newest files not downloaded. ",
                                              "Network error. Switching to Offline. "};
   EXPECT_EQ(window_warnings, expected);
   EXPECT_EQ(std::vector<std::string>(r.warnings.list().begin(), r.warnings.list().end()), expected);
-  EXPECT_TRUE(handlers.empty()) << "the handler ends with the start-up";
+  EXPECT_TRUE(displayed.empty()) << "collected warnings are not shown on their own";
+
+  model::user_warn("After the start-up. ");
+  EXPECT_EQ(r.warnings.list().size(), 2u) << "the handler ends with the start-up";
+}
+
+TEST_F(StartupTest, TheErrorLogIsOpenedTwiceAndReceivesUnhandledErrors) {
+  ASSERT_TRUE(shell::main(offline()).completed);
+  utils::LogSettings log = utils::log_settings();
+  EXPECT_EQ(log.program_name_and_version, "VX-VARNIX PR 206");
+  EXPECT_EQ(log.dir, model::app_data_path(model::Path::relative("error-log/")).to_local());
+  EXPECT_EQ(log.name_prefix, "vx-varnix-error-log-");
+  EXPECT_EQ(log.type, "log");
+  EXPECT_EQ(log.max_count, 5);
+  EXPECT_TRUE(utils::log_files().empty());
+
+  shell::startup_plugins().load_patches = [] { throw std::runtime_error("The patch file is damaged. "); };
+  EXPECT_FALSE(shell::main(offline()).completed);
+  ASSERT_EQ(utils::log_files().size(), 1u);
+  EXPECT_NE(utils::all_log_files_text().find("The patch file is damaged. "), std::string::npos);
 }
 
 TEST_F(StartupTest, APatchThatReplacesInitWithPatchesRunsInstead) {
@@ -153,6 +231,8 @@ TEST_F(StartupTest, TheDebuggerHookReportsAndAbandonsOnlyTheCommand) {
        "(restart-case (progn (error \"Oops. \") :went-on) (abort () (values :aborted)))))))");
   lisp("(assert (eq *hook-result* :aborted))");
   EXPECT_EQ(messages, std::vector<std::string>{"An unknown error occured. Please send a bug report."});
+  ASSERT_EQ(utils::log_files().size(), 1u) << "logged with the thread's backtrace";
+  EXPECT_NE(utils::all_log_files_text().find("Oops. "), std::string::npos);
 
   // An editor-component error beeps and is not reported.
   messages.clear();
@@ -161,6 +241,7 @@ TEST_F(StartupTest, TheDebuggerHookReportsAndAbandonsOnlyTheCommand) {
        "(restart-case (progn (error 'editor-error) :went-on) (abort () (values :beeped)))))))");
   lisp("(assert (eq *hook-result* :beeped))");
   EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(utils::log_files().size(), 1u) << "nothing logged";
   shell::set_debugger_hook(false);
   EXPECT_FALSE(shell::debugger_hook_installed());
 }
@@ -184,6 +265,47 @@ TEST_F(StartupTest, TheDebugRootReplacesTheServerRoot) {
             "http://127.0.0.1:8123/varnix-debug/minimal-version.txt");
   embedded::CallResult r = embedded::eval_text("*remote-root*", "MODEL");
   EXPECT_EQ(r.value().to_utf8(), "http://127.0.0.1:8123/varnix-debug/");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample course server must let this build start online.
+TEST(SampleServer, ItsMinimalVersionIsMetByThisBuild) {
+  std::ifstream in(std::filesystem::path(shell::build::kSourceDir) / "sample/varnix/minimal-version.txt");
+  int minimal = -1;
+  ASSERT_TRUE(in >> minimal);
+  EXPECT_GT(minimal, 0);
+  EXPECT_LE(minimal, model::program_version());
+}
+
+}  // namespace
+
+namespace {
+
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("A callback failed. ");
+    return QObject::event(e);
+  }
+};
+
+// An exception escaping a GUI callback is reported, abandons that callback and nothing else.
+TEST(UnhandledErrors, AFailingGuiCallbackLeavesTheProgramRunning) {
+  shell_testing::ScopedHome home;
+  std::vector<std::string> messages;
+  shell::set_message_presenter([&](shell::MessageKind, const std::string& text) { messages.push_back(text); });
+  ThrowingObject object;
+  QEvent first(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &first));
+  QEvent second(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &second));
+  EXPECT_EQ(messages, (std::vector<std::string>{"An unknown error occured. Please send a bug report.",
+                                                "An unknown error occured. Please send a bug report."}));
+  EXPECT_EQ(utils::log_files().size(), 2u);
+  shell::set_message_presenter(nullptr);
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ TEST(UserWarning, InnermostHandlerTakesTheWarningWhicheverSideInstalledIt) {
     model::UserWarningHandler h([&](const std::string& t) { on_thread.push_back(t); });
     model::user_warn("T1");
   }).join();
+  // A Lisp handler that leaves (HANDLER-CASE) has taken the warning too; its exit stops short of
+  // the C++ code, which goes on.
+  EXPECT_EQ(lisp_print("(list (handler-case (progn (cxx-warn \"C6\") :went-on) (utils:user-warning () :left)))"),
+            "(:WENT-ON)");
   EXPECT_EQ(cxx_outer, (std::vector<std::string>{"L4", "C4", "C5"}));
   EXPECT_EQ(on_thread, std::vector<std::string>{"T1"});
   EXPECT_TRUE(display.shown.empty());

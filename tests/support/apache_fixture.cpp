@@ -1,12 +1,19 @@
 #include "support/apache_fixture.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "shell/build_settings.h"
@@ -45,41 +52,85 @@ void make_readable(const fs::path& root) {
     fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
 }
 
+bool answers(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void sleep_ms(long ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000};
+  ::nanosleep(&ts, nullptr);
+}
+
 }  // namespace
 
 ApacheServer::ApacheServer(const fs::path& docroot) {
   make_readable(docroot);
-  std::string command = "'" + script() + "' start '" + docroot.string() + "'";
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) throw std::runtime_error("cannot run " + script());
-  char line[4096] = {0};
-  bool got = std::fgets(line, sizeof line, out) != nullptr;
-  int status = ::pclose(out);
-  if (!got || status != 0) throw std::runtime_error("Apache httpd did not start (" + command + ")");
-  std::istringstream in(line);
-  in >> port_ >> state_;
-  if (port_ <= 0 || state_.empty()) throw std::runtime_error(std::string("unexpected output: ") + line);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::string command = "'" + script() + "' prepare '" + docroot.string() + "'";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) throw std::runtime_error("cannot run " + script());
+    char line[4096] = {0};
+    bool got = std::fgets(line, sizeof line, out) != nullptr;
+    int status = ::pclose(out);
+    if (!got || status != 0) throw std::runtime_error("cannot configure Apache httpd (" + command + ")");
+    std::istringstream in(line);
+    in >> port_ >> state_;
+    if (port_ <= 0 || state_.empty()) throw std::runtime_error(std::string("unexpected output: ") + line);
 
-  // The watchdog waits for the end of the pipe: the destructor closing it, or the process dying.
-  std::string sh = script();
-  std::vector<char*> argv = {const_cast<char*>("/bin/bash"), sh.data(), const_cast<char*>("stop"), state_.data(),
-                             nullptr};
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    for (int fd = 3; fd < 1024; ++fd)
-      if (fd != fds[0]) ::close(fd);  // other servers' watchdog pipes must not stay open here
-    char c;
-    while (::read(fds[0], &c, 1) != 0) {
+    // The watchdog is Apache's parent: it waits for the end of the pipe (the destructor closing it,
+    // or this process dying), then stops Apache, reaps it and removes the state folder. Everything
+    // the children need is made before fork: after it they only make system calls.
+    std::string httpd = "/usr/sbin/apache2", conf = state_ + "/httpd.conf";
+    std::vector<char*> httpd_argv = {httpd.data(), const_cast<char*>("-f"), conf.data(),
+                                     const_cast<char*>("-DFOREGROUND"), nullptr};
+    std::vector<char*> rm_argv = {const_cast<char*>("/bin/rm"), const_cast<char*>("-rf"), state_.data(), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();  // outside the test's process group: a kill of the group leaves the watchdog to clean up
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != fds[0]) ::close(fd);  // other servers' watchdog pipes must not stay open here
+      pid_t server = ::fork();
+      if (server == 0) {
+        ::close(fds[0]);
+        ::execv(httpd_argv[0], httpd_argv.data());
+        ::_exit(127);
+      }
+      char c;
+      while (::read(fds[0], &c, 1) != 0) {
+      }
+      if (server > 0) {
+        ::kill(server, SIGTERM);
+        int status;
+        for (int i = 0; i < 200 && ::waitpid(server, &status, WNOHANG) == 0; ++i) sleep_ms(25);
+        if (::waitpid(server, &status, WNOHANG) == 0) {
+          ::kill(server, SIGKILL);
+          ::waitpid(server, &status, 0);
+        }
+      }
+      ::execv(rm_argv[0], rm_argv.data());
+      ::_exit(127);
     }
-    ::setsid();
-    ::execv("/bin/bash", argv.data());
-    ::_exit(127);
+    ::close(fds[0]);
+    watchdog_pipe_ = fds[1];
+    watchdog_pid_ = pid;
+    for (int i = 0; i < 200; ++i) {
+      if (answers(port_)) return;
+      int status;
+      if (::waitpid(watchdog_pid_, &status, WNOHANG) != 0) break;
+      sleep_ms(25);
+    }
+    stop();  // the port was taken in the meantime, or Apache would not start: try another port
   }
-  ::close(fds[0]);
-  watchdog_pipe_ = fds[1];
-  watchdog_pid_ = pid;
+  throw std::runtime_error("Apache httpd did not start");
 }
 
 void ApacheServer::stop() {

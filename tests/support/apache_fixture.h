@@ -1,8 +1,8 @@
 #pragma once
-// A real Apache httpd on 127.0.0.1 serving a folder (tools/serve-sample.sh): started on a free high
-// port, answering before the constructor returns, stopped by the destructor. A watchdog process
-// stops it too when the test process dies without running the destructor, so no httpd outlives a
-// test.
+// A real Apache httpd on 127.0.0.1 serving a folder (configured by tools/serve-sample.sh prepare):
+// started on a free high port, answering before the constructor returns, stopped by the destructor.
+// Apache runs as the child of a watchdog process that stops and reaps it when the destructor runs
+// or the test process dies, so no httpd (nor its zombie) outlives a test.
 #include <filesystem>
 #include <string>
 

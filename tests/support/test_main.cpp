@@ -9,6 +9,7 @@
 #include "app/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "shell/startup.h"
 #include "support/temp_env.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
   }
   app::install_all_lisp_bindings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  shell::Application app(argc, argv);  // the program's own, with its unhandled-error handler
   return RUN_ALL_TESTS();
 }

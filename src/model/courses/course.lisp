@@ -504,10 +504,10 @@ with a class or symbol that is not a course's own."
   (let* ((course *current-course*)
          (package (and course (find-package (course-name course)))))
     (when package
-      ;; Only a package made for a course is deleted, never one of the program's.
-      (if (and (fboundp 'course-package-p) (funcall 'course-package-p package))
-          (funcall 'delete-course-package package)
-          (%log "Course ~a shares its name with a package that is not a course's; the package is kept."
+      ;; Only a package made for a course is deleted, and with it every definition on its symbols.
+      (if (course-package-p package)
+          (delete-course-package package)
+          (%log "Course ~a shares its name with a package of the program; the package is kept."
                 (course-name course)))
       (setf *current-course* nil))))
 

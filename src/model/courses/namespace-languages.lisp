@@ -140,7 +140,5 @@ one (read-only-reason . cannot-evaluate-reason) pair per opened file."
   "Signals the user warning of OPENED-FILES-WARNING, if any; returns its text."
   (let ((text (opened-files-warning reasons)))
     (when text
-      (if (fboundp 'utils::user-warn)
-          (funcall 'utils::user-warn "~a" text)
-          (warn 'utils::simple-user-warning :format-control "~a" :format-arguments (list text))))
+      (utils:user-warn "~a" text))
     text))

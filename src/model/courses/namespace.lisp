@@ -110,6 +110,20 @@ value of its function, so tables that course libraries fill start empty at each 
   (dolist (pool ext:*documentation-pool*)
     (when (hash-table-p pool) (remhash symbol pool))))
 
+(defun %forget-emptied-writers (symbols)
+  ;; Slot writers are named in VX-SETF, shared by all courses: a writer that lost its last method
+  ;; with the course's classes is removed; one that other courses still use stays.
+  (let ((writers (find-package "VX-SETF")))
+    (when writers
+      (dolist (symbol symbols)
+        (let ((writer (find-symbol (symbol-name symbol) writers)))
+          (when (and writer (fboundp writer))
+            (let ((function (fdefinition writer)))
+              (when (and (typep function 'generic-function)
+                         (null (clos:generic-function-methods function)))
+                (fmakunbound writer)
+                (setf (symbol-plist writer) nil)))))))))
+
 (defun delete-course-package (package)
   "Deletes a package made for a course, with every definition made on its own symbols."
   (unless (course-package-p package)
@@ -120,6 +134,7 @@ value of its function, so tables that course libraries fill start empty at each 
     (do-symbols (symbol package)
       (when (eq (symbol-package symbol) package) (pushnew symbol own)))
     (mapc #'%forget-symbol own)
+    (%forget-emptied-writers own)
     (remhash package *course-packages*)
     (delete-package package)
     (dolist (symbol own)
@@ -147,12 +162,6 @@ value of its function, so tables that course libraries fill start empty at each 
              (%make-course-package c)))
     (make course))
   (course-package course))
-
-(defun delete-course-packages-of (course)
-  "Deletes COURSE's own package when this system made it."
-  (let ((package (course-package course)))
-    (when (course-package-p package)
-      (delete-course-package package))))
 
 (defgeneric course-symbols (course)
   (:documentation "Every symbol accessible in the course package, each once.")

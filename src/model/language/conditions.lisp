@@ -11,14 +11,6 @@
 (defvar *current-course* nil
   "The current course, or NIL.")
 
-;;; USER-WARNING belongs to the shell's warning channel. Until that code is present in this
-;;; build, a compatible class is defined here so that VX-WARNING has its base class.
-(eval-when (:compile-toplevel :load-toplevel :execute)
-  (unless (find-class 'utils::user-warning nil)
-    (define-condition utils::user-warning (warning) ()))
-  (unless (find-class 'utils::simple-user-warning nil)
-    (define-condition utils::simple-user-warning (utils::user-warning simple-warning) ())))
-
 (defun %course-print-settings ()
   "Print variables and values of the current course, as two lists."
   (let ((course *current-course*))
@@ -285,8 +277,8 @@ taught-language translation."
            (let ((vx (%enclosing-vx-function (%called-function (first arguments)))))
              (cond ((null vx) (%internal-error condition))
                    ((%control-has condition "odd number")
-                    (list "Wrong arguments for ~a ~s. " (%kind-text vx) (%shell-name vx)))
-                   (t (list "Unknown keyword for ~a ~s. " (%kind-text vx) (%shell-name vx))))))
+                    (list "Wrong arguments for ~a ~s. " (%kind-text vx) vx))
+                   (t (list "Unknown keyword for ~a ~s. " (%kind-text vx) vx)))))
           (t "Wrong syntax for evaluation process. "))))
 
 (defmethod %translate ((condition end-of-file))

@@ -2,16 +2,15 @@
 ;;; expressions of one line and the operator being typed. Positions are character indices.
 ;;;
 ;;; Every interval is what the restricted reader finds when it reads from a start position. With
-;;; the minimal syntax a structural scanner answers "where does a read from here stop" in one
-;;; memoised pass (each position is examined once however many starts lead through it); anything
-;;; it does not model (numbers, other dispatch forms, unusual characters) is asked of the reader
-;;; itself at that position. With any other syntax every start is read by the reader.
+;;; the minimal syntax the host's scanner (interval_scanner.cpp) answers "where does a read from
+;;; here stop" in one memoised pass; entries it is unsure about are read by the reader. With any
+;;; other syntax every start is read by the reader.
 (in-package "MODEL")
 
 ;;; Entries
 
 (defstruct (%entry (:constructor %make-entry (left kind &key right datum condition
-                                                   (expression nil expression-p))))
+                                                   expression expression-p)))
   left
   kind                          ; :VALID, :EOF-ERROR, :IN-THE-MIDDLE-ERROR or :OTHER-ERROR
   right
@@ -59,7 +58,7 @@
       (cond ((eq object error-marker) (%make-entry start :other-error :condition condition))
             ((eq object eof-marker) (%make-entry start :eof-error))
             ((eq object middle-marker) (%make-entry start :in-the-middle-error))
-            (t (%make-entry start :valid :right end :expression object))))))
+            (t (%make-entry start :valid :right end :expression object :expression-p t))))))
 
 ;;; The structural scanner of the minimal syntax
 
@@ -68,174 +67,78 @@
   (and (eq (readtable-case readtable) :upcase)
        (eql *read-base* 10)
        (not *read-suppress*)
+       (eq (get-macro-character #\# readtable) (get-macro-character #\# *minimal-readtable*))
        (loop for code below 128
              for char = (code-char code)
-             always (multiple-value-bind (f1 n1) (get-macro-character char readtable)
-                      (multiple-value-bind (f2 n2) (get-macro-character char *minimal-readtable*)
-                        (and (eq f1 f2) (eq n1 n2)))))
-       (loop for code below 128
-             for char = (code-char code)
-             always (eq (ignore-errors (get-dispatch-macro-character #\# char readtable))
-                        (ignore-errors (get-dispatch-macro-character #\# char *minimal-readtable*))))))
+             always (and (multiple-value-bind (f1 n1) (get-macro-character char readtable)
+                           (multiple-value-bind (f2 n2) (get-macro-character char *minimal-readtable*)
+                             (and (eq f1 f2) (eq n1 n2))))
+                         (eq (get-dispatch-macro-character #\# char readtable)
+                             (get-dispatch-macro-character #\# char *minimal-readtable*))))))
 
-(defstruct (%scanner (:constructor %make-scanner (text &aux (length (length text)))))
-  (text "" :type simple-string)
-  (length 0 :type fixnum)
-  (skips (make-hash-table :test 'eql))   ; start -> datum start, LENGTH, or :MIDDLE
-  (datums (make-hash-table :test 'eql))) ; datum start -> (kind . end)
+(defvar *scan-syntax* nil
+  "(readtable . minimal-p) while one operation scans several texts with the same syntax.")
 
-(declaim (inline %ws-p %terminating-p))
+(defun %scan-minimal-p ()
+  (if (and *scan-syntax* (eq (car *scan-syntax*) *readtable*))
+      (cdr *scan-syntax*)
+      (%minimal-syntax-p *readtable*)))
+
+(defmacro %with-scan-syntax (&body body)
+  `(let ((*scan-syntax* (cons *readtable* (%scan-minimal-p)))) ,@body))
+
+(defun %next-line-start (text start n)
+  "Index after the next newline at or after START, or N."
+  (declare (simple-string text) (fixnum start n))
+  (loop for i of-type fixnum from start below n
+        when (char= (schar text i) #\Newline) do (return (1+ i))
+        finally (return n)))
+
+(defun %host-entries (text step)
+  "Entries from the host's scanner; entries it is not sure about, and invalid ones (whose
+condition callers need), are read by the reader."
+  (let ((code (ecase step (:line 0) (:character 1) (:expression 2)))
+        (n (length text))
+        (entries '())
+        (start 0))
+    (loop while (< start n)
+          do (let ((flat (funcall '%host-scan-intervals text code start))
+                   (next n))
+               (loop for (left kind right datum uncertain) on flat by (lambda (l) (nthcdr 5 l))
+                     do (let ((entry (if (and (eql kind 0) (eql uncertain 0))
+                                         (%make-entry left :valid :right right :datum datum)
+                                         (%read-entry text left))))
+                          (push entry entries)
+                          ;; Reading by expression resumes where the reader says.
+                          (when (and (eq step :expression) (eql uncertain 1))
+                            (setf next (if (%entry-valid-p entry) (%entry-right entry) n))
+                            (return))))
+               (setf start next)))
+    (nreverse entries)))
+
+(defun %reader-entries (text step)
+  (let ((n (length text)) (entries '()) (start 0))
+    (loop while (< start n)
+          do (let ((entry (%read-entry text start)))
+               (push entry entries)
+               (setf start
+                     (ecase step
+                       (:line (%next-line-start text start n))
+                       (:character (1+ start))
+                       (:expression (if (%entry-valid-p entry) (%entry-right entry) n))))))
+    (nreverse entries)))
+
 (defun %ws-p (char)
   (member char '(#\Space #\Tab #\Newline #\Return #\Page)))
-
-(defun %terminating-p (char)
-  (or (%ws-p char) (find char "()\";',`:\\|")))
-
-(defun %unusual-p (char)
-  ;; Characters whose syntax the scanner does not model: the reader decides about them.
-  (let ((code (char-code char)))
-    (and (or (< code 32) (= code 127)) (not (%ws-p char)))))
-
-(defun %block-comment-end (scanner start)
-  "Index after the |# that closes the #| at START, or NIL when the text ends first."
-  (let ((text (%scanner-text scanner)) (n (%scanner-length scanner)) (depth 1) (i (+ start 2)))
-    (declare (fixnum depth i n) (simple-string text))
-    (loop
-      (when (>= i (1- n)) (return nil))
-      (let ((c (schar text i)) (d (schar text (1+ i))))
-        (cond ((and (char= c #\|) (char= d #\#))
-               (decf depth) (incf i 2)
-               (when (zerop depth) (return i)))
-              ((and (char= c #\#) (char= d #\|)) (incf depth) (incf i 2))
-              (t (incf i)))))))
-
-(defun %skip (scanner start)
-  "From START, past whitespace and comments: the datum's start, the length, or :MIDDLE."
-  (let ((text (%scanner-text scanner)) (n (%scanner-length scanner))
-        (memo (%scanner-skips scanner)) (visited '()) (i start) result)
-    (declare (simple-string text) (fixnum n))
-    (loop
-      (let ((known (gethash i memo)))
-        (when known (setf result known) (return)))
-      (push i visited)
-      (when (>= i n) (setf result n) (return))
-      (let ((c (schar text i)))
-        (cond ((%ws-p c) (incf i))
-              ((char= c #\;)
-               (let ((newline (position #\Newline text :start i)))
-                 (setf i (if newline (1+ newline) n))))
-              ((and (char= c #\#) (< (1+ i) n) (char= (schar text (1+ i)) #\|))
-               (let ((end (%block-comment-end scanner i)))
-                 (if end (setf i end) (progn (setf result :middle) (return)))))
-              (t (setf result i) (return)))))
-    (dolist (v visited) (setf (gethash v memo) result))
-    result))
-
-(defun %token-end (scanner start)
-  (let ((text (%scanner-text scanner)) (n (%scanner-length scanner)))
-    (or (position-if (lambda (c) (or (%terminating-p c) (%unusual-p c))) text :start start) n)))
-
-(defun %reader-datum (scanner start)
-  "Asks the reader itself where a datum starting at START ends."
-  (let ((entry (%read-entry (%scanner-text scanner) start)))
-    (ecase (%entry-kind entry)
-      (:valid (cons :valid (%entry-right entry)))
-      ((:in-the-middle-error :eof-error) (cons :middle nil))
-      (:other-error (cons :error nil)))))
-
-(defun %datum (scanner start)
-  "(kind . end) of the datum at START (not whitespace): :VALID, :MIDDLE or :ERROR."
-  (let ((memo (%scanner-datums scanner)))
-    (or (gethash start memo)
-        (setf (gethash start memo) (%scan-datum scanner start)))))
-
-(defun %scan-list (scanner start allow-dot)
-  "The list whose contents begin at START (after its opening parenthesis)."
-  (let ((text (%scanner-text scanner)) (elements 0) (i start))
-    (loop
-      (let ((r (%skip scanner i)))
-        (when (or (eq r :middle) (>= r (%scanner-length scanner))) (return (cons :middle nil)))
-        (let ((c (schar text r)))
-          (cond ((char= c #\)) (return (cons :valid (1+ r))))
-                ((and (char= c #\.) (= (%token-end scanner r) (1+ r)))
-                 ;; A dotted pair: exactly one datum between the dot and the closing parenthesis.
-                 (unless (and allow-dot (plusp elements)) (return (cons :error nil)))
-                 (let ((d (%skip scanner (1+ r))))
-                   (when (or (eq d :middle) (>= d (%scanner-length scanner)))
-                     (return (cons :middle nil)))
-                   (when (char= (schar text d) #\)) (return (cons :error nil)))
-                   (let ((tail (%datum scanner d)))
-                     (unless (eq (car tail) :valid) (return tail))
-                     (let ((e (%skip scanner (cdr tail))))
-                       (cond ((or (eq e :middle) (>= e (%scanner-length scanner)))
-                              (return (cons :middle nil)))
-                             ((char= (schar text e) #\)) (return (cons :valid (1+ e))))
-                             (t (return (cons :error nil))))))))
-                (t (let ((element (%datum scanner r)))
-                     (unless (eq (car element) :valid) (return element))
-                     (incf elements)
-                     (setf i (cdr element))))))))))
-
-(defun %scan-datum (scanner start)
-  (let* ((text (%scanner-text scanner)) (n (%scanner-length scanner)) (c (schar text start)))
-    (cond ((char= c #\() (%scan-list scanner (1+ start) t))
-          ((char= c #\)) (cons :error nil))
-          ((char= c #\")
-           (let ((i (1+ start)))
-             (loop
-               (when (>= i n) (return (cons :middle nil)))
-               (let ((d (schar text i)))
-                 (cond ((char= d #\") (return (cons :valid (1+ i))))
-                       ((char= d #\\) (incf i 2))
-                       (t (incf i)))))))
-          ((find c "',`:\\|") (cons :error nil))
-          ((char= c #\#)
-           (let ((i (1+ start)))
-             (loop while (and (< i n) (digit-char-p (schar text i))) do (incf i))
-             (cond ((>= i n) (cons :middle nil))
-                   ((and (= i (1+ start)) (char= (schar text i) #\())
-                    (%scan-list scanner (1+ i) nil))
-                   ((member (schar text i) +refused-dispatch-characters+ :test #'char-equal)
-                    (cons :error nil))
-                   (t (%reader-datum scanner start)))))
-          ((or (%unusual-p c) (digit-char-p c) (find c "+-.^_"))
-           ;; Numbers and tokens that might be numbers: the reader knows their validity.
-           (let ((end (%token-end scanner start)))
-             (if (and (every (lambda (ch) (char= ch #\.)) (subseq text start end)))
-                 (cons :error nil)
-                 (%reader-datum scanner start))))
-          (t (cons :valid (%token-end scanner start))))))
-
-(defun %scanned-entry (scanner start)
-  (let ((r (%skip scanner start)))
-    (cond ((eq r :middle) (%make-entry start :in-the-middle-error))
-          ((>= r (%scanner-length scanner)) (%make-entry start :eof-error))
-          (t (let ((datum (%datum scanner r)))
-               (ecase (car datum)
-                 (:valid (%make-entry start :valid :right (cdr datum) :datum r))
-                 (:middle (%make-entry start :in-the-middle-error))
-                 ;; The reader's own condition is what callers report.
-                 (:error (%read-entry (%scanner-text scanner) start))))))))
 
 ;;; Scanning a text
 
 (defun %scan-entries (text step)
   "Entries of TEXT for every start position of STEP, sorted by left. Runs inside the caller's
 temporary package, with *SCAN-TEXT* bound to TEXT."
-  (let* ((n (length text))
-         (scanner (and (%minimal-syntax-p *readtable*) (%make-scanner text)))
-         (entries '())
-         (start 0))
-    (loop while (< start n)
-          do (let ((entry (if scanner (%scanned-entry scanner start) (%read-entry text start))))
-               (push entry entries)
-               (setf start
-                     (ecase step
-                       (:line (let ((newline (position #\Newline text :start start)))
-                                (if newline (1+ newline) n)))
-                       (:character (1+ start))
-                       (:expression (if (%entry-valid-p entry) (%entry-right entry) n))))))
-    (nreverse entries)))
+  (if (and (fboundp '%host-scan-intervals) (%scan-minimal-p))
+      (%host-entries text step)
+      (%reader-entries text step)))
 
 (defmacro %with-scan ((text) &body body)
   `(let ((*scan-text* (coerce ,text 'simple-string)))
@@ -330,12 +233,13 @@ the current package."
 (defun top-level-expression-intervals (text)
   "What evaluating a whole text reads: narrowed top-level pairs and the unreadable entry, if any,
 sorted by left."
-  (multiple-value-bind (pairs invalid)
+  (%with-scan-syntax
+   (multiple-value-bind (pairs invalid)
       (str-top-level-expr-intervals text :ignore-comments t :errors-to-ignore '(:eof-error)
                                          :step-by :expression)
     (sort (append (mapcar (lambda (pair) (expression-minimal-interval pair text)) pairs)
                   invalid)
-          #'< :key (lambda (item) (if (consp (cdr item)) (first item) (car item))))))
+          #'< :key (lambda (item) (if (consp (cdr item)) (first item) (car item)))))))
 
 ;;; One line
 

@@ -75,6 +75,20 @@ TEST_F(CourseNamespace, ReloadTearsDownEverythingTheOldCourseDefined) {
   EXPECT_EQ(run("(length (clos:specializer-direct-methods (second *old*)))"), "0");
 }
 
+TEST_F(CourseNamespace, SlotWritersGoWithTheirLastClass) {
+  ASSERT_EQ(run("(progn"
+                "  (defgeneric vx-setf::radius (v s))"
+                "  (defclass vx1::disc () ((r :initarg :r)))"
+                "  (defmethod vx-setf::radius (v (s vx1::disc)) (setf (slot-value s 'r) v))"
+                "  (defgeneric vx-setf::shared (v s))"
+                "  (defmethod vx-setf::shared (v (s vx1::disc)) v)"
+                "  (defmethod vx-setf::shared (v (s integer)) v)"
+                "  (intern \"RADIUS\" \"VX1\") (intern \"SHARED\" \"VX1\")"
+                "  (model::make-course-packages *course*)"
+                "  (list (fboundp 'vx-setf::radius) (length (clos:generic-function-methods #'vx-setf::shared))))"),
+            "(NIL 1)");
+}
+
 TEST_F(CourseNamespace, OnlyPackagesMadeForCoursesAreEverDeleted) {
   EXPECT_EQ(run("(model::make-course-packages (make-test-course \"CL-USER\"))"),
             "SIGNAL COMMON-LISP:SIMPLE-ERROR: The course name CL-USER is the name of a system namespace. ");

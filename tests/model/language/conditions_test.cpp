@@ -79,6 +79,30 @@ TEST_F(Conditions, HostConditionsBecomeMessagesForStudents) {
   for (const Case& c : cases) EXPECT_EQ(run(std::string("(translated '") + c.form + ")"), c.expected) << c.form;
 }
 
+TEST_F(Conditions, WrongArgumentsToATaughtLanguageFunctionNameIt) {
+  // Taught-language functions are generic functions of class VX-FUNCTION; a plain one stands in
+  // where the definition forms are not part of the build.
+  ASSERT_EQ(run("(progn"
+                "  (unless (find-class 'model::vx-function nil)"
+                "    (defclass model::vx-function (standard-generic-function) ()"
+                "      (:metaclass clos:funcallable-standard-class)))"
+                "  (defgeneric vxc::area (vxc::shape) (:generic-function-class model::vx-function))"
+                "  (defmethod vxc::area ((vxc::shape integer)) vxc::shape)"
+                "  (defgeneric vxc::scaled (&key vxc::by) (:generic-function-class model::vx-function))"
+                "  (defmethod vxc::scaled (&key vxc::by) vxc::by)"
+                "  t)"),
+            "T");
+  const std::vector<Case> cases = {
+      {"(vxc::area)",
+       "VX-SIMPLE-ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (). "},
+      {"(vxc::area 1 2)",
+       "VX-SIMPLE-ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (1 2). "},
+      // the kind text of the function and the function itself
+      {"(vxc::scaled :by)", "VX-SIMPLE-ERROR: Error: Wrong arguments for Function #<VX-FUNCTION SCALED>. "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(std::string("(translated '") + c.form + ")"), c.expected) << c.form;
+}
+
 TEST_F(Conditions, TranslationKeepsTheOriginalAndWarningsPass) {
   EXPECT_EQ(run("(handler-case (model::translating-conditions (/ 1 0))"
                 "  (model::vx-simple-error (c) (type-of (model::vx-condition-original-condition c))))"),
@@ -145,6 +169,21 @@ TEST_F(Conditions, StackIsExtendedWithAWarningThenOverflowIsReported) {
                 "              (char= (char text (1- (length text))) #\\.))))))"),
             "(\"Stack overflow (stack size\" T T)");
   EXPECT_EQ(run("(model::try-extend-stack)"), "NIL");
+}
+
+TEST_F(Conditions, StackIsExtendedOnAWorkerThreadToo) {
+  // Evaluations run on a thread the Lisp system creates; extending its stack must work there.
+  EXPECT_EQ(run("(progn (defun deep (n) (if (= n 0) 0 (1+ (deep (1- n)))))"
+                "  (let* ((result nil)"
+                "         (worker (mp:process-run-function \"Progress Worker\""
+                "                   (lambda ()"
+                "                     (setf result"
+                "                           (handler-bind ((model::vx-warning #'muffle-warning))"
+                "                             (handler-case (model::translating-conditions (deep 60000))"
+                "                               (model::vx-serious-condition (c) (princ-to-string c)))))))))"
+                "    (mp:process-join worker)"
+                "    result))"),
+            "60000");
 }
 
 TEST_F(Conditions, VisibleSymbolsAreThoseOfTheCoursePackage) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "language/interval_scanner.h"
 #include "model/language/lisp_cases.h"
 
 using lisp_cases::literal;
@@ -146,6 +147,7 @@ TEST_F(Intervals, LocatingInternsNothingInTheCoursePackage) {
 // The scanner answers for the minimal syntax; any other syntax is read from every start. Both
 // must find the same entries for every start and every kind of step.
 TEST_F(Intervals, ScannerAgreesWithTheReaderFromEveryStart) {
+  ASSERT_EQ(run("(fboundp 'model::%host-scan-intervals)"), "T");  // the scanner is in use
   const std::vector<std::string> texts = {
       "(defun f (x)\n  (+ x 1))\n\n; comment (a\n(g \"str (\" #\\a)\n",
       "(a . b) (c . ) (. d) (e . f g) #(1 2) #(1 . 2)",
@@ -156,6 +158,9 @@ TEST_F(Intervals, ScannerAgreesWithTheReaderFromEveryStart) {
       "(příliš\n  (žluťoučký \"kůň\")\n  úpěl) ; ďábelské\nódy",
       "#<x> #) # #\n(a #Y1)\n(b #5(1 2))",
       "(a ; c\n b) ; x\n  \n(c\n",
+      "(1e999 2.5e3 -1.5d300 12345678901234567890123e2 1e-5 +.5 1.2.3 1/2/3 -)\n(x 1e)",
+      "(f #c(1 2) #x #2a #*10 #*12 #3r #b)\n#\n(a)",
+      "((((((((((a))))))))))\n  (b . (c . (d)))\n(e . f . g)",
   };
   for (const std::string& text : texts) {
     for (const char* step : {":line", ":expression", ":character"}) {
@@ -172,6 +177,12 @@ TEST_F(Intervals, ScannerAgreesWithTheReaderFromEveryStart) {
       EXPECT_EQ(run(form), "same") << text << " step " << step;
     }
   }
+}
+
+TEST(Utf8, DecodesCharactersAndReplacesBrokenBytes) {
+  EXPECT_EQ(model::decode_utf8("a\xc5\xbe\xe2\x82\xac\xf0\x9f\x98\x80"), U"až€😀");
+  EXPECT_EQ(model::decode_utf8("a\xc5"), U"a\uFFFD");
+  EXPECT_EQ(model::decode_utf8("\xff(x\xe2\x82)"), U"\uFFFD(x\uFFFD\uFFFD)");
 }
 
 }  // namespace

@@ -106,9 +106,15 @@ struct HostOutcome {
   cl_object condition;    // a LispCondition's (package class initargs), or NIL
 };
 
+thread_local int host_depth = 0;
+
 // All C++ objects live and die in this frame, before any Lisp error is signalled.
 __attribute__((noinline)) HostOutcome invoke_host(cl_fixnum index, cl_narg narg, cl_object* argv) {
   HostOutcome out{ECL_NIL, ECL_NIL, ECL_NIL};
+  struct DepthGuard {
+    DepthGuard() { ++host_depth; }
+    ~DepthGuard() { --host_depth; }
+  } depth_guard;
   try {
     const HostFunction* function;
     {
@@ -156,6 +162,8 @@ cl_object host_trampoline(cl_narg narg, ...) {
 }
 
 }  // namespace
+
+int host_call_depth() { return host_depth; }
 
 void define_function(std::string_view package, std::string_view name, HostFunction function) {
   cl_fixnum index;

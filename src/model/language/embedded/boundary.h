@@ -61,6 +61,10 @@ int boundary_depth();
 // Whether the calling thread is known to the Lisp system (only such threads may call into it).
 bool thread_is_lisp();
 
+// How many C++ functions offered to Lisp are running on the calling thread, the caller included
+// when it is one.
+int host_call_depth();
+
 // Offers a C++ function to Lisp under PACKAGE::NAME.
 using HostFunction = std::function<Value(const std::vector<Value>& args)>;
 void define_function(std::string_view package, std::string_view name, HostFunction function);
