@@ -429,9 +429,13 @@ with a class or symbol that is not a course's own."
   (course-remote-path course (merge-pathnames (%relative path) (pathname "student/"))))
 
 (defun %mirror-with-sync (relative &key depth delete-spare-p)
-  "SYNC of a relative directory of the server root into the local mirror."
+  "SYNC of a relative directory of the server root into the local mirror. A failure (the server
+no longer has the directory, a reply that does not parse) leaves the last mirrored copy in use."
   (when (fboundp '%mirror-directory)
-    (funcall '%mirror-directory relative depth delete-spare-p)))
+    (handler-case (funcall '%mirror-directory relative depth delete-spare-p)
+      (error (condition)
+        (%log "Could not mirror ~a (~a); using the local copy." relative condition)
+        nil))))
 
 (defun %mirror (relative &key (depth 1) (delete-spare-p t))
   "Makes the local mirror of a relative server directory current, when a mirror is installed."

@@ -56,6 +56,14 @@ TEST_F(CourseServer, ListsAndPropertyListsAreMirroredOneLevelDeep) {
             "(" + y() + " \"VX1\" 3 NIL)");
 }
 
+TEST_F(CourseServer, ACourseTheServerDoesNotHaveIsMadeFromTheLocalCopy) {
+  // No such year on the server: the course is made all the same, without a property list.
+  EXPECT_EQ(lisp_print("(multiple-value-list (course-values (make-course :name \"VX1\" :year " + y(3) + ")))"),
+            "(" + y(3) + " \"VX1\" 0 T)");
+  EXPECT_EQ(lisp_print("(year-courses " + y(3) + ")"), "NIL");
+  EXPECT_EQ(lisp_print("(mapcar #'course-name (year-courses " + y() + "))"), "(\"VX1\" \"VX2\")");
+}
+
 TEST_F(CourseServer, WithoutTheServerTheLastMirroredCopyIsUsed) {
   EXPECT_EQ(lisp_print("(mapcar #'course-name (year-courses " + y() + "))"), "(\"VX1\" \"VX2\")");
   apache->stop();
