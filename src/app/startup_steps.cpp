@@ -74,7 +74,12 @@ void plug_startup_steps() {
     main_window.reset();
     listener_backend.reset();
   };
-  // Still to come here: the current course (MAKE-NEW-COURSE).
+  // [Course] a fresh property-list cache, then the current course of the preferences.
+  p.reset_course_plists = [] {
+    embedded::CallResult r = embedded::eval_text("(progn (clrhash *course-plists*) t)", "MODEL");
+    if (!r.ok()) throw embedded::LispError(r);
+  };
+  p.make_new_course = [](const shell::StartOptions&) { embedded::call_or_throw("MODEL", "MAKE-NEW-COURSE"); };
 }
 
 bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
