@@ -1,21 +1,22 @@
 #include "net/network.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 #include "shell/error_log.h"
 #include "shell/paths.h"
-#include "shell/startup.h"
 #include "shell/user_warning.h"
 
 namespace model {
 
 namespace {
-std::mutex switch_mutex;
+std::atomic<bool> use_network{true};  // *USE-NETWORK*: written without a lock, as a single value
 }
 
-bool network_used_p() { return use_network(); }
+bool network_used_p() { return use_network.load(); }
+
+void set_use_network_at_start(bool use) { use_network.store(use); }
 
 void log_network_line(const std::string& line) {
   // Names in these lines come from the server: control characters are shown, not sent.
@@ -39,14 +40,8 @@ void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNet
 
 void switch_network_off(const utils::SocketError& error) {
   utils::log_error_to_file_noexcept(error.what());
-  bool was_on;
-  {
-    // Only the caller that turned the switch warns, so concurrent failures give one warning.
-    std::lock_guard<std::mutex> lock(switch_mutex);
-    was_on = use_network();
-    set_use_network(false);
-  }
-  if (was_on) warn_network_not_used(error);
+  // Only the caller that turned the switch warns, so concurrent failures give one warning.
+  if (use_network.exchange(false)) warn_network_not_used(error);
 }
 
 bool network_check(const std::function<bool()>& test, const std::string& error_text) {
@@ -59,7 +54,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     return false;
   }
   if (!ok) {
-    set_use_network(false);
+    use_network.store(false);
     if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }

@@ -15,10 +15,6 @@
 
 namespace model {
 
-// *USE-NETWORK*: true at process start; once false it stays false until the program ends
-// (the network layer's switch turns it off; the start-up sets it from its option).
-bool use_network();
-void set_use_network(bool on);
 bool use_development_patches();    // *USE-DEVELOPMENT-PATCHES*
 bool use_development_libraries();  // *USE-DEVELOPMENT-LIBRARIES*
 // PROGRAM-VERSION (the build's internal version until patches say otherwise).
@@ -53,6 +49,7 @@ struct StartupPlugins {
   // Error log: LOG-INIT in "error-log/" with the program name and version.
   std::function<void(const std::string& program_name_and_version)> log_init;
   std::function<void(const std::string& text)> log_error;  // LOG-ERROR-TO-FILE
+  std::function<void(bool)> set_use_network;               // the :USE-NETWORK-P option into *USE-NETWORK*
   std::function<void()> init_patches;                      // INIT-PATCHES
   std::function<bool()> check_app_version;                 // CHECK-APP-VERSION (false while offline)
   std::function<void()> sync_patches;                      // mirror of "patches/"
