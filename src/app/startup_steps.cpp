@@ -13,7 +13,6 @@
 #include "net/network.h"
 #include "shell/error_log.h"
 #include "shell/preferences_accessors.h"
-#include "shell/paths.h"
 #include "shell/startup.h"
 #include "shell/user_warning.h"
 
@@ -63,8 +62,7 @@ void plug_startup_steps() {
   // [Log, warnings] the error log and the start-up warning list.
   shell::install_error_log_startup_plugins();
   shell::StartupPlugins& p = shell::startup_plugins();
-  // [Network] the start option and the minimal-version check against the server.
-  p.set_use_network = model::set_use_network_at_start;
+  // [Network] the minimal-version check against the server.
   p.check_app_version = [] { return model::check_app_version(model::program_version()); };
   // [Patches] "patches/" mirrored (only patch files, spare ones deleted); loading patches comes later.
   p.sync_patches = [] { model::sync_patches(); };

@@ -1,22 +1,19 @@
 #include "net/network.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 
 #include "shell/error_log.h"
 #include "shell/paths.h"
+#include "shell/startup.h"
 #include "shell/user_warning.h"
 
 namespace model {
 
-namespace {
-std::atomic<bool> use_network{true};  // *USE-NETWORK*: written without a lock, as a single value
-}
+// *USE-NETWORK* itself belongs to the shell (shell/startup.h), which sets it from the start option.
+bool network_used_p() { return use_network(); }
 
-bool network_used_p() { return use_network.load(); }
-
-void set_use_network_at_start(bool use) { use_network.store(use); }
+void set_use_network_at_start(bool use) { set_use_network(use); }
 
 void log_network_line(const std::string& line) {
   // Names in these lines come from the server: control characters are shown, not sent.
@@ -41,7 +38,7 @@ void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNet
 void switch_network_off(const utils::SocketError& error) {
   utils::log_error_to_file_noexcept(error.what());
   // Only the caller that turned the switch warns, so concurrent failures give one warning.
-  if (use_network.exchange(false)) warn_network_not_used(error);
+  if (switch_use_network_off()) warn_network_not_used(error);
 }
 
 bool network_check(const std::function<bool()>& test, const std::string& error_text) {
@@ -54,7 +51,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     return false;
   }
   if (!ok) {
-    use_network.store(false);
+    set_use_network(false);
     if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }

@@ -17,10 +17,14 @@
 
 namespace model {
 namespace {
+std::atomic<bool> network{true};
 std::atomic<bool> development_patches{false};
 std::atomic<bool> development_libraries{false};
 }  // namespace
 
+bool use_network() { return network.load(); }
+void set_use_network(bool on) { network.store(on); }
+bool switch_use_network_off() { return network.exchange(false); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
 int program_version() { return shell::build::kProgramVersion; }
@@ -97,7 +101,10 @@ void model_init(const StartOptions& options) {
     enter("debug-root");
     model::use_debug_remote_root();
   }
-  if (options.use_network_p) phase("use-network", p.set_use_network, *options.use_network_p);
+  if (options.use_network_p) {
+    enter("use-network");
+    model::set_use_network(*options.use_network_p);
+  }
   model::development_patches.store(options.development_patches_p);
   model::development_libraries.store(options.development_libraries_p);
 

@@ -31,7 +31,7 @@ class StartupTest : public ::testing::Test {
     shell::clear_startup_trace();
     shell::startup_plugins() = {};
     app::plug_startup_steps();
-    model::set_use_network_at_start(true);
+    model::set_use_network(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
     p.log_init = [this, real = p.log_init](const std::string& version) {
@@ -118,7 +118,7 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
   };
   for (Case c : {Case{"206\n", true}, Case{"207", false}}) {
     SCOPED_TRACE(c.minimal);
-    model::set_use_network_at_start(true);
+    model::set_use_network(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
     std::filesystem::create_directories(docroot / "varnix/patches");
     std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
