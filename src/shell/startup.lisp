@@ -14,15 +14,7 @@ that redefines it replaces all that follows."
   (%startup-step "log-reopen")
   (%startup-step "course-plists")
   (%startup-step "preferences")   ; INIT-PREFERENCES
-  (%call-with-startup-progress "Downloading new files and initializing…" "sync-root"))
-
-(defun %call-with-startup-progress (message step)
-  ;; The progress runner belongs to a later module; it is there whenever the program runs.
-  (let ((runner (find-symbol "CALL-WITH-PROGRESS" "PROGRESS")))
-    (if (and runner (fboundp runner))
-        (funcall runner (list :message message :handler-hook #'utils::log-error-to-file)
-                 #'%startup-step step)
-        (%startup-step step))))
+  (%startup-step "sync-root"))
 
 (defun %startup-step (name)
   ;; A step that abandons the start-up (Abort in a progress dialog) unwinds the whole start-up.
