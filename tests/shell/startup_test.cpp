@@ -107,7 +107,8 @@ TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   auto local = [](const char* p) { return model::local_sync_path(model::Path::relative(p)).to_local(); };
   EXPECT_TRUE(std::filesystem::exists(local("help/help.html")));
   EXPECT_TRUE(std::filesystem::is_directory(local("patches/")));
-  EXPECT_FALSE(std::filesystem::exists(local("courses/")));
+  // (The current course is mirrored on its own later; the root mirror leaves the course tree alone.)
+  EXPECT_FALSE(std::filesystem::exists(local("courses/2025/")));
   EXPECT_FALSE(std::filesystem::exists(local("minimal-version.txt")));
 }
 
