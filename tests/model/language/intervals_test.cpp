@@ -148,6 +148,10 @@ TEST_F(Intervals, LocatingInternsNothingInTheCoursePackage) {
 // must find the same entries for every start and every kind of step.
 TEST_F(Intervals, ScannerAgreesWithTheReaderFromEveryStart) {
   ASSERT_EQ(run("(fboundp 'model::%host-scan-intervals)"), "T");  // the scanner is in use
+  // A course's own copy of the minimal syntax is scanned too; the standard syntax is not.
+  ASSERT_EQ(run("(list (model::%minimal-syntax-p (model::course-readtable *course*))"
+                "      (model::%minimal-syntax-p (copy-readtable nil)))"),
+            "(T NIL)");
   const std::vector<std::string> texts = {
       "(defun f (x)\n  (+ x 1))\n\n; comment (a\n(g \"str (\" #\\a)\n",
       "(a . b) (c . ) (. d) (e . f g) #(1 2) #(1 . 2)",
