@@ -54,6 +54,10 @@ TEST_F(Intervals, ExpressionAtPosition) {
       {"(f \")(\" 1)\n(g)", 13, "(G) (11 . 14)"},
       {"(f #| ) |# 1)", 5, "(F 1) (0 . 13)"},
       {"(f ; )\n 1)", 9, "(F 1) (0 . 10)"},
+      // a character literal is refused syntax; the expression after it is still found
+      {"(f #\\( 1)\n(g)", 2,
+       "VX-SIMPLE-ERROR: Error: Not a symbolic expression (illegal character combination: #\\). "},
+      {"(f #\\( 1)\n(g)", 12, "(G) (10 . 13)"},
       // Czech text: positions count characters, not bytes
       {"(žluťoučký kůň)\n(úpěl)", 16, "(ÚPĚL) (16 . 22)"},
       {"(žluťoučký kůň)\n(úpěl)", 15, "(ŽLUŤOUČKÝ KŮŇ) (0 . 15)"},
