@@ -60,7 +60,7 @@
             ((eq object middle-marker) (%make-entry start :in-the-middle-error))
             (t (%make-entry start :valid :right end :expression object :expression-p t))))))
 
-;;; The structural scanner of the minimal syntax
+;;; Which scan: the host's scanner for the minimal syntax, the reader for any other
 
 (defun %minimal-syntax-p (readtable)
   "Whether READTABLE reads like *MINIMAL-READTABLE* in every respect the scanner relies on."
