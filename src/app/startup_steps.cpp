@@ -74,12 +74,21 @@ void plug_startup_steps() {
     main_window.reset();
     listener_backend.reset();
   };
-  // [Course] a fresh property-list cache, then the current course of the preferences.
+  // [Course] a fresh property-list cache, then the current course of the preferences, made behind
+  // its own progress dialog ("Initializing Course…"). An error there has been logged by the run;
+  // like the other runs' errors it is reported and abandons the start-up.
   p.reset_course_plists = [] {
     embedded::CallResult r = embedded::eval_text("(progn (clrhash *course-plists*) t)", "MODEL");
     if (!r.ok()) throw embedded::LispError(r);
   };
-  p.make_new_course = [](const shell::StartOptions&) { embedded::call_or_throw("MODEL", "MAKE-NEW-COURSE"); };
+  p.make_new_course = [](const shell::StartOptions&) {
+    embedded::CallResult r = embedded::call("MODEL", "MAKE-NEW-COURSE");
+    if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("aborted");
+    if (r.status == embedded::CallResult::Status::Error) {
+      shell::show_unhandled_error(true);
+      throw shell::StartupAbandoned(r.message);
+    }
+  };
 }
 
 bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
