@@ -28,7 +28,11 @@ TempEnv::~TempEnv() {
 
 std::filesystem::path source_dir() {
   const char* s = std::getenv("VX_SOURCE_DIR");
+#ifdef VX_DEFAULT_SOURCE_DIR
+  return s ? std::filesystem::path(s) : std::filesystem::path(VX_DEFAULT_SOURCE_DIR);
+#else
   return s ? std::filesystem::path(s) : std::filesystem::current_path();
+#endif
 }
 
 }  // namespace testing_support

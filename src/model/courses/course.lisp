@@ -33,10 +33,10 @@
 (defvar *course-synced-subdirectories* '("library/" "src/")
   "Subdirectories of a course directory mirrored with every course load.")
 
-(defvar *course-mirror-function* nil
-  "The mirror of the course server, once it is installed: a function of a relative directory
-namestring (\"courses/2025/\") and the keywords :DEPTH and :DELETE-SPARE-P that makes the local
-mirror of that directory current. NIL: nothing is fetched and the local mirror is used as it is.")
+(defvar *course-mirror-function* '%mirror-with-sync
+  "The mirror of the course server: a function of a relative directory namestring
+(\"courses/2025/\") and the keywords :DEPTH and :DELETE-SPARE-P that makes the local mirror of that
+directory current. NIL: nothing is fetched and the local mirror is used as it is (tests, tools).")
 
 (defvar *course-progress-function* nil
   "Runs a long course operation behind the progress dialog once the progress runner is installed: a
@@ -44,13 +44,11 @@ function of a message and a thunk returning the thunk's values. NIL: the thunk i
 
 ;;; Roots of the places. Tests (and tools) may set the overrides to plain directories; otherwise
 ;;; the shell's path operations are used.
-(defvar *local-sync-root* nil "Directory namestring used instead of LOCAL-SYNC-PATH when set.")
-(defvar *local-student-root* nil "Directory namestring used instead of LOCAL-STUDENT-PATH when set.")
-(defvar *app-data-root* nil "Directory namestring used instead of APP-DATA-PATH when set.")
-(defvar *remote-root* nil "Server root text (\"http://host:port/varnix/\") used instead of REMOTE-SYNC-PATH when set.")
-
-;;; Stand-in store for the four course preferences until the preference store is installed.
-(defvar *course-preference-values* (make-hash-table :test 'equal))
+(defvar *local-sync-root-override* nil "Directory namestring used instead of LOCAL-SYNC-PATH when set.")
+(defvar *local-student-root-override* nil "Directory namestring used instead of LOCAL-STUDENT-PATH when set.")
+(defvar *app-data-root-override* nil "Directory namestring used instead of APP-DATA-PATH when set.")
+(defvar *remote-root-override* nil
+  "Server root text (\"http://host:port/varnix/\") used instead of REMOTE-SYNC-PATH when set.")
 
 (defvar *%course-chain* nil
   "Courses, as (year name) keys, whose successors or dependency courses are being made: stops cycles.")
@@ -103,11 +101,10 @@ numeric start time has not started."
 ;;; Preferences ("MODEL" "Course"): "Year", "Name", "Current Lecture", "Freezed".
 
 (defun %course-preference (key default)
-  (multiple-value-bind (value found) (gethash key *course-preference-values*)
-    (if found value default)))
+  (user-preference-with-default '("MODEL" "Course") key :default default))
 
 (defun %set-course-preference (key value)
-  (setf (gethash key *course-preference-values*) value))
+  (setf (user-preference-with-default '("MODEL" "Course") key) value))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Academic year
@@ -118,11 +115,9 @@ numeric start time has not started."
     (declare (ignore second minute hour day))
     (if (>= month 9) year (1- year))))
 
-(defun utils::current-academic-year ()
-  (utils::academic-year-of-time (get-universal-time)))
-
+;; UTILS:CURRENT-ACADEMIC-YEAR itself is the shell's (the same rule on the program's clock).
 (defun current-academic-year ()
-  (utils::current-academic-year))
+  (funcall 'utils::current-academic-year))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; The course record
@@ -150,8 +145,8 @@ numeric start time has not started."
   (:documentation "One run of a taught subject in one academic year."))
 
 (defmethod print-object ((course course) stream)
-  (print-unreadable-object (course stream :type t :identity nil)
-    (format stream "~a/~a" (course-year course) (course-name course))))
+  (print-unreadable-object (course stream)
+    (format stream "~a ~a/~a" (class-name (class-of course)) (course-year course) (course-name course))))
 
 (defgeneric course-init-from-args (course &key name year lecture freezedp &allow-other-keys))
 (defgeneric course-init-from-prefs (course))
@@ -282,9 +277,6 @@ numeric start time has not started."
 (defvar *per-course-classes* (make-hash-table :test 'eq)
   "The classes made for courses, by class name.")
 
-(defvar *%system-packages* (list-all-packages)
-  "Packages of the program and of the embedded system: never deleted as a course's package.")
-
 (defun %per-course-class (name)
   "The class named by the course name in MODEL, made on first use. NIL when the name would clash
 with a class or symbol that is not a course's own."
@@ -328,7 +320,10 @@ with a class or symbol that is not a course's own."
 (defmethod make-dependency-courses ((course course))
   (loop for entry in (getf (course-plist course) :dependency-courses)
         for key = (list (getf entry :year) (getf entry :name))
-        if (member key *%course-chain* :test #'equalp)
+        if (not (and (%valid-year-p (first key)) (%valid-course-name-p (second key))))
+          do (%log "Ignoring dependency course ~s of course ~a/~a: it needs a year and a course name."
+                   entry (course-year course) (course-name course))
+        else if (member key *%course-chain* :test #'equalp)
           do (%log "Course ~a/~a depends on itself; the cycle is cut." (first key) (second key))
         else collect (make-dependency-course entry)))
 
@@ -395,15 +390,15 @@ with a class or symbol that is not a course's own."
         (t (error "The ~a is not known yet. " what))))
 
 (defun %local-sync-root ()
-  (%root *local-sync-root* 'local-sync-path "local mirror"))
+  (%root *local-sync-root-override* 'local-sync-path "local mirror"))
 
 (defun %local-student-root ()
-  (%root *local-student-root* 'local-student-path "user directory"))
+  (%root *local-student-root-override* 'local-student-path "user directory"))
 
 (defun %remote-path (relative)
   "The server's place of a relative path: a namestring below the server root."
   (let ((text (namestring relative)))
-    (cond (*remote-root* (concatenate 'string *remote-root* text))
+    (cond (*remote-root-override* (concatenate 'string *remote-root-override* text))
           ((fboundp 'remote-sync-path) (funcall 'remote-sync-path text))
           (t (error "The course server root is not known yet. ")))))
 
@@ -433,6 +428,11 @@ with a class or symbol that is not a course's own."
 (defmethod course-student-remote-path ((course course) &optional (path ""))
   (course-remote-path course (merge-pathnames (%relative path) (pathname "student/"))))
 
+(defun %mirror-with-sync (relative &key depth delete-spare-p)
+  "SYNC of a relative directory of the server root into the local mirror."
+  (when (fboundp '%mirror-directory)
+    (funcall '%mirror-directory relative depth delete-spare-p)))
+
 (defun %mirror (relative &key (depth 1) (delete-spare-p t))
   "Makes the local mirror of a relative server directory current, when a mirror is installed."
   (when *course-mirror-function*
@@ -442,7 +442,8 @@ with a class or symbol that is not a course's own."
 ;;; Years and course lists
 
 (defun %year-from-directory-name (name)
-  (if (and (plusp (length name)) (<= (length name) 4) (every #'digit-char-p name))
+  (if (and (plusp (length name)) (<= (length name) 4) (every #'digit-char-p name)
+           (%valid-year-p (parse-integer name)))
       (parse-integer name)
       (progn (%log "Ignoring directory ~s under courses/: not a year." name) nil)))
 
@@ -503,10 +504,11 @@ with a class or symbol that is not a course's own."
   (let* ((course *current-course*)
          (package (and course (find-package (course-name course)))))
     (when package
-      (if (member package *%system-packages*)
-          (%log "Course ~a shares its name with a package of the program; the package is kept."
-                (course-name course))
-          (delete-package package))
+      ;; Only a package made for a course is deleted, never one of the program's.
+      (if (and (fboundp 'course-package-p) (funcall 'course-package-p package))
+          (funcall 'delete-course-package package)
+          (%log "Course ~a shares its name with a package that is not a course's; the package is kept."
+                (course-name course)))
       (setf *current-course* nil))))
 
 (defun make-new-current-course (&key name year lecture)

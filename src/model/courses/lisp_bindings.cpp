@@ -6,6 +6,7 @@
 
 #include "courses/course_files_io.h"
 #include "language/embedded/boundary.h"
+#include "net/sync.h"
 
 namespace courses {
 namespace {
@@ -56,6 +57,14 @@ void install_lisp_bindings() {
       throw_file_error(path, e.what());
     }
     return embedded::t();
+  });
+  // SYNC of a relative directory of the server root into the local mirror (depth, spare deletion).
+  embedded::define_function("MODEL", "%MIRROR-DIRECTORY", [](const std::vector<Value>& args) {
+    model::SyncOptions options;
+    if (args.size() > 1 && args[1].is_integer()) options.depth = static_cast<int>(args[1].to_integer());
+    options.delete_spare_p = args.size() > 2 && !args[2].is_nil();
+    model::sync(model::Path::relative(arg_text(args, 0)), options);
+    return embedded::nil();
   });
   embedded::define_function("MODEL", "%VALID-PATH-COMPONENT-P", [](const std::vector<Value>& args) {
     return embedded::make_bool(args.at(0).is_string() && valid_path_component(args[0].to_utf8()));
