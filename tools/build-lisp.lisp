@@ -12,6 +12,9 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
+    ;; An earlier module switches COMPILE to bytecodes when it loads; this build needs object code,
+    ;; or the module's library would hold bytecode files that initialise nothing.
+    (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))
