@@ -56,6 +56,13 @@ TEST_F(Classes, AccessorsPushTheirMethodLabelAndCanBeTraced) {
       {"(progn (defvxmethod age :around ((p person)) (list *vx-call-stack* (call-next-method)))"
        "  (age (make-instance 'person :age 1)))",
        "(((AGE :AROUND (PERSON))) 1)"},
+      // A writer's label shows its name as (SETF s).
+      {"(progn (defvxmethod vx-setf::age :around (v (p person)) (list *vx-call-stack* (call-next-method)))"
+       "  (vx-setf::age 7 (make-instance 'person)))",
+       "((((SETF AGE) :AROUND (T PERSON))) 7)"},
+      {"(progn (remove-method #'vx-setf::age (find-method #'vx-setf::age '(:around) (list (find-class t) (find-class 'person))))"
+       "  (vx-setf::age 8 (make-instance 'person)))",
+       "8"},
       {"(progn (trace-fun #'vx-setf::age) (vx-setf::age 3 (make-instance 'person)))", "3"},
   });
   // The object prints with its address; the rest of the lines is fixed.
@@ -98,6 +105,8 @@ TEST_F(Classes, RedefinitionReplacesTheAccessors) {
        "(NIL NIL)"},
       {"(width (make-instance 'box :w 2))", "2"},
       {"*warnings*", "NIL"},
+      {"(progn (defvxclass box () ((w :initarg :w)) (:lecture 3)) (model::definition-location (find-class 'box)))",
+       "(:LECTURE 3)"},
       {"(let ((model:*definition-location* '(:source :listener :lecture 6)))"
        "  (defclass-translated 'box '((w :initarg :w :reader width)))"
        "  (model::definition-location (find-class 'box)))",
