@@ -141,7 +141,7 @@
       (when (and name parent) (write-char #\Space stream))
       (when parent (format stream "subfunction of ~s" parent)))))
 
-;;; Entry checks of argument count and keywords.
+;;; Entry checks of argument count and keywords, for functions made by VX-FUN.
 
 (defun %lambda-list-shape (lambda-list)
   "Required count, optional count, whether a rest parameter, the keywords or :NONE without &KEY,
@@ -205,12 +205,29 @@ and whether other keys are allowed."
                              (vx-error "Unknown keyword for ~a ~s. "
                                        (%kind-text reported) reported)))))))))))
 
+(defun %single-plain-method (function)
+  "The one method of FUNCTION when it has exactly one, unqualified and specialized on T alone."
+  (let ((methods (clos:generic-function-methods function))
+        (any (find-class t)))
+    (and methods (null (rest methods))
+         (null (method-qualifiers (first methods)))
+         (every (lambda (s) (eq s any)) (clos:method-specializers (first methods)))
+         (first methods))))
+
+;; Functions made by VX-FUN have one method that applies to every argument: their entry checks the
+;; arguments and runs that method, with nothing to dispatch (tracing switches the body inside the
+;; method function, which itself stays). Messages keep the object system's own dispatch: wrapping
+;; it costs several times the call (it loses its cache when not called as the generic function).
 (defmethod clos:compute-discriminating-function ((function vx-function))
-  (let ((dispatch (call-next-method))
-        (check (%make-argument-check function)))
-    (lambda (&rest arguments)
-      (funcall check arguments)
-      (apply dispatch arguments))))
+  (let ((method (%single-plain-method function)))
+    (if (and method (not (typep function 'language::message)))
+        (let ((check (%make-argument-check function))
+              (method-function (clos:method-function method)))
+          (declare (cl:function check method-function))
+          (lambda (&rest arguments)
+            (funcall check arguments)
+            (funcall method-function arguments '())))
+        (call-next-method))))
 
 (defun vx-macro-lambda-list (function)
   "The lambda list of a taught function, with &REST shown as &BODY when it has a before-body count."
