@@ -28,7 +28,8 @@
   (:metaclass clos:funcallable-standard-class))
 
 (defclass language::message (vx-function)
-  ((definition-location :initform *definition-location* :accessor definition-location))
+  ((definition-location :initform *definition-location* :accessor definition-location)
+   (argument-check :initform nil))
   (:metaclass clos:funcallable-standard-class)
   (:default-initargs :method-class (find-class 'language::method)))
 
@@ -228,6 +229,22 @@ and whether other keys are allowed."
             (funcall check arguments)
             (funcall method-function arguments '())))
         (call-next-method))))
+
+;; A message keeps the object system's dispatch, which finds too few arguments itself; its methods
+;; check the rest on entry, against all the keywords that the message's methods accept.
+(defun check-message-arguments (message arguments)
+  (funcall (the cl:function
+                (or (slot-value message 'argument-check)
+                    (setf (slot-value message 'argument-check) (%make-argument-check message))))
+           arguments))
+
+(defmethod add-method :after ((message language::message) method)
+  (declare (ignore method))
+  (setf (slot-value message 'argument-check) nil))
+
+(defmethod remove-method :after ((message language::message) method)
+  (declare (ignore method))
+  (setf (slot-value message 'argument-check) nil))
 
 (defun vx-macro-lambda-list (function)
   "The lambda list of a taught function, with &REST shown as &BODY when it has a before-body count."

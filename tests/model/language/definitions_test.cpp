@@ -76,9 +76,17 @@ TEST_F(Definitions, ArgumentCountAndKeywordErrorsNameTheTaughtFunction) {
       {"(opt-key 1 2 :d 4 :allow-other-keys t)", "(1 2 NIL)"},
       {"(no-args 1)",
        "ERROR: Error: Function NO-ARGS called with wrong number of arguments. Arguments: (1). "},
-      // Messages keep the object system's dispatch: the error names the message, for the
-      // translation of conditions to report it.
+      // Messages keep the object system's dispatch, which finds too few arguments: that error
+      // names the message, for the translation of conditions to report it.
       {"(area)", "ERROR: Wrong number of arguments passed to function #<GENERIC-FUNCTION AREA>."},
+      {"(area 1 2)",
+       "ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (1 2). "},
+      {"(scale 3 :times 2)",
+       "ERROR: Error: Unknown keyword for Generic function #<GENERIC-FUNCTION SCALE>. "},
+      {"(scale 3 :by)", "ERROR: Error: Wrong arguments for Generic function #<GENERIC-FUNCTION SCALE>. "},
+      {"(progn (defvxmethod scale ((x string) &key by times) (list x by times)) (scale \"a\" :times 2))",
+       "(\"a\" NIL 2)"},
+      {"(scale 2 :times 5)", "4"},  // accepted: another method of SCALE names :TIMES
       {"(funcall (make-anonymous))",
        "ERROR: Error: Anonymous function with lambda-list (X) called with wrong number of "
        "arguments. Arguments: (). "},
