@@ -12,10 +12,10 @@
          (objects '()))
     (dolist (file (getf manifest :preload))
       (load file))
-    ;; An earlier module switches COMPILE to bytecodes when it loads; this build needs object code,
-    ;; or the module's library would hold bytecode files that initialise nothing.
+    ;; Loading the boundary installs the bytecode compiler for run time; building needs the native one.
     (ext:install-c-compiler)
     (dolist (file (getf manifest :sources))
+      (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output

@@ -1,19 +1,25 @@
 // The program's entry point: boots the embedded Lisp system and runs the start-up.
-#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/lisp_bindings.h"
+#include "ide/warning_display.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "shell/build_settings.h"
+#include "shell/paths.h"
 #include "shell/start_options.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (boot.ok) app::install_all_lisp_bindings();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::ParsedOptions parsed = shell::parse_start_options(args);
@@ -25,18 +31,40 @@ int main(int argc, char** argv) {
     std::fputs(shell::start_options_usage().c_str(), stdout);
     return 0;
   }
+  if (!boot.ok) std::fprintf(stderr, "varnix: %s\n", boot.error.c_str());
 
-  QApplication app(argc, argv);
+  shell::Application app(argc, argv);
   QApplication::setApplicationName("VX Varnix");
+  ide::install_warning_display();
   if (!boot.ok) {
     QMessageBox::critical(nullptr, "VX Varnix", QString::fromStdString(boot.error));
     return 1;
   }
   for (const std::string& e : parsed.errors) std::fprintf(stderr, "varnix: %s\n", e.c_str());
 
-  QLabel placeholder("VX Varnix: start-up complete.");
-  placeholder.setMinimumSize(480, 200);
-  placeholder.setAlignment(Qt::AlignCenter);
-  placeholder.show();
-  return app.exec();
+  model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
+                            parsed.options.server_port.value_or(shell::build::kServerPort));
+
+  // Until the main window exists, a placeholder shows that the start-up reached its end.
+  std::unique_ptr<QLabel> placeholder;
+  if (!shell::startup_plugins().ide_interface_init) {
+    shell::startup_plugins().ide_interface_init = [&placeholder](const shell::StartOptions&,
+                                                                 const shell::StartupWarnings& warnings) {
+      placeholder = std::make_unique<QLabel>("VX Varnix: start-up complete.");
+      placeholder->setMinimumSize(480, 200);
+      placeholder->setAlignment(Qt::AlignCenter);
+      placeholder->show();
+      for (const std::string& w : warnings.list()) shell::show_message(shell::MessageKind::Warning, w);
+    };
+  }
+  shell::StartupResult started = shell::main(parsed.options);
+  if (!started.completed) {
+    // An abandoned start-up opens no window: the program ends.
+    std::fprintf(stderr, "varnix: the start-up was abandoned%s%s\n", started.error.empty() ? "" : ": ",
+                 started.error.c_str());
+    return 1;
+  }
+  int status = app.exec();
+  shell::shutdown();
+  return status;
 }

@@ -2,11 +2,18 @@
 // Every file location of the program, derived from three roots: the application-data directory
 // (program-owned data), the user directory (the student's files) and the course server's root.
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace model {
+
+class PathError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A location in the program's path model: a host (empty for the local file system, else the course
 // server "host:port"), a directory (a list of names, absolute or relative) and a file name with its
@@ -40,6 +47,10 @@ struct Path {
   bool operator==(const Path&) const = default;
 };
 
+// A namestring back into a path: "http://host:port/a/b/c.lisp" is remote, anything else local
+// (absolute, or relative like "courses/2025/"). A trailing "/" makes a directory.
+Path path_from_namestring(std::string_view text);
+
 // The server's root and the debug root; set at start-up from the build setting or --server.
 void set_server_address(const std::string& host, int port);
 std::string server_host_and_port();  // "host:port"
@@ -69,6 +80,27 @@ Path dir_butlast(const Path& dir);
 std::string directory_name(const Path& dir);
 std::string dir_last(const Path& dir);
 std::string file_or_dir_namestring(const Path& path);
+
+// Moving the user directory to a new location L (the folder that is to hold "VX Varnix/").
+// The copy of the old user directory into the new one; the mirror's SYNC plugs in here.
+using UserDirectoryCopy = std::function<void(const Path& from, const Path& to)>;
+void copy_directory_tree(const Path& from, const Path& to);  // plain recursive copy, the default
+
+struct UserDirectoryMove {
+  bool moved = false;    // the preference now names the new directory
+  bool copied = false;   // the old directory was copied into it
+  Path directory;        // the new user directory N
+  std::string message;   // for a message box; empty when there is nothing to tell
+};
+extern const char* const cannot_copy_inside_itself_message;  // "Cannot copy the user directory inside itself."
+extern const char* const cannot_copy_exists_message;         // "... A directory named ~s already exists."
+// The message for the location as the preferences window checks it, "" when the choice is fine;
+// `copy` is cleared when copying is impossible there.
+std::string check_user_directory_location(const std::string& location, bool& copy);
+UserDirectoryMove move_user_directory(const std::string& location, bool copy,
+                                      const UserDirectoryCopy& copy_function = copy_directory_tree);
+// Creates the directory and every missing one above it; PathError with a clear message otherwise.
+void ensure_directory(const Path& dir);
 
 // Runs `local` for a local path and `remote` for a path below the server root.
 template <class Local, class Remote>

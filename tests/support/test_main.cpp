@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "app/lisp_bindings.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
 #include "support/temp_env.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", boot.error.c_str());
     return 1;
   }
+  app::install_all_lisp_bindings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

@@ -49,6 +49,13 @@
         (lambda (control &rest arguments)
           (error 'vx-simple-error :format-control control :format-arguments arguments))))
 
+(unless (find-class 'vx-simple-warning nil)
+  (eval
+   '(progn
+      (define-condition vx-warning (utils::user-warning) ())
+      ;; The condition module gives it the report with the "Warning: " prefix.
+      (define-condition vx-simple-warning (vx-warning simple-warning) ()))))
+
 (defun %vx-warn (control &rest arguments)
   "Warns through VX-WARN when the warning channel is there, else as a plain warning."
   (if (fboundp 'vx-warn)

@@ -85,6 +85,14 @@ LispCondition::LispCondition(std::string package_, std::string class_name_, std:
       class_name(std::move(class_name_)),
       initargs(std::move(initargs_)) {}
 
+bool thread_is_lisp() { return is_booted() && ecl_process_env_unsafe() != nullptr; }
+
+int boundary_depth() {
+  if (!thread_is_lisp()) return 0;
+  cl_object depth = ecl_symbol_value(symbol_named("EMBEDDED", "*BOUNDARY-DEPTH*"));
+  return ECL_FIXNUMP(depth) ? static_cast<int>(ecl_fixnum(depth)) : 0;
+}
+
 // ---- C++ functions offered to Lisp ----
 
 namespace {

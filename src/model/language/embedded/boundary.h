@@ -56,6 +56,11 @@ class LispCondition : public std::runtime_error {
   const std::vector<Value> initargs;
 };
 
+// How many boundary calls are active on the calling thread (0 on a thread unknown to Lisp).
+int boundary_depth();
+// Whether the calling thread is known to the Lisp system (only such threads may call into it).
+bool thread_is_lisp();
+
 // Offers a C++ function to Lisp under PACKAGE::NAME.
 using HostFunction = std::function<Value(const std::vector<Value>& args)>;
 void define_function(std::string_view package, std::string_view name, HostFunction function);

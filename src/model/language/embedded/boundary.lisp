@@ -9,6 +9,11 @@
 (defvar *boundary-depth* 0
   "How many boundary calls are active on this thread.")
 
+(defvar *boundary-warning-hook* nil
+  "When set, a function called with each warning signalled inside a boundary call and the depth of
+that call, after the handlers of the called code declined it. The shell uses it to hand warnings to
+C++ handlers installed between this boundary call and the next outer Lisp frame.")
+
 (defun %condition-text (condition)
   ;; A report function may itself fail; the boundary must still answer.
   (handler-case (princ-to-string condition)
@@ -20,10 +25,15 @@
 
 (defun %boundary-call (function arguments)
   "Applies FUNCTION to ARGUMENTS. Returns (:OK . values), (:ERROR condition text class) or (:ABORT)."
-  (let ((*boundary-depth* (1+ *boundary-depth*)))
+  (let* ((*boundary-depth* (1+ *boundary-depth*))
+         (depth *boundary-depth*))
     (block call
       (restart-case
-          (handler-bind ((serious-condition
+          (handler-bind ((warning
+                           (lambda (condition)
+                             (let ((hook *boundary-warning-hook*))
+                               (when hook (funcall hook condition depth)))))
+                         (serious-condition
                            (lambda (condition)
                              (return-from call
                                (list :error condition (%condition-text condition)
@@ -57,6 +67,10 @@
   ;; The interactive debugger would wait for standard input; never enter it.
   (declare (ignore previous-hook))
   (format *error-output* "~&Unhandled Lisp condition: ~a~%" (%condition-text condition))
+  ;; Logged once the error log is loaded; a log that cannot be written is only reported.
+  (let ((log (find-symbol "%LOG-ERROR-QUIETLY" "UTILS")))
+    (when (and log (fboundp log))
+      (ignore-errors (funcall log condition))))
   (let ((restart (find-restart 'abort)))
     (if restart
         (invoke-restart restart)

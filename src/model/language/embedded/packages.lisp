@@ -8,11 +8,20 @@
 
 (defpackage "UTILS"
   (:use "COMMON-LISP")
-  (:documentation "Helpers shared by every module."))
+  (:documentation "Helpers shared by every module.")
+  (:export "*LOG-FILE-DIR*" "*LOG-FILE-NAME-PREFIX*" "*LOG-FILE-TYPE*" "*LOG-FILE-MAX-COUNT*"
+           "*PROGRAM-NAME-AND-VERSION*" "LOG-INIT" "LOG-ERROR-TO-FILE" "LOG-FILE-PATHNAME" "LOG-FILES"
+           "LOG-FILE-NUM" "NEXT-LOG-FILE-PATHNAME" "DELETE-OLDEST-LOG-FILES" "NEW-LOG-FILE-PATHNAME"
+           "CURRENT-LOG-FILE" "ALL-LOG-FILES-TEXT" "LOG-WRITE-ERROR"
+           "USER-WARNING" "SIMPLE-USER-WARNING" "USER-WARN" "COLLECTING-WARNINGS" "DISPLAY-WARNING"
+           "DISPLAY-WARNING-NO-MUFFLE" "WITH-USER-WARNING"))
 
 (defpackage "PROGRESS"
   (:use "COMMON-LISP")
-  (:documentation "Long operations on a worker thread behind an abortable dialog."))
+  (:documentation "Long operations on a worker thread behind an abortable dialog.")
+  (:export "CALL-WITH-PROGRESS" "WITH-PROGRESS" "PROGRESS-PRINT" "PROGRESS-CALL-IN-CLIENT-PROCESS"
+           "MESSAGE" "CHECK-TERMINATION" "SET-KILLABLEP" "PROGRESS-INIT" "*IGNORE-PROGRESS*"
+           "*PROGRESS-LOCK*" "*PROGRESS-DIALOG*" "*MAILBOX*" "*DEFAULT-PRINTER*"))
 
 (defpackage "PATCHES"
   (:use "COMMON-LISP")
@@ -20,7 +29,13 @@
 
 (defpackage "MODEL"
   (:use "COMMON-LISP")
+  (:export "VX-WARN")
   (:documentation "Courses, paths, preferences and everything else below the windows."))
+
+(defpackage "VX-DATA"
+  (:use)
+  (:import-from "COMMON-LISP" "T" "NIL")
+  (:documentation "Home of the symbols met when files and server data are read as data."))
 
 (defpackage "VX-SETF"
   (:use)

@@ -1,0 +1,20 @@
+#include "app/lisp_bindings.h"
+
+#include "courses/lisp_bindings.h"
+#include "net/progress_dialog.h"
+#include "shell/error_log.h"
+#include "shell/lisp_bindings.h"
+#include "shell/user_warning.h"
+
+namespace app {
+
+void install_all_lisp_bindings() {
+  // Lowest layer first, as the Lisp modules were initialised.
+  shell::install_lisp_bindings();
+  shell::install_error_log_bindings();
+  shell::install_user_warning_bindings();
+  net::install_lisp_bindings();
+  courses::install_lisp_bindings();
+}
+
+}  // namespace app

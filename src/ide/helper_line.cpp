@@ -1,0 +1,53 @@
+#include "ide/helper_line.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QThread>
+
+#include "ide/ide_preferences.h"
+
+namespace ide {
+namespace {
+const QString kExtentSample = QString::fromUtf8("Áy");
+}
+
+HelperLine::HelperLine(QWidget* parent) : QWidget(parent) {
+  setObjectName("helper-line");
+  set_editor_font(preference::editor_font_desc());
+}
+
+void HelperLine::set_message(const QString& text) {
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this, text] { set_message(text); }, Qt::QueuedConnection);
+    return;
+  }
+  message_ = text;
+  update();
+}
+
+void HelperLine::set_editor_font(const QFont& font) {
+  font_ = font;
+  setFont(font);
+  const QRect extent = QFontMetrics(font_).boundingRect(kExtentSample);
+  setFixedHeight(std::max(1, extent.height()));
+  update();
+}
+
+void HelperLine::update_theme_colors(const ThemeColors& colors) {
+  foreground_ = colors.foreground;
+  background_ = colors.background;
+  update();
+}
+
+void HelperLine::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), background_);
+  painter.setFont(font_);
+  painter.setPen(foreground_);
+  // The extent's top is measured from the baseline (negative), which centres the line vertically.
+  const QRect extent = QFontMetrics(font_).boundingRect(kExtentSample);
+  const int baseline = (height() - extent.height()) / 2 - extent.top();
+  painter.drawText(10, baseline, message_);
+}
+
+}  // namespace ide

@@ -1,0 +1,338 @@
+#include "ide/ide_interface.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <numeric>
+
+#include "ide/helper_line.h"
+#include "ide/ide_preferences.h"
+#include "ide/listener_editor.h"
+#include "ide/listener_layout.h"
+#include "ide/panes.h"
+#include "language/embedded/value.h"
+
+namespace ide {
+namespace {
+
+const QString kGeometryKey = "IDE-INTERFACE";
+
+void pin_panel_width(QWidget* pane, int width) {
+  pane->setMinimumWidth(width);
+  pane->setMaximumWidth(width);
+}
+
+void release_panel_width(QWidget* pane, int minimum) {
+  pane->setMinimumWidth(std::max(minimum, pane->minimumSizeHint().width()));
+  pane->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+std::optional<double> real_number(const QVariant& v) {
+  bool ok = false;
+  double d = 0;
+  if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+    d = v.toString().trimmed().toDouble(&ok);
+  } else if (v.canConvert<double>()) {
+    d = v.toDouble(&ok);
+  }
+  if (!ok || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+int valid_panel_width(const QVariant& stored, int minimum) {
+  std::optional<double> d = real_number(stored);
+  if (!d || *d < minimum) return minimum;
+  return static_cast<int>(std::lround(std::min(*d, 100000.0)));
+}
+
+std::pair<double, double> valid_editor_listener_ratios(const QVariant& stored) {
+  const std::pair<double, double> defaults{kIdeEditorListenerDefaultRatios[0], kIdeEditorListenerDefaultRatios[1]};
+  if (stored.typeId() != QMetaType::QVariantList && stored.typeId() != QMetaType::QStringList) return defaults;
+  const QVariantList list = stored.toList();
+  if (list.size() != 2) return defaults;
+  std::optional<double> a = real_number(list[0]), b = real_number(list[1]);
+  if (!a || !b || *a <= 0 || *b <= 0) return defaults;
+  return {*a, *b};
+}
+
+IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::optional<QString> file,
+                           QWidget* parent)
+    : QMainWindow(parent), VarnixInterface(this), backend_(backend), course_(std::move(course)) {
+  setObjectName("ide-interface");
+  setMinimumSize(454, 480);
+  build_panes();
+
+  set_content_layout_description(preference::ide_interface_file_tree_visible_p(),
+                                 preference::ide_interface_lei_visible_p());
+  // The side panels keep their saved widths until the window is on screen.
+  pin_panel_width(file_tree_, valid_panel_width(preference::ide_interface_file_tree_width(), kIdeFileTreeMinWidth));
+  pin_panel_width(lei_, valid_panel_width(preference::ide_interface_lei_width(), kIdeLeiMinWidth));
+  set_editor_layout_description(file.has_value());
+  update_interface_for_current_lecture(course_);
+
+  const QByteArray geometry = preference::saved_geometry(kGeometryKey);
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1280, 800);
+  update_element_theme_colors();
+}
+
+IdeInterface::~IdeInterface() = default;
+
+void IdeInterface::build_panes() {
+  file_tree_ = new FileTreeViewInterface;
+  lei_ = new LanguageElementsInterface;
+  find_bar_ = new FindBar;
+  find_bar_->hide();
+  file_panes_ = new FileSwitchableLayout;
+  file_info_ = new FileInfoPanel;
+
+  editor_column_ = new QWidget;
+  editor_column_->setObjectName("editor-column");
+  auto* column = new QVBoxLayout(editor_column_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(find_bar_);
+  column->addWidget(file_panes_, 1);
+
+  editor_area_ = new QStackedWidget;
+  editor_area_->setObjectName("editor-area");
+  editor_area_->addWidget(editor_column_);
+  editor_area_->addWidget(file_info_);
+
+  listener_layout_ = new ListenerLayout(backend_);
+
+  editor_layout_ = new QSplitter(Qt::Vertical);
+  editor_layout_->setObjectName("editor-layout");
+  editor_layout_->setChildrenCollapsible(false);
+  editor_layout_->addWidget(editor_area_);
+  editor_layout_->addWidget(listener_layout_);
+
+  helper_editor_ = new HelperLine;
+
+  middle_column_ = new QWidget;
+  middle_column_->setObjectName("middle-column");
+  auto* middle = new QVBoxLayout(middle_column_);
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  middle->addWidget(editor_layout_, 20);
+  middle->addWidget(helper_editor_, 0);
+
+  content_layout_ = new QSplitter(Qt::Horizontal);
+  content_layout_->setObjectName("content-layout");
+  content_layout_->setChildrenCollapsible(false);
+  content_layout_->addWidget(file_tree_);
+  content_layout_->addWidget(middle_column_);
+  content_layout_->addWidget(lei_);
+  for (int i = 0; i < 3; ++i) content_layout_->setStretchFactor(i, 1);
+  setCentralWidget(content_layout_);
+}
+
+ListenerEditor* IdeInterface::listener() const { return listener_layout_->listener(); }
+
+// ---- listener output ----
+
+void IdeInterface::write_texts_in_gui_thread(const std::vector<std::string>& texts, OutputKind kind) {
+  ListenerEditor* l = listener();
+  if (!l) return;
+  for (const std::string& text : texts) l->write_before_prompt(QString::fromStdString(text), kind);
+}
+
+void IdeInterface::write_to_listener(const std::vector<std::string>& texts, OutputKind kind) {
+  if (QThread::currentThread() == thread()) {
+    write_texts_in_gui_thread(texts, kind);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this, [this, texts, kind] { write_texts_in_gui_thread(texts, kind); }, Qt::BlockingQueuedConnection);
+}
+
+void IdeInterface::write_to_listener(const std::vector<embedded::Value>& values, bool readablyp, OutputKind kind) {
+  std::vector<std::string> texts;
+  texts.reserve(values.size());
+  for (const embedded::Value& v : values) texts.push_back(backend_.print_value(v, readablyp));
+  write_to_listener(texts, kind);
+}
+
+// ---- side panels ----
+
+bool IdeInterface::file_tree_visible_p() const { return !file_tree_->isHidden(); }
+bool IdeInterface::lei_visible_p() const { return !lei_->isHidden(); }
+
+void IdeInterface::set_file_tree_visible_p(bool visible) { rebuild_content_layout(visible, lei_visible_p()); }
+void IdeInterface::set_lei_visible_p(bool visible) { rebuild_content_layout(file_tree_visible_p(), visible); }
+
+void IdeInterface::set_content_layout_description(bool file_tree_visible, bool lei_visible) {
+  file_tree_->setVisible(file_tree_visible);
+  lei_->setVisible(lei_visible);
+}
+
+void IdeInterface::release_visible_side_panels() {
+  if (file_tree_visible_p()) release_panel_width(file_tree_, kIdeFileTreeMinWidth);
+  if (lei_visible_p()) release_panel_width(lei_, kIdeLeiMinWidth);
+}
+
+void IdeInterface::rebuild_content_layout(bool file_tree_visible, bool lei_visible) {
+  if (file_tree_visible == file_tree_visible_p() && lei_visible == lei_visible_p()) return;
+  // Widths are known only while the window is on screen; until then the pinned widths stand.
+  const bool on_screen = isVisible() && shown_;
+  QList<int> sizes = content_layout_->sizes();
+  int file_tree_width = file_tree_visible_p() && on_screen ? sizes[0] : 0;
+  int lei_width = lei_visible_p() && on_screen ? sizes[2] : 0;
+  if (file_tree_visible_p() && !file_tree_visible && on_screen)
+    preference::set_ide_interface_file_tree_width(file_tree_width);
+  if (lei_visible_p() && !lei_visible && on_screen) preference::set_ide_interface_lei_width(lei_width);
+
+  const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+  // A re-shown panel comes back at the width it had when it was hidden.
+  if (file_tree_visible && !file_tree_visible_p())
+    file_tree_width = valid_panel_width(preference::ide_interface_file_tree_width(), kIdeFileTreeMinWidth);
+  if (lei_visible && !lei_visible_p())
+    lei_width = valid_panel_width(preference::ide_interface_lei_width(), kIdeLeiMinWidth);
+  if (!file_tree_visible) file_tree_width = 0;
+  if (!lei_visible) lei_width = 0;
+
+  set_content_layout_description(file_tree_visible, lei_visible);
+  if (on_screen) {
+    release_visible_side_panels();
+    const int middle = std::max(1, total - file_tree_width - lei_width);
+    content_layout_->setSizes({file_tree_width, middle, lei_width});
+  } else {
+    if (file_tree_visible) pin_panel_width(file_tree_, file_tree_width);
+    if (lei_visible) pin_panel_width(lei_, lei_width);
+  }
+}
+
+// ---- editor area and listener ----
+
+bool IdeInterface::editor_visible_p() const { return !editor_area_->isHidden(); }
+
+void IdeInterface::set_editor_visible_p(bool visible) {
+  if (visible != editor_visible_p()) rebuild_editor_layout(visible);
+}
+
+void IdeInterface::set_editor_layout_description(bool editor_visible) {
+  auto [editor_ratio, listener_ratio] = valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+  if (!editor_visible) {
+    hidden_editor_ratio_ = editor_ratio;
+    listener_ratio += editor_ratio;
+  }
+  editor_area_->setVisible(editor_visible);
+  editor_layout_->setSizes({editor_visible ? static_cast<int>(std::lround(editor_ratio)) : 0,
+                            static_cast<int>(std::lround(listener_ratio))});
+}
+
+void IdeInterface::rebuild_editor_layout(bool editor_visible) {
+  if (!editor_visible) {
+    store_editor_listener_ratios();
+    const QList<int> sizes = editor_layout_->sizes();
+    hidden_editor_ratio_ = sizes[0] > 0 ? sizes[0] : valid_editor_listener_ratios(
+                                                         preference::ide_interface_editor_listener_ratios()).first;
+    editor_area_->hide();
+    return;
+  }
+  // Shown again: the stored editor/listener proportion of the whole column.
+  auto [editor_ratio, listener_ratio] = valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+  editor_area_->show();
+  const int height = std::max(editor_layout_->height(), 2);
+  const int editor_height = static_cast<int>(std::lround(height * editor_ratio / (editor_ratio + listener_ratio)));
+  editor_layout_->setSizes({editor_height, std::max(1, height - editor_height)});
+  hidden_editor_ratio_.reset();
+}
+
+void IdeInterface::store_editor_listener_ratios() {
+  if (!editor_visible_p()) return;
+  const QList<int> sizes = editor_layout_->sizes();
+  double editor = sizes[0], listener = sizes[1];
+  if (!(isVisible() && shown_) || editor <= 0 || listener <= 0) {
+    auto r = valid_editor_listener_ratios(preference::ide_interface_editor_listener_ratios());
+    if (editor <= 0) editor = r.first;
+    if (listener <= 0) listener = r.second;
+  }
+  if (editor > 0 && listener > 0)
+    preference::set_ide_interface_editor_listener_ratios(static_cast<int>(std::lround(editor)),
+                                                         static_cast<int>(std::lround(listener)));
+}
+
+bool IdeInterface::find_bar_visible_p() const { return !find_bar_->isHidden(); }
+
+void IdeInterface::set_find_bar_visible_p(bool visible) {
+  find_bar_->setVisible(visible);
+  if (!visible && file_panes_->currentWidget()) file_panes_->currentWidget()->setFocus();
+}
+
+bool IdeInterface::file_panes_visible_p() const { return editor_area_->currentWidget() == editor_column_; }
+
+void IdeInterface::show_in_editor_area(QWidget* child) {
+  if (editor_area_->currentWidget() != child) editor_area_->setCurrentWidget(child);
+  if (!editor_visible_p()) set_editor_visible_p(true);
+}
+
+void IdeInterface::ensure_editor() { show_in_editor_area(editor_column_); }
+void IdeInterface::ensure_file_info() { show_in_editor_area(file_info_); }
+
+void IdeInterface::update_interface_for_current_lecture(const CourseSummary& course) {
+  course_ = course;
+  setWindowTitle(QString("%1 Lecture %2: %3").arg(course.name).arg(course.lecture).arg(course.lecture_title));
+}
+
+// ---- showing, theme, closing ----
+
+void IdeInterface::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) QTimer::singleShot(0, this, &IdeInterface::after_shown);
+}
+
+void IdeInterface::after_shown() {
+  if (shown_) return;
+  shown_ = true;
+  helper_editor_->set_editor_font(preference::editor_font_desc());
+  // The present widths become the proportions: the side panels at their pinned widths, the middle
+  // column the rest; then the panels may be resized down to their minimums.
+  const int ft = file_tree_visible_p() ? file_tree_->maximumWidth() : 0;
+  const int le = lei_visible_p() ? lei_->maximumWidth() : 0;
+  const QList<int> sizes = content_layout_->sizes();
+  const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+  release_visible_side_panels();
+  content_layout_->setSizes({ft, std::max(1, total - ft - le), le});
+  if (ListenerEditor* l = listener()) l->setFocus();
+  Q_EMIT interface_shown();
+}
+
+void IdeInterface::update_element_theme_colors(std::optional<Theme> theme) {
+  VarnixInterface::update_element_theme_colors(theme);
+  for (ListenerEditor* l : listener_layout_->panes()) l->init_faces();
+}
+
+void IdeInterface::store_panel_layout() {
+  store_editor_listener_ratios();
+  preference::set_ide_interface_file_tree_visible_p(file_tree_visible_p());
+  preference::set_ide_interface_lei_visible_p(lei_visible_p());
+  if (isVisible() && shown_) {
+    const QList<int> sizes = content_layout_->sizes();
+    if (file_tree_visible_p() && sizes[0] > 0) preference::set_ide_interface_file_tree_width(sizes[0]);
+    if (lei_visible_p() && sizes[2] > 0) preference::set_ide_interface_lei_width(sizes[2]);
+  }
+}
+
+void IdeInterface::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    store_panel_layout();
+    preference::save_geometry(kGeometryKey, saveGeometry());
+    // Every other window of the program closes with the main window.
+    for (VarnixInterface* other : VarnixInterface::open_interfaces()) {
+      if (other == this || dynamic_cast<IdeInterface*>(other)) continue;
+      QWidget* w = other->interface_widget();
+      QMetaObject::invokeMethod(w, [w] { w->close(); }, Qt::QueuedConnection);
+    }
+  }
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace ide

@@ -1,0 +1,351 @@
+#include "ide/listener_editor.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+
+#include "ide/ide_preferences.h"
+
+namespace ide {
+
+ListenerEditor::ListenerEditor(ListenerBackend& backend, QString language_name, QWidget* parent)
+    : QPlainTextEdit(parent), backend_(backend), language_name_(std::move(language_name)) {
+  setObjectName("listener");
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFont(preference::editor_font_desc());
+  viewport()->setCursor(Qt::IBeamCursor);
+  init_faces();
+  // The prompt, then the read-only point just after it.
+  QTextCursor c(document());
+  insert_program_text(c, prompt(), OutputKind::Normal);
+  read_only_point_ = end_position();
+  setTextCursor(c);
+  forget_undo();
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ListenerEditor::check_readonly);
+  connect(this, &QPlainTextEdit::selectionChanged, this, &ListenerEditor::check_readonly);
+  check_readonly();
+}
+
+QString ListenerEditor::text_before_prompt() const {
+  return backend_.course_language_p(language_name_.toStdString()) ? QString() : language_name_ + " ";
+}
+
+QString ListenerEditor::prompt() const { return text_before_prompt() + "> "; }
+
+void ListenerEditor::init_faces() {
+  print_face_ = QTextCharFormat();
+  print_face_.setForeground(preference::listener_print_color());
+  warning_face_ = QTextCharFormat();
+  warning_face_.setForeground(preference::listener_warning_color());
+  error_face_ = QTextCharFormat();
+  error_face_.setForeground(preference::listener_error_color());
+}
+
+QTextCharFormat ListenerEditor::face(OutputKind kind) const {
+  switch (kind) {
+    case OutputKind::Print: return print_face_;
+    case OutputKind::Warning: return warning_face_;
+    case OutputKind::Error: return error_face_;
+    case OutputKind::Normal: break;
+  }
+  return QTextCharFormat();  // no colour of its own: the theme's text colour
+}
+
+int ListenerEditor::end_position() const { return document()->characterCount() - 1; }
+
+void ListenerEditor::insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind) {
+  cursor.insertText(text, face(kind));
+}
+
+// Undo must never reach text the program wrote (nor, by its stored positions, the input after
+// something was written above it), so the undo history starts afresh after every write.
+void ListenerEditor::forget_undo() {
+  document()->setUndoRedoEnabled(false);
+  document()->setUndoRedoEnabled(true);
+}
+
+void ListenerEditor::scroll_to_end() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+
+void ListenerEditor::write_to_listener(const OutputItem& item) {
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  for (const std::string& text : item.texts) {
+    insert_program_text(c, QString::fromStdString(text), item.kind);
+    insert_program_text(c, "\n", OutputKind::Normal);
+  }
+  setTextCursor(c);
+  forget_undo();
+  ensureCursorVisible();
+}
+
+void ListenerEditor::write_before_prompt(const QString& text, OutputKind kind) {
+  // One edit block, so the view updates once; the user's cursor is a separate QTextCursor that the
+  // document moves along with the text after the insertion point.
+  QTextCursor c(document());
+  c.setPosition(read_only_point_);
+  c.movePosition(QTextCursor::StartOfBlock);
+  if (!first_line_p_) c.movePosition(QTextCursor::PreviousCharacter);
+  const int start = c.position();
+  c.beginEditBlock();
+  insert_program_text(c, text, kind);
+  insert_program_text(c, first_line_p_ ? "\n\n" : "\n", kind);
+  c.endEditBlock();
+  read_only_point_ += c.position() - start;
+  first_line_p_ = false;
+  forget_undo();
+  check_readonly();
+  scroll_to_end();
+}
+
+QString ListenerEditor::raw_input() const {
+  QTextCursor c(document());
+  c.setPosition(read_only_point_);
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  return c.selection().toPlainText();
+}
+
+QString ListenerEditor::prompt_text() const { return raw_input().trimmed(); }
+
+void ListenerEditor::clear_input() {
+  QTextCursor c(document());
+  c.setPosition(read_only_point_);
+  c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+}
+
+void ListenerEditor::set_prompt_text(const QString& text) {
+  clear_input();
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  insert_program_text(c, text, OutputKind::Normal);
+  setTextCursor(c);
+  forget_undo();
+  ensureCursorVisible();
+}
+
+void ListenerEditor::add_to_history(const QString& text) {
+  history_.push_front(text);
+  past_ = history_;
+  future_.clear();
+}
+
+void ListenerEditor::history_back() {
+  if (past_.empty()) throw ListenerHistoryError("There is no past. ");
+  future_.push_front(prompt_text());
+  QString text = past_.front();
+  past_.pop_front();
+  set_prompt_text(text);
+}
+
+void ListenerEditor::history_forth() {
+  if (future_.empty()) throw ListenerHistoryError("There is no future. ");
+  past_.push_front(prompt_text());
+  QString text = future_.front();
+  future_.pop_front();
+  set_prompt_text(text);
+}
+
+void ListenerEditor::new_input() {
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  insert_program_text(c, "\n" + prompt(), OutputKind::Normal);
+  read_only_point_ = end_position();
+  first_line_p_ = false;
+  setTextCursor(c);
+  forget_undo();
+  ensureCursorVisible();
+}
+
+void ListenerEditor::handle_eval_current_expression() {
+  if (evaluating_) return;
+  const QString input = raw_input();
+  const std::string text = input.toStdString();
+  const std::string language = language_name_.toStdString();
+  if (!backend_.input_complete_p(text, language)) return;  // keep typing on the next line
+  QPointer<ListenerEditor> self(this);
+  evaluating_ = true;
+  check_readonly();
+  EvalOutcome outcome = backend_.evaluate(text, language, [self](const OutputItem& item) {
+    if (self) self->write_to_listener(item);
+  });
+  if (!self) return;  // the window went away while the evaluation ran
+  evaluating_ = false;
+  switch (outcome) {
+    case EvalOutcome::Incomplete:
+      check_readonly();
+      return;
+    case EvalOutcome::Aborted:
+      write_to_listener(OutputItem{OutputKind::Error, {"Aborted."}});
+      break;
+    case EvalOutcome::Completed:
+    case EvalOutcome::Failed:
+      break;
+  }
+  add_to_history(input.trimmed());
+  new_input();
+  check_readonly();
+}
+
+bool ListenerEditor::needs_readonly_p(bool backspace) const {
+  const QTextCursor c = textCursor();
+  const int point = c.position();
+  const int other = c.hasSelection() ? c.anchor() : point;
+  if (point < read_only_point_ || other < read_only_point_) return true;
+  return backspace && point == read_only_point_ && other == read_only_point_;
+}
+
+void ListenerEditor::check_readonly() {
+  const bool read_only = disabled_ || evaluating_ || needs_readonly_p(false);
+  const Qt::TextInteractionFlags flags =
+      read_only ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::TextEditorInteraction;
+  if (textInteractionFlags() != flags) {
+    setTextInteractionFlags(flags);
+    viewport()->setCursor(Qt::IBeamCursor);
+  }
+}
+
+void ListenerEditor::enable() {
+  disabled_ = false;
+  check_readonly();
+}
+
+void ListenerEditor::disable() {
+  disabled_ = true;
+  check_readonly();
+}
+
+void ListenerEditor::delete_back_to(int target) {
+  QTextCursor c = textCursor();
+  if (c.hasSelection()) {
+    c.removeSelectedText();
+    return;
+  }
+  target = std::max(target, read_only_point_);
+  if (target >= c.position()) return;
+  c.setPosition(target, QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+}
+
+void ListenerEditor::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+    if (evaluating_ || disabled_) return;
+    // The line break always goes to the end of the input, wherever the cursor was.
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+    check_readonly();
+    c.insertText("\n", QTextCharFormat());
+    setTextCursor(c);
+    handle_eval_current_expression();
+    return;
+  }
+  if (mods == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+    // "Previous Expression" / "Next Expression"; silent at the ends, as the disabled menu items are.
+    if (!evaluating_ && !disabled_) {
+      if (key == Qt::Key_Up && history_back_p()) history_back();
+      if (key == Qt::Key_Down && history_forth_p()) history_forth();
+    }
+    return;
+  }
+  if (event == QKeySequence::Backspace || (key == Qt::Key_Backspace && mods == Qt::ShiftModifier)) {
+    if (needs_readonly_p(true)) return;  // nothing before the input is deleted
+  }
+  if (!(textInteractionFlags() & Qt::TextEditable)) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  // Deletions that reach backwards by words or lines stop at the start of the input.
+  if (event == QKeySequence::DeleteStartOfWord) {
+    QTextCursor probe = textCursor();
+    probe.movePosition(QTextCursor::PreviousWord);
+    delete_back_to(probe.position());
+    return;
+  }
+  if (event == QKeySequence::DeleteCompleteLine) {
+    QTextCursor c = textCursor();
+    c.clearSelection();
+    c.movePosition(QTextCursor::StartOfBlock);
+    const int start = std::max(c.position(), read_only_point_);
+    c.setPosition(start);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void ListenerEditor::inputMethodEvent(QInputMethodEvent* event) {
+  const int point = textCursor().position();
+  const bool reaches_back = event->replacementStart() < 0 && point + event->replacementStart() < read_only_point_;
+  if (!(textInteractionFlags() & Qt::TextEditable) || reaches_back) {
+    event->ignore();
+    return;
+  }
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+bool ListenerEditor::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasText() && !evaluating_ && !disabled_;
+}
+
+void ListenerEditor::insertFromMimeData(const QMimeData* source) {
+  // Paste, drop and middle-click all come here with the cursor where the text would go.
+  if (evaluating_ || disabled_ || needs_readonly_p(false) || !source->hasText()) return;
+  textCursor().insertText(source->text(), QTextCharFormat());
+  ensureCursorVisible();
+}
+
+bool ListenerEditor::drop_allowed_at(const QPoint& pos) const {
+  return !evaluating_ && !disabled_ && cursorForPosition(pos).position() >= read_only_point_;
+}
+
+void ListenerEditor::dragMoveEvent(QDragMoveEvent* event) {
+  if (!drop_allowed_at(event->position().toPoint())) {
+    event->ignore();
+    return;
+  }
+  QPlainTextEdit::dragMoveEvent(event);
+}
+
+void ListenerEditor::dropEvent(QDropEvent* event) {
+  if (!drop_allowed_at(event->position().toPoint())) {
+    event->ignore();
+    return;
+  }
+  QPlainTextEdit::dropEvent(event);
+}
+
+void ListenerEditor::mouseReleaseEvent(QMouseEvent* event) {
+  // No middle-click paste, as in the code editors.
+  if (event->button() == Qt::MiddleButton) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void ListenerEditor::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  Q_EMIT focus_changed(this, true);
+}
+
+void ListenerEditor::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  Q_EMIT focus_changed(this, false);
+}
+
+void ListenerEditor::update_theme_colors(const ThemeColors& colors) {
+  QPalette p = palette();
+  p.setColor(QPalette::Base, colors.background);
+  p.setColor(QPalette::Text, colors.foreground);
+  setPalette(p);
+}
+
+}  // namespace ide

@@ -1,0 +1,111 @@
+#pragma once
+// The listener: the student types an expression after the prompt and Return evaluates it once it is
+// complete. Everything before the current input is read-only; output from elsewhere goes above the
+// prompt line, so half-typed input stays as it was.
+#include <QPlainTextEdit>
+#include <QTextCharFormat>
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "ide/listener_backend.h"
+#include "ide/themed_pane.h"
+
+namespace ide {
+
+// Stepping the input history beyond its ends.
+class ListenerHistoryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ListenerEditor : public QPlainTextEdit, public ThemedPane {
+  Q_OBJECT
+
+ public:
+  ListenerEditor(ListenerBackend& backend, QString language_name, QWidget* parent = nullptr);
+
+  const QString& editor_language_name() const { return language_name_; }
+  int read_only_point() const { return read_only_point_; }
+  bool first_line_p() const { return first_line_p_; }
+
+  // IDE-LISTENER-TEXT-BEFORE-PROMPT and IDE-LISTENER-PROMPT.
+  QString text_before_prompt() const;
+  QString prompt() const;
+
+  // WRITE-TO-LISTENER on the listener itself: at the end of the buffer, each text and a newline.
+  void write_to_listener(const OutputItem& item);
+  // LISTENER-WRITE-BEFORE-PROMPT: one text above the prompt line; the input and the user's cursor
+  // and selection stay where they were.
+  void write_before_prompt(const QString& text, OutputKind kind);
+
+  // The current input, trimmed (IDE-LISTENER-PROMPT-TEXT); clearing and replacing it.
+  QString prompt_text() const;
+  void clear_input();
+  void set_prompt_text(const QString& text);
+
+  // Input history; the steps throw ListenerHistoryError "There is no past. " / "There is no future. ".
+  void add_to_history(const QString& text);
+  void history_back();
+  void history_forth();
+  bool history_back_p() const { return !past_.empty(); }
+  bool history_forth_p() const { return !future_.empty(); }
+  const std::deque<QString>& history() const { return history_; }
+
+  // HANDLE-ENTER: evaluate the input when it is a complete expression.
+  void handle_eval_current_expression();
+  bool evaluating_p() const { return evaluating_; }
+
+  // NEEDS-READONLY-P: the cursor or the other end of the selection lies before the input, or (for a
+  // backspace) both are exactly at its start.
+  bool needs_readonly_p(bool backspace) const;
+
+  // IDE-LISTENER-ENABLE / IDE-LISTENER-DISABLE.
+  void enable();
+  void disable();
+
+  // The face colours from the listener preferences (INIT-FACES); later writes use them.
+  void init_faces();
+  QTextCharFormat face(OutputKind kind) const;
+
+  void update_theme_colors(const ThemeColors& colors) override;
+
+ Q_SIGNALS:
+  void focus_changed(ide::ListenerEditor* editor, bool gained);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void check_readonly();
+  void new_input();
+  int end_position() const;
+  QString raw_input() const;
+  void insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind);
+  void forget_undo();
+  void scroll_to_end();
+  // Deletes from the cursor back to `target` (a word or line start), never before the input.
+  void delete_back_to(int target);
+  bool drop_allowed_at(const QPoint& pos) const;
+
+  ListenerBackend& backend_;
+  QString language_name_;
+  int read_only_point_ = 0;
+  bool first_line_p_ = true;
+  bool evaluating_ = false;
+  bool disabled_ = false;
+  std::deque<QString> history_;  // most recent first
+  std::deque<QString> past_;
+  std::deque<QString> future_;
+  QTextCharFormat print_face_, warning_face_, error_face_;
+};
+
+}  // namespace ide

@@ -1,0 +1,39 @@
+#pragma once
+// LISTENER-LAYOUT: one listener per language name, the one of the file being edited visible.
+#include <QStackedWidget>
+#include <QString>
+
+#include "ide/listener_backend.h"
+#include "ide/themed_pane.h"
+
+namespace ide {
+
+class ListenerEditor;
+
+class ListenerLayout : public QStackedWidget {
+  Q_OBJECT
+
+ public:
+  explicit ListenerLayout(ListenerBackend& backend, QWidget* parent = nullptr);
+
+  // The visible listener.
+  ListenerEditor* listener() const;
+  // LISTENER-LAYOUT-SET-LANGUAGE-NAME: show the listener of the language (created on first use);
+  // an empty name means the course's own language.
+  ListenerEditor* set_language_name(const QString& name);
+  // LISTENER-LAYOUT-REINIT: drop every listener and make one for the course's language.
+  void reinit();
+  // LL-FIND-PANE (case-insensitive) and LL-ADD-PANE.
+  ListenerEditor* find_pane(const QString& name) const;
+  ListenerEditor* add_pane(const QString& name);
+  QList<ListenerEditor*> panes() const;
+
+ Q_SIGNALS:
+  // FOCUS-CALLBACK: one of the listeners gained or lost the keyboard focus.
+  void focus_changed(ide::ListenerEditor* editor, bool gained);
+
+ private:
+  ListenerBackend& backend_;
+};
+
+}  // namespace ide

@@ -1,0 +1,61 @@
+#pragma once
+// The panes of the main window that their own parts of the program fill: the file tree, the
+// language-elements panel, the find bar, the file-information panel and the switchable layout of
+// open file editors. Each is a real widget in its place, empty for now.
+#include <QFrame>
+#include <QStackedWidget>
+
+namespace ide {
+
+// FILE-TREE-VIEW-INTERFACE
+class FileTreeViewInterface : public QFrame {
+  Q_OBJECT
+ public:
+  explicit FileTreeViewInterface(QWidget* parent = nullptr) : QFrame(parent) {
+    setObjectName("file-tree");
+    setFrameShape(QFrame::StyledPanel);
+  }
+};
+
+// LANGUAGE-ELEMENTS-INTERFACE
+class LanguageElementsInterface : public QFrame {
+  Q_OBJECT
+ public:
+  explicit LanguageElementsInterface(QWidget* parent = nullptr) : QFrame(parent) {
+    setObjectName("language-elements");
+    setFrameShape(QFrame::StyledPanel);
+  }
+};
+
+// FIND-BAR
+class FindBar : public QFrame {
+  Q_OBJECT
+ public:
+  explicit FindBar(QWidget* parent = nullptr) : QFrame(parent) {
+    setObjectName("find-bar");
+    setFrameShape(QFrame::StyledPanel);
+    setFixedHeight(32);
+  }
+};
+
+// FILE-INFO-PANEL
+class FileInfoPanel : public QFrame {
+  Q_OBJECT
+ public:
+  explicit FileInfoPanel(QWidget* parent = nullptr) : QFrame(parent) {
+    setObjectName("file-info");
+    setFrameShape(QFrame::StyledPanel);
+  }
+};
+
+// FILE-SWITCHABLE-LAYOUT: one code editor per open file.
+class FileSwitchableLayout : public QStackedWidget {
+  Q_OBJECT
+ public:
+  explicit FileSwitchableLayout(QWidget* parent = nullptr) : QStackedWidget(parent) {
+    setObjectName("file-panes");
+    setFrameShape(QFrame::StyledPanel);
+  }
+};
+
+}  // namespace ide

@@ -1,0 +1,150 @@
+#include "courses/course_files_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace courses {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t max_text_file_size = 64u * 1024u * 1024u;
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string file_type_of(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+}
+
+[[noreturn]] void throw_errno(const std::string& what, const fs::path& p) {
+  throw std::system_error(errno, std::generic_category(), what + " " + p.string());
+}
+
+}  // namespace
+
+bool valid_path_component(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c == '/' || c == '\\' || c == '*' || c == '?' || c == '[' || c == ']') return false;
+  }
+  return true;
+}
+
+void log_bad_input(const std::string& message) {
+  std::fprintf(stderr, "varnix courses: %s\n", message.c_str());
+}
+
+std::vector<fs::path> directory_files(const fs::path& dir, const std::string& type) {
+  std::vector<fs::path> result;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return result;
+  const std::string wanted = lower(type);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    const std::string name = p.filename().string();
+    std::error_code kind_ec;
+    if (!it->is_regular_file(kind_ec)) continue;
+    if (lower(file_type_of(name)) != wanted) continue;
+    if (!valid_path_component(name)) {
+      log_bad_input("skipping file with an unusable name in " + dir.string());
+      continue;
+    }
+    result.push_back(p);
+  }
+  std::sort(result.begin(), result.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+  return result;
+}
+
+std::vector<std::string> directory_subdirectories(const fs::path& dir) {
+  std::vector<std::string> result;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return result;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_ec;
+    if (it->is_directory(kind_ec)) result.push_back(it->path().filename().string());
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+TextFileStart read_text_file(const fs::path& file, bool first_line_only) {
+  std::error_code ec;
+  auto size = fs::file_size(file, ec);
+  if (ec) throw std::system_error(ec, "Cannot read " + file.string());
+  if (size > max_text_file_size)
+    throw std::system_error(std::make_error_code(std::errc::file_too_large), "Cannot read " + file.string());
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw_errno("Cannot open", file);
+  TextFileStart result;
+  std::string line;
+  if (!std::getline(in, line)) return result;  // empty file
+  result.line_break_after_first = !in.eof();
+  result.first_line = line;
+  if (!first_line_only) {
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw_errno("Cannot read", file);
+    result.rest = std::move(rest);
+  }
+  return result;
+}
+
+void write_file_atomically(const fs::path& file, const std::string& contents) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::random_device rd;
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = dir / ("." + file.filename().string() + ".tmp-" + std::to_string(rd()));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) throw_errno("Cannot write", file);
+  }
+  if (fd < 0) throw_errno("Cannot write", file);
+  // Keep the permissions of the file being replaced.
+  std::error_code ec;
+  auto old_perms = fs::status(file, ec).permissions();
+  if (!ec && fs::exists(file, ec)) ::fchmod(fd, static_cast<mode_t>(old_perms));
+  const char* data = contents.data();
+  std::size_t left = contents.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      errno = saved;
+      throw_errno("Cannot write", file);
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    throw_errno("Cannot write", file);
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    throw_errno("Cannot write", file);
+  }
+}
+
+}  // namespace courses

@@ -1,0 +1,40 @@
+#pragma once
+// File-system work for course files: listing the course's directories, reading source files as
+// UTF-8 text and saving them whole or not at all.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace courses {
+
+// Regular files directly in `dir` whose type (text after the last ".") equals `type` without regard
+// to case, ordered by name. A missing directory gives an empty list. Names that the path model
+// cannot hold (wildcard or control characters) are left out with a log line.
+std::vector<std::filesystem::path> directory_files(const std::filesystem::path& dir, const std::string& type);
+
+// Names of the directories directly in `dir`, ordered by name; empty when `dir` does not exist.
+std::vector<std::string> directory_subdirectories(const std::filesystem::path& dir);
+
+// The start of a text file: its first line (without the line break) and, unless only the first line
+// is asked for, everything after that line. `first_line` is empty for an empty file.
+struct TextFileStart {
+  std::optional<std::string> first_line;
+  bool line_break_after_first = false;
+  std::optional<std::string> rest;
+};
+// Throws std::system_error when the file cannot be read; files over 64 MiB are refused the same way.
+TextFileStart read_text_file(const std::filesystem::path& file, bool first_line_only);
+
+// Writes `contents` to a temporary file in the same directory and renames it over `file`, so the
+// file holds either its old or its new content. Throws std::system_error on failure.
+void write_file_atomically(const std::filesystem::path& file, const std::string& contents);
+
+// A name that may serve as one path component: not empty, no separator, not "." or "..", no control
+// character and none of the wildcard characters "*", "?", "[", "]", "\\".
+bool valid_path_component(const std::string& name);
+
+// The one place where bad course input is reported until the error log is there.
+void log_bad_input(const std::string& message);
+
+}  // namespace courses

@@ -1,0 +1,301 @@
+;;; The progress runner: long operations on a "Progress Worker" thread while the caller waits, with
+;;; an abortable dialog after a delay. Everything the worker produces reaches the caller through the
+;;; run's mailbox: values, warnings (re-signalled in the caller, in order), the serious condition
+;;; that ended it (re-signalled there as an error), an abort, print requests and client calls.
+;;;
+;;; The caller itself serves the mailbox for the whole run: before the dialog it waits up to the
+;;; delay, afterwards it waits in the dialog's event loop (progress_dialog.cpp), so print and call
+;;; requests run on the caller's (GUI) thread throughout. This takes the place of the separate
+;;; message-waiter and termination-waiter threads with the same observable order of events.
+(in-package "PROGRESS")
+
+(defvar *progress-lock* nil "The lock of the current top-level run, \"Progress Lock\".")
+(defvar *progress-dialog* nil "The run whose dialog is shown (its token), otherwise NIL.")
+(defvar *mailbox* nil "In a worker thread, the run's mailbox.")
+(defvar *default-printer* nil "Printer for print requests made outside any worker.")
+(defvar *ignore-progress* nil "When true, every run calls its function directly in the calling thread.")
+
+(defvar *worker-run* nil "In a worker thread, its run: the thread's progress properties.")
+(defvar *killable-section* nil "True in a worker while its function runs, where a kill may land.")
+
+(defparameter *stack-limit-ceiling* (* 192 1024 1024)
+  "The worker's C stack soft limit is extended on overflow only while it stays below this size,
+well inside the real stack every Lisp thread gets (256 MB).")
+(defparameter *max-stack-extensions* 12)
+
+(defstruct (run (:constructor %make-run))
+  token                      ; the waiting side's handle (progress_dialog.cpp)
+  mailbox
+  lock
+  worker
+  (killablep nil)            ; the worker's private :KILLABLEP
+  (terminatep nil)           ; the worker's public :TERMINATEP
+  (finished nil)             ; the worker has sent its message (or was killed) and is ending
+  (abandoned nil)            ; nobody serves the mailbox any more
+  abort-restart
+  (kill-tag (list :kill))
+  (stack-extensions 0))
+
+(defun %now-ms ()
+  (floor (* 1000 (get-internal-real-time)) internal-time-units-per-second))
+
+;;; ---- In the worker ----------------------------------------------------------------------
+
+(defun set-killablep (value)
+  "Sets the calling worker's killable state."
+  (let ((run *worker-run*))
+    (when run
+      (mp:with-lock ((run-lock run))
+        (setf (run-killablep run) (and value t))))
+    value))
+
+(defun %abort-worker (run)
+  (invoke-restart (or (run-abort-restart run) 'abort)))
+
+(defun check-termination ()
+  "In a worker whose abort was requested: ends the run through its abort restart."
+  (let ((run *worker-run*))
+    (when (and run (mp:with-lock ((run-lock run)) (run-terminatep run)))
+      (%abort-worker run))
+    nil))
+
+(defun %send (run message)
+  (mp:mailbox-send (run-mailbox run) message)
+  (%wake (run-token run)))
+
+(defun progress-print (argument-list &rest arguments)
+  "In a worker, sends a print request and returns at once; elsewhere applies the default printer."
+  (let ((run *worker-run*))
+    (cond ((and run *mailbox*) (%send run (list :print (cons argument-list arguments))))
+          (*default-printer* (apply *default-printer* argument-list arguments))))
+  nil)
+
+(defun progress-call-in-client-process (function &rest arguments)
+  "Answers FUNCTION's first value, computed on the waiting side when called in a worker."
+  (let ((run *worker-run*))
+    (if (not (and run *mailbox*))
+        (values (apply function arguments))
+        (let ((result (mp:make-mailbox :name "Progress Client Process Fun Result Mailbox")))
+          (unless (mp:with-lock ((run-lock run))
+                    (unless (run-abandoned run)
+                      (mp:mailbox-send (run-mailbox run) (list :call (list* result function arguments)))
+                      t))
+            (%abort-worker run))
+          (%wake (run-token run))
+          (let ((answer (mp:mailbox-read result)))
+            (ecase (first answer)
+              (:value (second answer))
+              (:error (error (second answer)))
+              (:abort (%abort-worker run))))))))
+
+(defun %kill-interrupt ()
+  ;; Runs in the worker when the user aborts a killable run. It acts only inside the function's
+  ;; catch, and a worker that has meanwhile become unkillable is asked to stop instead.
+  (let ((run *worker-run*))
+    (when (and run *killable-section*)
+      (if (run-killablep run)
+          (throw (run-kill-tag run) :killed)
+          (setf (run-terminatep run) t)))))
+
+(defun %extend-stack (condition)
+  ;; Innermost handler: a deep recursion in the worker gets more stack, a bounded number of times.
+  (let ((run *worker-run*)
+        (restart (find-restart 'continue condition)))
+    (when (and run restart
+               (eq (ext:stack-overflow-type condition) 'ext:c-stack)
+               (< (run-stack-extensions run) *max-stack-extensions*)
+               (< (* 3/2 (ext:get-limit 'ext:c-stack)) *stack-limit-ceiling*))
+      (incf (run-stack-extensions run))
+      (invoke-restart restart))))
+
+(defun %call-handler-hook (hook condition)
+  ;; A failing hook (say the log cannot be written) must not replace the condition being reported.
+  (when hook
+    (handler-case (funcall hook condition)
+      (serious-condition (failure)
+        (ignore-errors
+         (format *error-output* "~&varnix: the progress handler hook failed: ~a~%" failure))))))
+
+(defun %worker-fun (run options function arguments)
+  (let ((*worker-run* run)
+        (warnings '())
+        (killed nil)
+        (message nil))
+    (unwind-protect
+         (setf message
+               (block run
+                 (handler-bind ((warning (lambda (warning)
+                                           (push warning warnings)
+                                           (muffle-warning warning))))
+                   (handler-bind ((serious-condition
+                                    (lambda (condition)
+                                      (%call-handler-hook (getf options :handler-hook) condition)
+                                      (return-from run
+                                        (list :serious-condition condition :warnings (reverse warnings))))))
+                     (restart-case
+                         (progn
+                           (setf (run-abort-restart run) (find-restart 'abort))
+                           (let ((*mailbox* (run-mailbox run)))
+                             (handler-bind ((ext:stack-overflow #'%extend-stack))
+                               (let ((result (catch (run-kill-tag run)
+                                               (let ((*killable-section* t))
+                                                 (cons :done (multiple-value-list (apply function arguments)))))))
+                                 (if (and (consp result) (eq (car result) :done))
+                                     (list :values (cdr result) :warnings (reverse warnings))
+                                     (progn (setf killed t) nil))))))
+                       (abort ()
+                         :report "Abort the operation."
+                         (list :abortp t :warnings (reverse warnings))))))))
+      (setf (run-abort-restart run) nil)
+      (when (and message (not killed))
+        (mp:mailbox-send (run-mailbox run) message))
+      (setf (run-finished run) t)
+      (%wake (run-token run)))))
+
+;;; ---- On the waiting side ----------------------------------------------------------------
+
+(defun progress-worker-terminator (run)
+  "Decides how an abort reaches the worker: NIL lets it be killed now; T means it was asked to stop
+at its next CHECK-TERMINATION."
+  (mp:with-lock ((run-lock run))
+    (if (run-killablep run)
+        nil
+        (progn (setf (run-terminatep run) t) t))))
+
+(defun %terminate-worker (run)
+  (unless (progress-worker-terminator run)
+    (let ((worker (run-worker run)))
+      (when (and worker (mp:process-active-p worker))
+        (ignore-errors (mp:interrupt-process worker #'%kill-interrupt))))))
+
+(defun %answer-abandoned-calls (run)
+  (loop for message = (mp:mailbox-try-read (run-mailbox run))
+        while message
+        when (eq (first message) :call)
+          do (mp:mailbox-send (first (second message)) (list :abort))))
+
+(defun %serve-call (request)
+  ;; CALL-FROM-MAILBOX: answers the time it took, which does not count toward the dialog delay.
+  (destructuring-bind (result function &rest arguments) request
+    (let ((start (%now-ms)))
+      (mp:mailbox-send result
+                       (handler-case (list :value (values (apply function arguments)))
+                         (serious-condition (condition) (list :error condition))))
+      (- (%now-ms) start))))
+
+(defun %abort-run (run)
+  ;; PD-ABORT and the termination wait: the worker is killed or asked to stop, and the caller
+  ;; waits for it to end. Calls it makes meanwhile are answered with an abort so it cannot hang.
+  (%terminate-worker run)
+  (loop until (run-finished run)
+        do (let ((message (mp:mailbox-try-read (run-mailbox run))))
+             (cond ((and message (eq (first message) :call))
+                    (mp:mailbox-send (first (second message)) (list :abort)))
+                   (message nil)
+                   (t (%wait (run-token run) 100)))))
+  (ignore-errors (mp:process-join (run-worker run)))
+  :aborted)
+
+(defun %wait-for-outcome (run printer start delay message-text)
+  (let ((token (run-token run))
+        (deadline (+ start delay))
+        (dialog-shown nil)
+        (dialog-tried nil))
+    (loop
+      (when (%abort-requested-p token)
+        (return (%abort-run run)))
+      (let ((message (mp:mailbox-try-read (run-mailbox run))))
+        (cond ((null message)
+               (cond (dialog-tried (%wait token nil))
+                     ((>= (%now-ms) deadline)
+                      (setf dialog-tried t
+                            dialog-shown (%show-dialog token message-text))
+                      (when dialog-shown (setf *progress-dialog* token)))
+                     (t (%wait token (max 1 (- deadline (%now-ms)))))))
+              ((eq (first message) :print)
+               (when printer (apply printer (second message))))
+              ((eq (first message) :call)
+               (let ((spent (%serve-call (second message))))
+                 (unless dialog-tried (incf deadline spent))))
+              (t (return message)))))))
+
+(defun %finish-run (run)
+  (mp:with-lock ((run-lock run))
+    (setf (run-abandoned run) t))
+  (%answer-abandoned-calls run)
+  ;; Left early (a printer's error, a throw): the worker must not go on unseen.
+  (unless (run-finished run)
+    (%terminate-worker run))
+  (setf *progress-dialog* nil)
+  (%run-end (run-token run)))
+
+(defun %standard-initial-bindings ()
+  (list (cons '*package* *package*)
+        (cons '*readtable* *readtable*)
+        (cons '*default-pathname-defaults* *default-pathname-defaults*)))
+
+(defun %start-worker (run options function arguments)
+  (let* ((given (getf options :initial-bindings))
+         (bindings (append given (remove-if (lambda (b) (assoc (car b) given)) (%standard-initial-bindings))))
+         (symbols (mapcar #'car bindings))
+         (values (mapcar #'cdr bindings)))
+    (mp:process-run-function "Progress Worker"
+                             (lambda ()
+                               (progv symbols values
+                                 (%worker-fun run options function arguments))))))
+
+(defun %abort-caller ()
+  (invoke-restart 'abort))
+
+(defun %progress-result (outcome)
+  (when (eq outcome :aborted)
+    (%abort-caller))
+  (dolist (warning (getf outcome :warnings))
+    (utils::%signal-warning warning))
+  (cond ((getf outcome :abortp) (%abort-caller))
+        ((getf outcome :serious-condition) (error (getf outcome :serious-condition)))
+        (t (values-list (getf outcome :values)))))
+
+(defun %call-with-progress (options function arguments)
+  (let* ((lock (mp:make-lock :name "Progress Lock"))
+         (run (%make-run :token (%run-begin)
+                         :mailbox (mp:make-mailbox :name "Progress Mailbox")
+                         :lock lock
+                         :killablep (and (getf options :killablep) t)))
+         (delay (round (* 1000 (getf options :dialog-delay 1))))
+         (start (%now-ms))
+         (outcome nil))
+    (setf *progress-lock* lock
+          *progress-dialog* nil)
+    (unwind-protect
+         (progn
+           (setf (run-worker run) (%start-worker run options function arguments))
+           (setf outcome (%wait-for-outcome run (getf options :printer) start delay
+                                            (getf options :message "Computing…"))))
+      (%finish-run run))
+    (%progress-result outcome)))
+
+(defun call-with-progress (options function &rest arguments)
+  "Runs FUNCTION on a worker thread behind an abortable dialog and answers its values."
+  (let ((run *worker-run*))
+    (cond (*ignore-progress* (apply function arguments))
+          (run
+           ;; A nested run: the outer run's worker, dialog and abort stay; only the killable state changes.
+           (let ((old (run-killablep run)))
+             (set-killablep (getf options :killablep))
+             (unwind-protect (apply function arguments)
+               (set-killablep old))))
+          (t (%call-with-progress options function arguments)))))
+
+(defmacro with-progress ((&rest options) &body body)
+  `(call-with-progress (list ,@options) (lambda () ,@body)))
+
+(defun message (format-control &rest arguments)
+  "Changes the text of the shown dialog."
+  (let ((token *progress-dialog*))
+    (when token
+      (%set-dialog-message token (apply #'format nil format-control arguments)))
+    nil))
+
+(defun progress-init (&key default-printer)
+  (setf *default-printer* default-printer))

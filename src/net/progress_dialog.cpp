@@ -1,0 +1,228 @@
+#include "net/progress_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "language/embedded/boundary.h"
+
+namespace progress {
+namespace {
+std::atomic<int> dialogs_made{0};
+}
+
+ProgressDialog::ProgressDialog(const QString& message, std::function<void()> on_abort, QWidget* parent)
+    : QDialog(parent), on_abort_(std::move(on_abort)) {
+  ++dialogs_made;
+  setWindowTitle("VX Varnix");
+  setMinimumWidth(200);
+  message_ = new QLabel(message);
+  message_->setTextFormat(Qt::PlainText);
+  abort_button_ = new QPushButton("Abort");
+  abort_button_->setAutoDefault(false);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(abort_button_);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(3, 3, 3, 3);
+  column->addWidget(message_);
+  column->addLayout(row);
+  connect(abort_button_, &QPushButton::clicked, this, [this] { pd_abort(); });
+}
+
+void ProgressDialog::set_pd_message(const QString& text) { message_->setText(text); }
+
+void ProgressDialog::pd_abort() {
+  if (aborting_ || finished_) return;
+  aborting_ = true;
+  abort_button_->setEnabled(false);
+  if (on_abort_) on_abort_();
+}
+
+void ProgressDialog::finish() {
+  finished_ = true;
+  close();
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event) {
+  if (finished_) {
+    event->accept();
+    return;
+  }
+  // Closing the window acts like "Abort"; the window goes when the run has ended.
+  event->ignore();
+  pd_abort();
+}
+
+void ProgressDialog::reject() { pd_abort(); }
+
+int ProgressDialog::created_count() { return dialogs_made.load(); }
+
+namespace {
+
+// The waiting side of one top-level run.
+struct RunWaiter {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool pending = false;                 // the worker sent something since the last wait
+  std::atomic<bool> abort_requested{false};
+  bool gui = false;                     // the caller is the GUI thread of a running application
+  QEventLoop* loop = nullptr;           // GUI thread only
+  QPointer<ProgressDialog> dialog;      // GUI thread only
+};
+
+std::mutex registry_mutex;
+std::map<long long, std::shared_ptr<RunWaiter>> registry;
+long long next_token = 1;
+
+std::shared_ptr<RunWaiter> find(long long token) {
+  std::lock_guard<std::mutex> lock(registry_mutex);
+  auto it = registry.find(token);
+  return it == registry.end() ? nullptr : it->second;
+}
+
+bool on_gui_thread() {
+  return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void wake(const std::shared_ptr<RunWaiter>& w) {
+  {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    w->pending = true;
+  }
+  w->woken.notify_all();
+  if (w->gui && QCoreApplication::instance()) {
+    std::weak_ptr<RunWaiter> weak = w;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
+      if (auto s = weak.lock()) {
+        if (s->loop) s->loop->quit();
+      }
+    }, Qt::QueuedConnection);
+  }
+}
+
+// Waits until the worker sends something, an abort is requested, or the timeout (ms; < 0: none).
+bool wait(const std::shared_ptr<RunWaiter>& w, long long timeout_ms) {
+  auto take = [&] {
+    bool woke = w->pending || w->abort_requested;
+    w->pending = false;
+    return woke;
+  };
+  if (w->gui && on_gui_thread()) {
+    QEventLoop loop;
+    w->loop = &loop;
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      if (w->pending || w->abort_requested) {
+        w->loop = nullptr;
+        return take();
+      }
+    }
+    QTimer timer;
+    if (timeout_ms >= 0) {
+      timer.setSingleShot(true);
+      QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+      timer.start(static_cast<int>(std::min<long long>(timeout_ms, 1 << 30)));
+    }
+    // Before the dialog is shown the windows repaint but take no input, as if the caller blocked.
+    loop.exec(w->dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    w->loop = nullptr;
+    std::lock_guard<std::mutex> lock(w->mutex);
+    return take();
+  }
+  std::unique_lock<std::mutex> lock(w->mutex);
+  auto ready = [&] { return w->pending || w->abort_requested.load(); };
+  if (timeout_ms < 0) {
+    w->woken.wait(lock, ready);
+  } else {
+    w->woken.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+  }
+  return take();
+}
+
+}  // namespace
+}  // namespace progress
+
+namespace net {
+
+void install_lisp_bindings() {
+  using embedded::Value;
+  using progress::find;
+  embedded::define_function("PROGRESS", "%RUN-BEGIN", [](const std::vector<Value>&) {
+    auto w = std::make_shared<progress::RunWaiter>();
+    w->gui = progress::on_gui_thread() && qobject_cast<QApplication*>(QCoreApplication::instance());
+    std::lock_guard<std::mutex> lock(progress::registry_mutex);
+    long long token = progress::next_token++;
+    progress::registry[token] = w;
+    return embedded::make_integer(token);
+  });
+  embedded::define_function("PROGRESS", "%RUN-END", [](const std::vector<Value>& a) {
+    const long long token = a.at(0).to_integer();
+    if (auto w = find(token)) {
+      if (w->dialog) {
+        w->dialog->finish();
+        w->dialog->deleteLater();
+      }
+      std::lock_guard<std::mutex> lock(progress::registry_mutex);
+      progress::registry.erase(token);
+    }
+    return embedded::nil();
+  });
+  embedded::define_function("PROGRESS", "%WAKE", [](const std::vector<Value>& a) {
+    if (auto w = find(a.at(0).to_integer())) progress::wake(w);
+    return embedded::nil();
+  });
+  embedded::define_function("PROGRESS", "%WAIT", [](const std::vector<Value>& a) {
+    auto w = find(a.at(0).to_integer());
+    if (!w) return embedded::nil();
+    long long timeout = a.size() > 1 && a[1].is_integer() ? std::max(0LL, a[1].to_integer()) : -1;
+    return embedded::make_bool(progress::wait(w, timeout));
+  });
+  embedded::define_function("PROGRESS", "%ABORT-REQUESTED-P", [](const std::vector<Value>& a) {
+    auto w = find(a.at(0).to_integer());
+    return embedded::make_bool(w && w->abort_requested);
+  });
+  embedded::define_function("PROGRESS", "%SHOW-DIALOG", [](const std::vector<Value>& a) {
+    auto w = find(a.at(0).to_integer());
+    if (!w || !w->gui || !progress::on_gui_thread()) return embedded::nil();
+    std::weak_ptr<progress::RunWaiter> weak = w;
+    auto* dialog = new progress::ProgressDialog(QString::fromStdString(a.at(1).to_utf8()), [weak] {
+      if (auto s = weak.lock()) {
+        s->abort_requested = true;
+        progress::wake(s);
+      }
+    });
+    dialog->setWindowModality(Qt::ApplicationModal);
+    w->dialog = dialog;
+    dialog->show();
+    return embedded::t();
+  });
+  embedded::define_function("PROGRESS", "%SET-DIALOG-MESSAGE", [](const std::vector<Value>& a) {
+    auto w = find(a.at(0).to_integer());
+    if (!w || !w->gui) return embedded::nil();
+    std::weak_ptr<progress::RunWaiter> weak = w;
+    QString text = QString::fromStdString(a.at(1).to_utf8());
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, text] {
+      if (auto s = weak.lock()) {
+        if (s->dialog) s->dialog->set_pd_message(text);
+      }
+    }, Qt::QueuedConnection);
+    return embedded::nil();
+  });
+}
+
+}  // namespace net

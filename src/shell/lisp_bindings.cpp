@@ -1,0 +1,209 @@
+#include "shell/lisp_bindings.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "language/embedded/boundary.h"
+#include "shell/lisp_data.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/preferences_accessors.h"
+#include "shell/startup.h"
+
+namespace shell {
+namespace {
+
+using embedded::Value;
+using model::Path;
+
+// A namestring or a pathname argument as text.
+std::string text_arg(const Value& v) {
+  if (v.is_string()) return v.to_utf8();
+  return embedded::call_or_throw("COMMON-LISP", "NAMESTRING", {v}).to_utf8();
+}
+
+Path path_arg(const std::vector<Value>& args, std::size_t i) {
+  if (i >= args.size()) return Path();
+  return model::path_from_namestring(text_arg(args[i]));
+}
+
+Value name_of(const Path& p) { return embedded::make_string(p.namestring()); }
+
+void check_arity(const std::vector<Value>& args, std::size_t min, std::size_t max, const char* name) {
+  if (args.size() < min || args.size() > max)
+    throw std::invalid_argument(std::string("Wrong number of arguments to ") + name + ". ");
+}
+
+// A path operation with an optional relative path merged onto its base.
+void define_path_builder(const char* name, Path (*builder)(const Path&)) {
+  embedded::define_function("MODEL", name, [name, builder](const std::vector<Value>& args) {
+    check_arity(args, 0, 1, name);
+    return name_of(builder(path_arg(args, 0)));
+  });
+}
+
+void define_path_predicate(const char* name, bool (*predicate)(const Path&)) {
+  embedded::define_function("MODEL", name, [name, predicate](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, name);
+    return embedded::make_bool(predicate(path_arg(args, 0)));
+  });
+}
+
+void define_path_text(const char* name, std::string (*op)(const Path&)) {
+  embedded::define_function("MODEL", name, [name, op](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, name);
+    return embedded::make_string(op(path_arg(args, 0)));
+  });
+}
+
+model::PreferencePath path_list(const std::string& printed) {
+  utils::LispData d = utils::read_lisp_data(printed);
+  if (!d.is_list()) throw model::PreferenceError("A preference path must be a list of strings: " + printed + ". ");
+  model::PreferencePath path;
+  for (const utils::LispData& item : d.items()) {
+    if (!item.is_string())
+      throw model::PreferenceError("A preference path must be a list of strings: " + printed + ". ");
+    path.push_back(item.text());
+  }
+  return path;
+}
+
+void eval_or_throw(const std::string& form) {
+  embedded::CallResult r = embedded::eval_text(form, "MODEL");
+  if (!r.ok()) throw embedded::LispError(r);
+}
+
+std::string lisp_string_literal(const std::string& s) { return utils::LispData::string(s).print(); }
+
+void install_paths() {
+  define_path_builder("APP-DATA-PATH", [](const Path& p) { return model::app_data_path(p); });
+  define_path_builder("LOCAL-SYNC-PATH", [](const Path& p) { return model::local_sync_path(p); });
+  define_path_builder("REMOTE-SYNC-PATH", [](const Path& p) { return model::remote_sync_path(p); });
+  define_path_builder("COURSES-SUBPATH", [](const Path& p) { return model::courses_subpath(p); });
+  define_path_builder("LOCAL-STUDENT-PATH", [](const Path& p) { return model::local_student_path(p); });
+  define_path_builder("DIR-BUTLAST", [](const Path& p) { return model::dir_butlast(p); });
+  define_path_predicate("REMOTE-PATH-P", model::remote_path_p);
+  define_path_predicate("LOCAL-PATH-P", model::local_path_p);
+  define_path_predicate("IN-APP-DATA-PATH-P", model::in_app_data_path_p);
+  define_path_predicate("SOURCE-FILE-READ-ONLY-P", model::source_file_read_only_p);
+  define_path_predicate("DIRP", model::dirp);
+  define_path_text("DIRECTORY-NAME", model::directory_name);
+  define_path_text("DIR-LAST", model::dir_last);
+  define_path_text("FILE-OR-DIR-NAMESTRING", model::file_or_dir_namestring);
+  embedded::define_function("MODEL", "DOCUMENT-PATH-NAME", [](const std::vector<Value>& args) {
+    check_arity(args, 0, 0, "DOCUMENT-PATH-NAME");
+    return name_of(model::document_path_name());
+  });
+  embedded::define_function("MODEL", "INSIDE-DIR-P", [](const std::vector<Value>& args) {
+    check_arity(args, 2, 2, "INSIDE-DIR-P");
+    return embedded::make_bool(model::inside_dir_p(path_arg(args, 0), path_arg(args, 1)));
+  });
+  embedded::define_function("MODEL", "RESET-LOCAL-STUDENT-PATH", [](const std::vector<Value>& args) {
+    model::reset_local_student_path();
+    return embedded::nil();
+  });
+  embedded::define_function("MODEL", "USER-DIR-DIR",
+                            [](const std::vector<Value>&) { return embedded::make_string(model::user_dir_dir()); });
+  embedded::define_function("MODEL", "%REMOTE-ROOT", [](const std::vector<Value>&) { return name_of(model::remote_root()); });
+  embedded::define_function("MODEL", "%DEBUG-REMOTE-ROOT",
+                            [](const std::vector<Value>&) { return name_of(model::debug_remote_root()); });
+  embedded::define_function("MODEL", "MOVE-USER-DIRECTORY", [](const std::vector<Value>& args) {
+    check_arity(args, 2, 2, "MOVE-USER-DIRECTORY");
+    model::UserDirectoryMove m = model::move_user_directory(text_arg(args[0]), !args[1].is_nil());
+    return embedded::make_list({embedded::keyword("MOVED"), embedded::make_bool(m.moved), embedded::keyword("COPIED"),
+                                embedded::make_bool(m.copied), embedded::keyword("MESSAGE"),
+                                embedded::make_string(m.message)});
+  });
+}
+
+void install_preferences() {
+  embedded::define_function("MODEL", "%PREFERENCE-READ-TEXT", [](const std::vector<Value>& args) {
+    check_arity(args, 3, 3, "%PREFERENCE-READ-TEXT");
+    auto v = model::preference_read(path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
+    return v ? embedded::make_string(v->print()) : embedded::nil();
+  });
+  embedded::define_function("MODEL", "%PREFERENCE-WRITE-TEXT", [](const std::vector<Value>& args) {
+    check_arity(args, 4, 4, "%PREFERENCE-WRITE-TEXT");
+    utils::LispData value;
+    try {
+      value = utils::read_lisp_data(args[3].to_utf8());
+    } catch (const utils::LispReadError& e) {
+      throw model::PreferenceError("The value " + args[3].to_utf8() + " cannot be kept as a preference: " + e.what() +
+                                   ". ");
+    }
+    model::preference_write(value, path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
+    return embedded::nil();
+  });
+  embedded::define_function("MODEL", "%PREFERENCE-DEFAULT-TEXT", [](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, "%PREFERENCE-DEFAULT-TEXT");
+    const prefs::Preference* p = prefs::find(args[0].to_utf8());
+    if (!p) throw model::PreferenceError("No preference \"" + args[0].to_utf8() + "\". ");
+    return embedded::make_string(p->default_value().print());
+  });
+  embedded::define_function("MODEL", "%INIT-PREFERENCES", [](const std::vector<Value>&) {
+    model::init_preferences();
+    return embedded::nil();
+  });
+  embedded::define_function("MODEL", "%MIGRATE-DEFPREF-OLD-PATHS", [](const std::vector<Value>&) {
+    model::migrate_defpref_old_paths();
+    return embedded::nil();
+  });
+  embedded::define_function("UTILS", "CURRENT-ACADEMIC-YEAR", [](const std::vector<Value>&) {
+    return embedded::make_integer(model::current_academic_year());
+  });
+
+  // Pairs declared by Lisp DEFPREFs before now join the C++ list; later ones go there directly.
+  embedded::CallResult pairs = embedded::eval_text(
+      "(%print-data (mapcar (lambda (p) (list (car p) (cdr p))) *defpref-old-paths*))", "MODEL");
+  if (!pairs.ok()) throw embedded::LispError(pairs);
+  const utils::LispData declared = utils::read_lisp_data(pairs.value().to_utf8());
+  for (const utils::LispData& pair : declared.items())
+    model::add_defpref_old_path(pair.items().at(0).text(), pair.items().at(1).text());
+  embedded::define_function("MODEL", "%ADD-DEFPREF-OLD-PATH", [](const std::vector<Value>& args) {
+    check_arity(args, 2, 2, "%ADD-DEFPREF-OLD-PATH");
+    model::add_defpref_old_path(args[0].to_utf8(), args[1].to_utf8());
+    return embedded::nil();
+  });
+
+  // One DEFPREF per line of the table, its default taken from the same table at each read.
+  std::string forms = "(progn";
+  for (const prefs::Preference& p : prefs::all()) {
+    std::string where = lisp_string_literal(p.path_and_name);
+    forms += " (defpref " + p.lisp_accessor + " " + where + " :default-value (%read-data (%preference-default-text " +
+             where + ")))";
+  }
+  eval_or_throw(forms + ")");
+}
+
+void install_startup() {
+  embedded::define_function("MODEL", "%RUN-STARTUP-STEP", [](const std::vector<Value>& args) {
+    check_arity(args, 1, 1, "%RUN-STARTUP-STEP");
+    try {
+      run_startup_step(args[0].to_utf8());
+    } catch (const StartupAbandoned&) {
+      return embedded::keyword("ABANDONED");
+    }
+    return embedded::nil();
+  });
+  embedded::define_function("MODEL", "%REPORT-UNHANDLED-ERROR", [](const std::vector<Value>& args) {
+    check_arity(args, 2, 2, "%REPORT-UNHANDLED-ERROR");
+    report_unhandled_error(args[0].to_utf8(), !args[1].is_nil());
+    return embedded::nil();
+  });
+  embedded::define_function("MODEL", "%BEEP", [](const std::vector<Value>&) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+    return embedded::nil();
+  });
+}
+
+}  // namespace
+
+void install_lisp_bindings() {
+  install_paths();
+  install_preferences();
+  install_startup();
+}
+
+}  // namespace shell

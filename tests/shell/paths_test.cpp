@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "language/embedded/boundary.h"
+#include "shell/paths.h"
+#include "shell/preferences_accessors.h"
+#include "shell/scoped_home.h"
+
+namespace fs = std::filesystem;
+using model::Path;
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+ protected:
+  Path default_user_directory() const { return Path::local(home_.home() / "Documents/VX Varnix/"); }
+  shell_testing::ScopedHome home_;
+};
+
+TEST_F(PathsTest, RootsComeFromTheKnownFolders) {
+  EXPECT_EQ(model::app_data_path().namestring(), (home_.data() / "VX Varnix/").string());
+  EXPECT_EQ(model::local_sync_path(Path::relative("patches/")).namestring(),
+            (home_.data() / "VX Varnix/sync/patches/").string());
+  EXPECT_EQ(model::document_path_name().namestring(), (home_.home() / "Documents/").string());
+  EXPECT_EQ(model::courses_subpath(Path::relative("2025/VX1/")), Path::relative("courses/2025/VX1/"));
+  EXPECT_FALSE(model::courses_subpath().absolute);
+}
+
+TEST_F(PathsTest, AMissingKnownFolderIsCreated) {
+  fs::remove_all(home_.data());
+  model::app_data_path();
+  EXPECT_TRUE(fs::is_directory(home_.data()));
+  EXPECT_FALSE(fs::exists(home_.home() / "Documents"));
+  model::local_student_path();
+  EXPECT_TRUE(fs::is_directory(home_.home() / "Documents"));
+}
+
+TEST_F(PathsTest, DefaultUserDirectoryAndReset) {
+  EXPECT_EQ(model::local_student_path(), default_user_directory());
+  EXPECT_EQ(model::user_dir_dir(), (home_.home() / "Documents/").string());
+
+  fs::path elsewhere = home_.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  auto moved = model::move_user_directory(elsewhere.string(), false);
+  ASSERT_TRUE(moved.moved) << moved.message;
+  EXPECT_EQ(model::local_student_path(), Path::local(elsewhere / "VX Varnix/"));
+  EXPECT_TRUE(fs::is_directory(elsewhere / "VX Varnix"));
+  EXPECT_EQ(model::user_dir_dir(), (elsewhere.string() + "/"));
+
+  model::reset_local_student_path();
+  EXPECT_EQ(model::local_student_path(), default_user_directory());
+}
+
+TEST_F(PathsTest, ChoosingTheDocumentsFolderStoresTheDefaultExplicitly) {
+  auto moved = model::move_user_directory((home_.home() / "Documents").string(), false);
+  ASSERT_TRUE(moved.moved);
+  EXPECT_TRUE(moved.message.empty());
+  EXPECT_EQ(model::local_student_path(), default_user_directory());
+  EXPECT_EQ(prefs::local_usr_dir(), utils::LispData::string(default_user_directory().namestring()));
+}
+
+TEST_F(PathsTest, ALocationInsideTheUserDirectoryNeedsCopyingOff) {
+  fs::create_directories(home_.home() / "Documents/VX Varnix/VX1");
+  std::ofstream(home_.home() / "Documents/VX Varnix/VX1/mine.lisp") << "(my work)";
+  std::string inside = (home_.home() / "Documents/VX Varnix/VX1").string();
+
+  bool copy = true;
+  EXPECT_EQ(model::check_user_directory_location(inside, copy), "Cannot copy the user directory inside itself.");
+  EXPECT_FALSE(copy);
+  auto refused = model::move_user_directory(inside, true);
+  EXPECT_FALSE(refused.moved);
+  EXPECT_EQ(refused.message, "Cannot copy the user directory inside itself.");
+  EXPECT_EQ(model::local_student_path(), default_user_directory()) << "nothing changed";
+
+  auto accepted = model::move_user_directory(inside, false);
+  EXPECT_TRUE(accepted.moved);
+  EXPECT_EQ(model::local_student_path(), Path::local(inside + "/VX Varnix/"));
+}
+
+TEST_F(PathsTest, CopyingMirrorsTheOldDirectoryAndLeavesItAlone) {
+  fs::create_directories(home_.home() / "Documents/VX Varnix/VX1");
+  std::ofstream(home_.home() / "Documents/VX Varnix/VX1/mine.lisp") << "(my work)";
+  fs::path target = home_.root() / "usb stick";
+
+  auto moved = model::move_user_directory(target.string(), true);
+  ASSERT_TRUE(moved.moved) << moved.message;
+  EXPECT_TRUE(moved.copied);
+  EXPECT_TRUE(fs::exists(target / "VX Varnix/VX1/mine.lisp"));
+  EXPECT_TRUE(fs::exists(home_.home() / "Documents/VX Varnix/VX1/mine.lisp"));
+
+  // The mirror plugs in through the copy function.
+  Path seen_from, seen_to;
+  auto again = model::move_user_directory((home_.root() / "third").string(), true,
+                                          [&](const Path& from, const Path& to) {
+                                            seen_from = from;
+                                            seen_to = to;
+                                          });
+  ASSERT_TRUE(again.moved);
+  EXPECT_EQ(seen_from, Path::local(target / "VX Varnix/"));
+  EXPECT_EQ(seen_to, Path::local(home_.root() / "third/VX Varnix/"));
+}
+
+TEST_F(PathsTest, CopyingIntoAnExistingDirectoryIsSwitchedOff) {
+  fs::path target = home_.root() / "taken";
+  fs::create_directories(target / "VX Varnix");
+  const std::string message =
+      "Cannot copy the user directory into this location. A directory named \"VX Varnix\" already exists.";
+  bool copy = true;
+  EXPECT_EQ(model::check_user_directory_location(target.string(), copy), message);
+  EXPECT_FALSE(copy);
+
+  bool copied = false;
+  auto moved = model::move_user_directory(target.string(), true, [&](const Path&, const Path&) { copied = true; });
+  EXPECT_TRUE(moved.moved);
+  EXPECT_FALSE(moved.copied);
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(moved.message, message);
+}
+
+TEST_F(PathsTest, AUserDirectoryThatCannotBeCreatedGivesAClearMessage) {
+  fs::path file = home_.root() / "a file";
+  std::ofstream(file) << "not a directory";
+  auto moved = model::move_user_directory(file.string(), false);
+  EXPECT_FALSE(moved.moved);
+  EXPECT_NE(moved.message.find("Could not create the directory \"" + (file / "VX Varnix/").string() + "\""),
+            std::string::npos)
+      << moved.message;
+  EXPECT_EQ(model::local_student_path(), default_user_directory());
+
+  auto relative = model::move_user_directory("somewhere/relative", false);
+  EXPECT_FALSE(relative.moved);
+  EXPECT_EQ(relative.message, "The location \"somewhere/relative\" is not a full directory path.");
+}
+
+TEST_F(PathsTest, ProgramOwnedFilesAreReadOnly) {
+  Path mirrored = model::local_sync_path(Path::relative("courses/2025/VX1/src/lecture.lisp"));
+  Path own = model::local_student_path(Path::relative("VX1/lecture.lisp"));
+  EXPECT_TRUE(model::in_app_data_path_p(mirrored));
+  EXPECT_TRUE(model::source_file_read_only_p(model::app_data_path(Path::relative("teacher"))));
+  EXPECT_FALSE(model::source_file_read_only_p(own));
+  EXPECT_FALSE(model::in_app_data_path_p(Path::local(home_.data() / "VX Varnix-other/x.lisp")));
+
+  // A symbolic link into the application data does not make a file writable.
+  fs::create_directories(home_.data() / "VX Varnix/sync");
+  fs::create_directory_symlink(home_.data() / "VX Varnix/sync", home_.root() / "link");
+  EXPECT_TRUE(model::source_file_read_only_p(Path::local(home_.root() / "link/x.lisp")));
+}
+
+TEST_F(PathsTest, RemoteMeansBelowTheServerRoot) {
+  model::set_server_address("127.0.0.1", 8123);
+  Path plist = model::remote_sync_path(Path::relative("courses/2025/VX1/plist.lisp"));
+  EXPECT_EQ(plist.namestring(), "http://127.0.0.1:8123/varnix/courses/2025/VX1/plist.lisp");
+  EXPECT_EQ(plist.url_path(), "/varnix/courses/2025/VX1/plist.lisp");
+  EXPECT_TRUE(model::remote_path_p(plist));
+  EXPECT_TRUE(model::remote_path_p(model::remote_sync_path()));
+  EXPECT_FALSE(model::local_path_p(plist));
+
+  Path same_host_outside = model::path_from_namestring("http://127.0.0.1:8123/elsewhere/plist.lisp");
+  EXPECT_FALSE(model::remote_path_p(same_host_outside));
+  EXPECT_TRUE(model::local_path_p(same_host_outside));
+  EXPECT_FALSE(model::remote_path_p(model::path_from_namestring("http://other:8123/varnix/x")));
+  EXPECT_FALSE(model::remote_path_p(model::local_sync_path()));
+
+  EXPECT_EQ(model::path_case(plist, [](const Path&) { return 1; }, [](const Path&) { return 2; }), 2);
+  EXPECT_EQ(model::path_case(model::local_sync_path(), [](const Path&) { return 1; }, [](const Path&) { return 2; }), 1);
+  EXPECT_EQ(model::path_from_namestring(plist.namestring()), plist);
+}
+
+TEST(PathHelpers, DirectoriesNamesAndMerging) {
+  Path dir = Path::local("/a/b/VX Varnix/");
+  Path file = Path::local("/a/b/VX Varnix/VX1/code.lisp");
+  EXPECT_TRUE(model::dirp(dir));
+  EXPECT_FALSE(model::dirp(file));
+  EXPECT_EQ(model::dir_butlast(dir), Path::local("/a/b/"));
+  EXPECT_EQ(model::directory_name(dir), "VX Varnix");
+  EXPECT_EQ(model::dir_last(dir), "VX Varnix/");
+  EXPECT_EQ(model::file_or_dir_namestring(dir), "VX Varnix/");
+  EXPECT_EQ(model::file_or_dir_namestring(file), "code.lisp");
+  EXPECT_EQ(file.file_type(), "lisp");
+  EXPECT_EQ(file.file_stem(), "code");
+  EXPECT_EQ(Path::relative(".keep").file_type(), "");
+
+  EXPECT_TRUE(model::inside_dir_p(dir, dir));
+  EXPECT_TRUE(model::inside_dir_p(file, dir));
+  EXPECT_FALSE(model::inside_dir_p(Path::local("/a/b/"), dir));
+  EXPECT_FALSE(model::inside_dir_p(Path::local("/a/b/VX Varnix2/x"), dir));
+  try {
+    model::inside_dir_p(dir, file);
+    ADD_FAILURE() << "a file is no directory";
+  } catch (const model::PathError& e) {
+    EXPECT_STREQ(e.what(), "#P\"/a/b/VX Varnix/VX1/code.lisp\" is not a directory path. ");
+  }
+
+  EXPECT_EQ(Path::relative("courses/2025/").merged_onto(dir).namestring(), "/a/b/VX Varnix/courses/2025/");
+  EXPECT_EQ(Path::relative("../x.lisp").merged_onto(dir).namestring(), "/a/b/x.lisp");
+  EXPECT_EQ(Path::relative("./src//a.lisp").merged_onto(dir).namestring(), "/a/b/VX Varnix/src/a.lisp");
+  EXPECT_EQ(Path().merged_onto(dir), dir);
+  EXPECT_EQ(Path::local("/abs/x").merged_onto(dir), Path::local("/abs/x"));
+  EXPECT_EQ(Path::relative("").namestring(), "");
+}
+
+TEST_F(PathsTest, LispSeesThePathOperationsWithNamestrings) {
+  model::set_server_address("127.0.0.1", 8123);
+  auto eval = [](const char* form) {
+    embedded::CallResult r = embedded::eval_text(form, "MODEL");
+    EXPECT_TRUE(r.ok()) << form << ": " << r.message;
+    return r.ok() ? r.value().print() : std::string();
+  };
+  EXPECT_EQ(eval("(app-data-path \"sync/\")"), "\"" + (home_.data() / "VX Varnix/sync/").string() + "\"");
+  EXPECT_EQ(eval("(app-data-path #p\"error-log/\")"), "\"" + (home_.data() / "VX Varnix/error-log/").string() + "\"");
+  EXPECT_EQ(eval("*remote-root*"), "\"http://127.0.0.1:8123/varnix/\"");
+  EXPECT_EQ(eval("(remote-sync-path \"help/help.html\")"), "\"http://127.0.0.1:8123/varnix/help/help.html\"");
+  EXPECT_EQ(eval("(path-case (remote-sync-path \"patches/\") (:local :here) (:remote :there))"), ":THERE");
+  EXPECT_EQ(eval("(path-case (local-sync-path \"patches/\") (:local :here) (:remote :there))"), ":HERE");
+  EXPECT_EQ(eval("(list (dirp \"/a/b/\") (dir-last \"/a/b/\") (file-or-dir-namestring \"/a/b.lisp\"))"),
+            "(T \"b/\" \"b.lisp\")");
+  EXPECT_EQ(eval("*courses-directory-name*"), "\"courses/\"");
+  EXPECT_EQ(eval("*student-directory-name*"), "\"VX Varnix/\"");
+
+  embedded::CallResult bad = embedded::eval_text("(inside-dir-p \"/a/\" \"/a/b.lisp\")", "MODEL");
+  EXPECT_EQ(bad.status, embedded::CallResult::Status::Error);
+  EXPECT_EQ(bad.message, "#P\"/a/b.lisp\" is not a directory path. ");
+}
+
+}  // namespace
