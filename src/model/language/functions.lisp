@@ -46,7 +46,7 @@
   ((tracedp :initform nil :accessor tracedp)
    (non-trace-fun :initform nil :reader non-trace-function)
    (trace-fun :initform nil :reader trace-function)
-   (active-fun :initform nil)
+   (active-fun :initform nil)  ; a cell holding the body that runs
    (trace-prologue :initform nil :accessor trace-prologue)
    (trace-epilogue :initform nil :accessor trace-epilogue)
    (trace-cleanup :initform nil :accessor trace-cleanup)))
@@ -73,17 +73,17 @@
 ;; is active; tracing switches that choice and never touches the object system's dispatch.
 (defmethod initialize-instance :around ((method traceable-vx-method) &rest initargs
                                         &key function trace-function)
-  (setf (slot-value method 'non-trace-fun) function
-        (slot-value method 'trace-fun) (or trace-function function)
-        (slot-value method 'active-fun) function)
-  (apply #'call-next-method method
-         :function (lambda (arguments next-methods)
-                     (funcall (the cl:function (slot-value method 'active-fun))
-                              arguments next-methods))
-         initargs))
+  (let ((active (list function)))
+    (setf (slot-value method 'non-trace-fun) function
+          (slot-value method 'trace-fun) (or trace-function function)
+          (slot-value method 'active-fun) active)
+    (apply #'call-next-method method
+           :function (lambda (arguments next-methods)
+                       (funcall (the cl:function (car active)) arguments next-methods))
+           initargs)))
 
 (defun %switch-method-function (method traced)
-  (setf (slot-value method 'active-fun)
+  (setf (car (slot-value method 'active-fun))
         (if traced (trace-function method) (non-trace-function method))))
 
 ;;; Method labels of the call stack.
