@@ -216,6 +216,24 @@ TEST_F(Definitions, MethodsReplaceTheirOwnKind) {
   });
 }
 
+// Course libraries are compiled before they are loaded; what the forms make must survive that
+// (the core function's name is a symbol of no namespace, shared by the shell and the core).
+TEST_F(Definitions, ACompiledLibraryDefinesTheSame) {
+  expect_cases({
+      {"(let ((source (merge-pathnames \"compiled-library.lisp\" (user-homedir-pathname))))"
+       "  (with-open-file (out source :direction :output :if-exists :supersede)"
+       "    (write-string \"(in-package \\\"VX-LANGUAGE-TEST\\\")"
+       "      (defvxfun lib-fib (n) (if (< n 2) n (+ (lib-fib (- n 1)) (lib-fib (- n 2)))))"
+       "      (defvxmethod lib-size ((s string)) (length s))"
+       "      (defvxclass lib-point () ((x :initarg :x :vx-reader lib-x)))\" out))"
+       "  (load (compile-file source))"
+       "  (list (lib-fib 10) (lib-size \"abc\") (lib-x (make-instance 'lib-point :x 4)) #'lib-fib))",
+       "(55 3 4 #<FUNCTION LIB-FIB>)"},
+      {"(progn (trace-fun #'lib-fib) (lib-fib 1) (trace-lines))",
+       "\" -> function LIB-FIB: N: 1\n <- function LIB-FIB: 1\""},
+  });
+}
+
 TEST_F(Definitions, BodyAndLambdaListHelpers) {
   expect_cases({
       {"(multiple-value-list (model::split-body '((declare (special x)) (declare (fixnum y)) \"doc\" a)))",
