@@ -28,7 +28,7 @@ TempEnv::~TempEnv() {
 
 std::filesystem::path source_dir() {
   const char* s = std::getenv("VX_SOURCE_DIR");
-  return s ? std::filesystem::path(s) : std::filesystem::current_path();
+  return s ? std::filesystem::path(s) : std::filesystem::path(VX_DEFAULT_SOURCE_DIR);
 }
 
 }  // namespace testing_support
