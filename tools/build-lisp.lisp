@@ -17,6 +17,9 @@
     (dolist (file (getf manifest :sources))
       (ext:install-c-compiler)
       (let ((object (make-pathname :name (pathname-name file) :type "o" :defaults objdir)))
+        ;; Loaded program code may have switched COMPILE to bytecodes (the runtime does so at
+        ;; boot); object files need the native compiler.
+        (ext:install-c-compiler)
         (let ((output (compile-file file :system-p t :output-file object)))
           (unless output
             (fail "compiling ~a failed" file))

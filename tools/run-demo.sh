@@ -1,5 +1,27 @@
 #!/usr/bin/env bash
-# `make run`: starts the program built in the given build folder.
+# `make run`: serves the sample course tree (sample/, its course tree in sample/varnix/) with a
+# local Apache httpd on 127.0.0.1 and starts the program built in the given build folder against
+# it. Apache is stopped when the program ends.
 set -euo pipefail
 build=${1:-build}
-exec "$build/bin/varnix"
+here=$(cd "$(dirname "$0")/.." && pwd)
+sample="$here/sample"
+empty=""
+if [[ ! -d "$sample/varnix" ]]; then
+  echo "run-demo: no sample course tree in $sample/varnix; serving an empty server root" >&2
+  empty=$(mktemp -d /tmp/vx-empty-server.XXXXXX)
+  mkdir -p "$empty/varnix"
+  sample=$empty
+fi
+# Apache's workers may run as an unprivileged user: the tree must be readable by everyone.
+chmod -R a+rX "$sample" 2>/dev/null || true
+chmod a+x "$sample"
+
+read -r port state < <("$here/tools/serve-sample.sh" start "$sample")
+[[ -n "${state:-}" ]] || { echo "run-demo: the course server did not start" >&2; exit 1; }
+trap '"$here/tools/serve-sample.sh" stop "$state"; [[ -z "$empty" ]] || rm -rf "$empty"' EXIT
+trap 'exit 130' INT TERM
+echo "Course server: http://127.0.0.1:$port/varnix/" >&2
+status=0
+"$build/bin/varnix" --server "127.0.0.1:$port" "${@:2}" || status=$?
+exit $status

@@ -141,14 +141,10 @@ TEST(UserWarning, VxWarnChecksItsDatum) {
   EXPECT_EQ(eval_text("(model:vx-warn 'utils:simple-user-warning)").message,
             "UTILS:SIMPLE-USER-WARNING is not a subtype of vx-warning. ");
   EXPECT_EQ(eval_text("(model:vx-warn 3/4)").condition_type, "COMMON-LISP:TYPE-ERROR");
-  // With the taught language's classes (defined here when the language module is not linked in),
-  // a text makes a VX-SIMPLE-WARNING that user-warning handlers see.
-  ASSERT_TRUE(eval_text("(unless (find-class 'model::vx-simple-warning nil)"
-                        "  (define-condition model::vx-warning (utils:user-warning) ())"
-                        "  (define-condition model::vx-simple-warning (model::vx-warning simple-warning) ()))").ok());
+  // A text makes a VX-SIMPLE-WARNING that user-warning handlers see, reported as a warning.
   EXPECT_EQ(lisp_print("(let ((ws nil)) (utils:collecting-warnings (ws) (model:vx-warn \"Lecture ~a. \" 3))"
                        "  (list (type-of (first ws)) (princ-to-string (first ws))))"),
-            "(MODEL::VX-SIMPLE-WARNING \"Lecture 3. \")");
+            "(MODEL::VX-SIMPLE-WARNING \"Warning: Lecture 3. \")");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "shell/build_settings.h"
+
 namespace testing_support {
 
 TempEnv::TempEnv() {
@@ -28,7 +30,7 @@ TempEnv::~TempEnv() {
 
 std::filesystem::path source_dir() {
   const char* s = std::getenv("VX_SOURCE_DIR");
-  return s ? std::filesystem::path(s) : std::filesystem::current_path();
+  return s ? std::filesystem::path(s) : std::filesystem::path(shell::build::kSourceDir);
 }
 
 }  // namespace testing_support

@@ -108,8 +108,6 @@ or NIL and NIL when the text holds no complete, acceptable expression."
    (depends-on :initarg :depends-on :initform :previous :accessor fm-depends-on))
   (:documentation "Course, lecture, language and dependencies of a course file."))
 
-(defstruct file-struct pathname usedp depends-on loadp)
-
 (defun make-file-metadata (&key year course lecture language-name loadp (depends-on :previous))
   (make-instance 'file-metadata :year year :course course :lecture lecture
                                 :language-name language-name :loadp loadp :depends-on depends-on))
@@ -117,7 +115,9 @@ or NIL and NIL when the text holds no complete, acceptable expression."
 (defun copy-file-metadata (metadata)
   (make-file-metadata :year (fm-year metadata) :course (fm-course metadata)
                       :lecture (fm-lecture metadata) :language-name (fm-language-name metadata)
-                      :loadp (fm-loadp metadata) :depends-on (copy-list (fm-depends-on metadata))))
+                      :loadp (fm-loadp metadata)
+                      :depends-on (let ((depends-on (fm-depends-on metadata)))
+                                    (if (listp depends-on) (copy-list depends-on) depends-on))))
 
 (defun file-metadata-as-plist (metadata)
   (let ((depends-on (fm-depends-on metadata)))
@@ -299,7 +299,8 @@ first occurrence of old; the second value tells whether any pair applied."
 
 (defun %plist-entry-ok-p (key value)
   (case key
-    ((:start-time :next-course-year) (integerp value))
+    (:start-time (integerp value))
+    (:next-course-year (%valid-year-p value))
     (:next-course (%valid-course-name-p value))
     (:last-lecture (%valid-lecture-p value))
     (:lecture-names (and (listp value) (ignore-errors (list-length value))

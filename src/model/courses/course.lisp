@@ -150,8 +150,8 @@ numeric start time has not started."
   (:documentation "One run of a taught subject in one academic year."))
 
 (defmethod print-object ((course course) stream)
-  (print-unreadable-object (course stream :type t :identity nil)
-    (format stream "~a/~a" (course-year course) (course-name course))))
+  (print-unreadable-object (course stream)
+    (format stream "~a ~a/~a" (class-name (class-of course)) (course-year course) (course-name course))))
 
 (defgeneric course-init-from-args (course &key name year lecture freezedp &allow-other-keys))
 (defgeneric course-init-from-prefs (course))
@@ -328,7 +328,10 @@ with a class or symbol that is not a course's own."
 (defmethod make-dependency-courses ((course course))
   (loop for entry in (getf (course-plist course) :dependency-courses)
         for key = (list (getf entry :year) (getf entry :name))
-        if (member key *%course-chain* :test #'equalp)
+        if (not (and (%valid-year-p (first key)) (%valid-course-name-p (second key))))
+          do (%log "Ignoring dependency course ~s of course ~a/~a: it needs a year and a course name."
+                   entry (course-year course) (course-name course))
+        else if (member key *%course-chain* :test #'equalp)
           do (%log "Course ~a/~a depends on itself; the cycle is cut." (first key) (second key))
         else collect (make-dependency-course entry)))
 
@@ -442,7 +445,8 @@ with a class or symbol that is not a course's own."
 ;;; Years and course lists
 
 (defun %year-from-directory-name (name)
-  (if (and (plusp (length name)) (<= (length name) 4) (every #'digit-char-p name))
+  (if (and (plusp (length name)) (<= (length name) 4) (every #'digit-char-p name)
+           (%valid-year-p (parse-integer name)))
       (parse-integer name)
       (progn (%log "Ignoring directory ~s under courses/: not a year." name) nil)))
 

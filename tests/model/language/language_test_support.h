@@ -12,19 +12,19 @@ namespace language_test {
 
 inline constexpr const char* kPackage = "VX-LANGUAGE-TEST";
 
-// Makes the test package, a stand-in current course with a lecture, and a trace-line collector.
+// Makes the test package, a current course at lecture 4, and a trace-line collector.
 inline void set_up_test_package() {
   embedded::CallResult made =
       embedded::eval_text(R"((defpackage "VX-LANGUAGE-TEST" (:use "COMMON-LISP" "MODEL")))");
   ASSERT_TRUE(made.ok()) << made.message;
   const char* setup = R"((progn
-    (defvar model::*current-course* nil)
-    (defclass vx-language-test::stand-in-course ()
-      ((lecture :initarg :lecture :accessor vx-language-test::stand-in-lecture)))
-    (unless (fboundp 'model::course-lecture) (defgeneric model::course-lecture (course)))
-    (defmethod model::course-lecture ((course vx-language-test::stand-in-course))
-      (vx-language-test::stand-in-lecture course))
-    (setf model::*current-course* (make-instance 'vx-language-test::stand-in-course :lecture 4))
+    ;; A current course with its main language and a lecture; it has no namespace of its own,
+    ;; so the test package stands in for it.
+    (setf model::*current-course*
+          (let ((course (make-instance 'model:course)))
+            (setf (slot-value course 'model::curr-lecture) 4
+                  (model:course-languages course) (list (model::make-language (model:course-name course))))
+            course))
     (defvar vx-language-test::*lines* '())
     (setf vx-language-test::*lines* '())
     (setf model::*trace-line-printer* (lambda (line) (push line vx-language-test::*lines*)))
@@ -74,7 +74,8 @@ inline void expect_cases(const std::vector<Case>& cases) {
 }
 
 inline void set_lecture(int lecture) {
-  ASSERT_EQ(show("(setf (stand-in-lecture model::*current-course*) " + std::to_string(lecture) + ")"),
+  ASSERT_EQ(show("(setf (slot-value model::*current-course* 'model::curr-lecture) " +
+                 std::to_string(lecture) + ")"),
             std::to_string(lecture));
 }
 

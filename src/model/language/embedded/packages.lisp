@@ -40,3 +40,12 @@
 (defpackage "VX-SETF"
   (:use)
   (:documentation "Names of the taught language's slot writers: (SETF AGE) is VX-SETF::AGE."))
+(defpackage "LANGUAGE"
+  (:use "COMMON-LISP")
+  (:documentation "The taught language. Its external symbols are all that student code can reach:
+a course package uses this package only, and the restricted reader refuses package prefixes.")
+  ;; Names whose meaning in the taught language differs from the host's.
+  (:shadow "FUNCTION" "METHOD" "*" "**" "***")
+  ;; Course code reads and prints NIL and T as themselves.
+  (:import-from "COMMON-LISP" "NIL" "T")
+  (:export "NIL" "T"))

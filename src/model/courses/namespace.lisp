@@ -1,0 +1,207 @@
+;;; The course package: one namespace per course, made anew at each load, using only LANGUAGE;
+;;; torn down for real when the course goes. The scoped forms that make a course's package,
+;;; readtable and print settings current.
+(in-package "MODEL")
+
+;;; Course operations this file relies on. The course record defines them as slot readers; they
+;;; are declared here only when the course code is not (yet) loaded, so either order works.
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (macrolet ((declare-course-operations (&rest specs)
+               `(progn
+                  ,@(loop for (name lambda-list) in specs
+                          collect `(unless (fboundp ',name)
+                                     (defgeneric ,name ,lambda-list))))))
+    (declare-course-operations
+     (course-name (course))
+     (course-year (course))
+     (course-dependency-courses (course))
+     (course-languages (course))
+     ((setf course-languages) (languages course))
+     (course-print-variables (course))
+     ((setf course-print-variables) (variables course))
+     (course-print-values (course))
+     ((setf course-print-values) (print-values course)))))
+
+;;; Packages made for courses
+
+(defvar *course-packages* (make-hash-table :test 'eq)
+  "Every package this system made for a course and has not deleted yet. No other package is
+ever deleted as a course package.")
+
+(defvar *course-teardown-hooks* '()
+  "Functions of one argument, a course package about to be deleted, that remove what their
+subsystem keeps about the package's symbols.")
+
+(defvar *course-load-resets* '()
+  "(symbol . function) pairs: before a course's packages are made, each symbol is set to the
+value of its function, so tables that course libraries fill start empty at each load.")
+
+(defmacro define-course-table (name initial-value &optional documentation)
+  "Defines a global that course libraries fill; it is reset to INITIAL-VALUE at each course load."
+  `(progn
+     (defvar ,name ,initial-value ,@(and documentation (list documentation)))
+     (setf *course-load-resets*
+           (cons (cons ',name (lambda () ,initial-value))
+                 (remove ',name *course-load-resets* :key #'car)))
+     ',name))
+
+(defun reset-course-tables ()
+  (loop for (symbol . initial) in *course-load-resets*
+        do (setf (symbol-value symbol) (funcall initial))))
+
+(defgeneric course-package (course)
+  (:documentation "The package named by the course name, or NIL.")
+  (:method (course) (find-package (course-name course))))
+
+(defun course-package-p (package)
+  "True for a package this system made for a course."
+  (and (packagep package) (gethash package *course-packages*) t))
+
+;;; Tearing a package down
+
+(defvar *system-property-indicators* nil)
+
+(defun %system-property-indicators ()
+  ;; Definitions the embedded system keeps outside the symbol (symbol macros, setf expanders,
+  ;; types, structures) are system properties keyed by internal symbols.
+  (or *system-property-indicators*
+      (setf *system-property-indicators*
+            (let ((indicators '()))
+              (dolist (name '("SI" "EXT" "CLOS" "C" "COMMON-LISP"))
+                (let ((package (find-package name)))
+                  (when package
+                    (do-symbols (s package) (pushnew s indicators)))))
+              indicators))))
+
+(defun %remove-methods-on-class (class)
+  "Removes every method specialised on CLASS from every generic function, built-in ones included."
+  (dolist (method (copy-list (clos:specializer-direct-methods class)))
+    (let ((gf (clos:method-generic-function method)))
+      (when gf (remove-method gf method)))))
+
+(defun %forget-class (class)
+  (%remove-methods-on-class class)
+  (dolist (super (clos:class-direct-superclasses class))
+    (ignore-errors (clos:remove-direct-subclass super class)))
+  (dolist (sub (copy-list (clos:class-direct-subclasses class)))
+    (ignore-errors (clos:remove-direct-subclass class sub))))
+
+(defun %forget-function (name)
+  (when (and (ignore-errors (fboundp name)) (not (and (symbolp name) (special-operator-p name))))
+    (let ((function (fdefinition name)))
+      (when (typep function 'generic-function)
+        ;; Methods are also listed by their specialisers (built-in classes too): remove them.
+        (dolist (method (copy-list (clos:generic-function-methods function)))
+          (remove-method function method))))
+    (fmakunbound name)))
+
+(defun %forget-symbol (symbol)
+  (%forget-function symbol)
+  (%forget-function (list 'setf symbol))
+  (let ((class (find-class symbol nil)))
+    (when class
+      (%forget-class class)
+      (setf (find-class symbol) nil)))
+  (when (boundp symbol) (makunbound symbol))
+  (setf (symbol-plist symbol) nil)
+  (dolist (indicator (%system-property-indicators))
+    (when (nth-value 1 (si:get-sysprop symbol indicator))
+      (si:rem-sysprop symbol indicator)))
+  (dolist (pool ext:*documentation-pool*)
+    (when (hash-table-p pool) (remhash symbol pool))))
+
+(defun delete-course-package (package)
+  "Deletes a package made for a course, with every definition made on its own symbols."
+  (unless (course-package-p package)
+    (error "~a is not a course package and cannot be deleted. " (package-name package)))
+  (dolist (hook *course-teardown-hooks*)
+    (funcall hook package))
+  (let ((own '()))
+    (do-symbols (symbol package)
+      (when (eq (symbol-package symbol) package) (pushnew symbol own)))
+    (mapc #'%forget-symbol own)
+    (remhash package *course-packages*)
+    (delete-package package)
+    (dolist (symbol own)
+      ;; Symbols that another package imported keep no home in this one.
+      (when (eq (symbol-package symbol) package)
+        (ignore-errors (unintern symbol package)))))
+  t)
+
+(defun %make-course-package (course)
+  (let* ((name (course-name course))
+         (existing (find-package name)))
+    (when existing
+      (if (course-package-p existing)
+          (delete-course-package existing)
+          (error "The course name ~a is the name of a system namespace. " name)))
+    (let ((package (make-package name :use '("LANGUAGE"))))
+      (setf (gethash package *course-packages*) t)
+      package)))
+
+(defun make-course-packages (course)
+  "Makes empty packages for COURSE and, first, for all its dependency courses."
+  (reset-course-tables)
+  (labels ((make (c)
+             (mapc #'make (course-dependency-courses c))
+             (%make-course-package c)))
+    (make course))
+  (course-package course))
+
+(defun delete-course-packages-of (course)
+  "Deletes COURSE's own package when this system made it."
+  (let ((package (course-package course)))
+    (when (course-package-p package)
+      (delete-course-package package))))
+
+(defgeneric course-symbols (course)
+  (:documentation "Every symbol accessible in the course package, each once.")
+  (:method (course)
+    (let ((package (course-package course)) (symbols '()))
+      (when package
+        (do-symbols (s package) (pushnew s symbols)))
+      symbols)))
+
+;;; Print settings
+
+(defun set-course-print-variables (course variables print-values)
+  "Sets the variables and values bound while the course's values and messages are printed."
+  (unless (= (length variables) (length print-values))
+    (vx-error "Print variables ~s and values ~s differ in length. " variables print-values))
+  (setf (course-print-variables course) variables
+        (course-print-values course) print-values))
+
+;;; Scoped forms
+
+(defun %course-package-or-error (course)
+  (or (course-package course)
+      (vx-error "The course ~a has no package. " (course-name course))))
+
+(defmacro with-course-package (course &body body)
+  "BODY with the course's package and main readtable current."
+  (unless body
+    (warn "Empty body in with-course-package "))
+  (let ((c (gensym "COURSE")))
+    `(let* ((,c ,course)
+            (*package* (%course-package-or-error ,c))
+            (*readtable* (course-readtable ,c)))
+       ,@body)))
+
+(defmacro with-current-course-package (&body body)
+  `(with-course-package *current-course* ,@body))
+
+(defmacro with-language ((language-name &optional (course '*current-course*)) &body body)
+  "BODY with the course's package and the readtable of its language LANGUAGE-NAME current."
+  (let ((c (gensym "COURSE")) (name (gensym "NAME")))
+    `(let* ((,c ,course)
+            (,name ,language-name)
+            (*package* (%course-package-or-error ,c))
+            (*readtable* (language-readtable (course-find-language ,c ,name))))
+       ,@body)))
+
+(defmacro with-course-print-variables (course &body body)
+  "BODY with each of the course's print variables bound to its print value."
+  (let ((c (gensym "COURSE")))
+    `(let ((,c ,course))
+       (progv (course-print-variables ,c) (course-print-values ,c)
+         ,@body))))

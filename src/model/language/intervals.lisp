@@ -1,0 +1,386 @@
+;;; Where the expressions of a text are: top-level intervals, the expression at a position, the
+;;; expressions of one line and the operator being typed. Positions are character indices.
+;;;
+;;; Every interval is what the restricted reader finds when it reads from a start position. With
+;;; the minimal syntax a structural scanner answers "where does a read from here stop" in one
+;;; memoised pass (each position is examined once however many starts lead through it); anything
+;;; it does not model (numbers, other dispatch forms, unusual characters) is asked of the reader
+;;; itself at that position. With any other syntax every start is read by the reader.
+(in-package "MODEL")
+
+;;; Entries
+
+(defstruct (%entry (:constructor %make-entry (left kind &key right datum condition
+                                                   (expression nil expression-p))))
+  left
+  kind                          ; :VALID, :EOF-ERROR, :IN-THE-MIDDLE-ERROR or :OTHER-ERROR
+  right
+  datum                         ; where the expression itself starts, when known
+  condition
+  expression
+  expression-p)
+
+(defvar *scan-text* nil "The text being scanned, while a scan runs.")
+
+(defun %entry-valid-p (entry) (eq (%entry-kind entry) :valid))
+
+(defun %entry-object (entry)
+  "The expression of a valid entry, read (in the scan's temporary package) when first needed."
+  (unless (%entry-expression-p entry)
+    (setf (%entry-expression entry) (try-read-from-string *scan-text* :start (%entry-left entry))
+          (%entry-expression-p entry) t))
+  (%entry-expression entry))
+
+(defun %entries-equal-p (a b)
+  "Whether two valid entries hold equal expressions (strings compared without regard to case)."
+  (let ((da (%entry-datum a)) (db (%entry-datum b)))
+    (cond ((and da db (= da db) (eql (%entry-right a) (%entry-right b))) t)
+          ((and da db (string-equal *scan-text* *scan-text*
+                                    :start1 da :end1 (%entry-right a)
+                                    :start2 db :end2 (%entry-right b)))
+           t)
+          (t (equalp (%entry-object a) (%entry-object b))))))
+
+(defun %entry-list (entry)
+  "The published form of an entry: (left right expression) or (left kind condition)."
+  (if (%entry-valid-p entry)
+      (list (%entry-left entry) (%entry-right entry) (%entry-object entry))
+      (list (%entry-left entry) (%entry-kind entry) (%entry-condition entry))))
+
+;;; Reading at one start with the reader itself
+
+(defun %read-entry (text start)
+  (let ((error-marker (load-time-value (make-symbol "ERROR")))
+        (eof-marker (load-time-value (make-symbol "EOF")))
+        (middle-marker (load-time-value (make-symbol "MIDDLE"))))
+    (multiple-value-bind (object end condition)
+        (try-read-from-string text :start start :error-value error-marker :eof-value eof-marker
+                                   :in-the-middle-value middle-marker)
+      (cond ((eq object error-marker) (%make-entry start :other-error :condition condition))
+            ((eq object eof-marker) (%make-entry start :eof-error))
+            ((eq object middle-marker) (%make-entry start :in-the-middle-error))
+            (t (%make-entry start :valid :right end :expression object))))))
+
+;;; The structural scanner of the minimal syntax
+
+(defun %minimal-syntax-p (readtable)
+  "Whether READTABLE reads like *MINIMAL-READTABLE* in every respect the scanner relies on."
+  (and (eq (readtable-case readtable) :upcase)
+       (eql *read-base* 10)
+       (not *read-suppress*)
+       (loop for code below 128
+             for char = (code-char code)
+             always (multiple-value-bind (f1 n1) (get-macro-character char readtable)
+                      (multiple-value-bind (f2 n2) (get-macro-character char *minimal-readtable*)
+                        (and (eq f1 f2) (eq n1 n2)))))
+       (loop for code below 128
+             for char = (code-char code)
+             always (eq (ignore-errors (get-dispatch-macro-character #\# char readtable))
+                        (ignore-errors (get-dispatch-macro-character #\# char *minimal-readtable*))))))
+
+(defstruct (%scanner (:constructor %make-scanner (text &aux (length (length text)))))
+  (text "" :type simple-string)
+  (length 0 :type fixnum)
+  (skips (make-hash-table :test 'eql))   ; start -> datum start, LENGTH, or :MIDDLE
+  (datums (make-hash-table :test 'eql))) ; datum start -> (kind . end)
+
+(declaim (inline %ws-p %terminating-p))
+(defun %ws-p (char)
+  (member char '(#\Space #\Tab #\Newline #\Return #\Page)))
+
+(defun %terminating-p (char)
+  (or (%ws-p char) (find char "()\";',`:\\|")))
+
+(defun %unusual-p (char)
+  ;; Characters whose syntax the scanner does not model: the reader decides about them.
+  (let ((code (char-code char)))
+    (and (or (< code 32) (= code 127)) (not (%ws-p char)))))
+
+(defun %block-comment-end (scanner start)
+  "Index after the |# that closes the #| at START, or NIL when the text ends first."
+  (let ((text (%scanner-text scanner)) (n (%scanner-length scanner)) (depth 1) (i (+ start 2)))
+    (declare (fixnum depth i n) (simple-string text))
+    (loop
+      (when (>= i (1- n)) (return nil))
+      (let ((c (schar text i)) (d (schar text (1+ i))))
+        (cond ((and (char= c #\|) (char= d #\#))
+               (decf depth) (incf i 2)
+               (when (zerop depth) (return i)))
+              ((and (char= c #\#) (char= d #\|)) (incf depth) (incf i 2))
+              (t (incf i)))))))
+
+(defun %skip (scanner start)
+  "From START, past whitespace and comments: the datum's start, the length, or :MIDDLE."
+  (let ((text (%scanner-text scanner)) (n (%scanner-length scanner))
+        (memo (%scanner-skips scanner)) (visited '()) (i start) result)
+    (declare (simple-string text) (fixnum n))
+    (loop
+      (let ((known (gethash i memo)))
+        (when known (setf result known) (return)))
+      (push i visited)
+      (when (>= i n) (setf result n) (return))
+      (let ((c (schar text i)))
+        (cond ((%ws-p c) (incf i))
+              ((char= c #\;)
+               (let ((newline (position #\Newline text :start i)))
+                 (setf i (if newline (1+ newline) n))))
+              ((and (char= c #\#) (< (1+ i) n) (char= (schar text (1+ i)) #\|))
+               (let ((end (%block-comment-end scanner i)))
+                 (if end (setf i end) (progn (setf result :middle) (return)))))
+              (t (setf result i) (return)))))
+    (dolist (v visited) (setf (gethash v memo) result))
+    result))
+
+(defun %token-end (scanner start)
+  (let ((text (%scanner-text scanner)) (n (%scanner-length scanner)))
+    (or (position-if (lambda (c) (or (%terminating-p c) (%unusual-p c))) text :start start) n)))
+
+(defun %reader-datum (scanner start)
+  "Asks the reader itself where a datum starting at START ends."
+  (let ((entry (%read-entry (%scanner-text scanner) start)))
+    (ecase (%entry-kind entry)
+      (:valid (cons :valid (%entry-right entry)))
+      ((:in-the-middle-error :eof-error) (cons :middle nil))
+      (:other-error (cons :error nil)))))
+
+(defun %datum (scanner start)
+  "(kind . end) of the datum at START (not whitespace): :VALID, :MIDDLE or :ERROR."
+  (let ((memo (%scanner-datums scanner)))
+    (or (gethash start memo)
+        (setf (gethash start memo) (%scan-datum scanner start)))))
+
+(defun %scan-list (scanner start allow-dot)
+  "The list whose contents begin at START (after its opening parenthesis)."
+  (let ((text (%scanner-text scanner)) (elements 0) (i start))
+    (loop
+      (let ((r (%skip scanner i)))
+        (when (or (eq r :middle) (>= r (%scanner-length scanner))) (return (cons :middle nil)))
+        (let ((c (schar text r)))
+          (cond ((char= c #\)) (return (cons :valid (1+ r))))
+                ((and (char= c #\.) (= (%token-end scanner r) (1+ r)))
+                 ;; A dotted pair: exactly one datum between the dot and the closing parenthesis.
+                 (unless (and allow-dot (plusp elements)) (return (cons :error nil)))
+                 (let ((d (%skip scanner (1+ r))))
+                   (when (or (eq d :middle) (>= d (%scanner-length scanner)))
+                     (return (cons :middle nil)))
+                   (when (char= (schar text d) #\)) (return (cons :error nil)))
+                   (let ((tail (%datum scanner d)))
+                     (unless (eq (car tail) :valid) (return tail))
+                     (let ((e (%skip scanner (cdr tail))))
+                       (cond ((or (eq e :middle) (>= e (%scanner-length scanner)))
+                              (return (cons :middle nil)))
+                             ((char= (schar text e) #\)) (return (cons :valid (1+ e))))
+                             (t (return (cons :error nil))))))))
+                (t (let ((element (%datum scanner r)))
+                     (unless (eq (car element) :valid) (return element))
+                     (incf elements)
+                     (setf i (cdr element))))))))))
+
+(defun %scan-datum (scanner start)
+  (let* ((text (%scanner-text scanner)) (n (%scanner-length scanner)) (c (schar text start)))
+    (cond ((char= c #\() (%scan-list scanner (1+ start) t))
+          ((char= c #\)) (cons :error nil))
+          ((char= c #\")
+           (let ((i (1+ start)))
+             (loop
+               (when (>= i n) (return (cons :middle nil)))
+               (let ((d (schar text i)))
+                 (cond ((char= d #\") (return (cons :valid (1+ i))))
+                       ((char= d #\\) (incf i 2))
+                       (t (incf i)))))))
+          ((find c "',`:\\|") (cons :error nil))
+          ((char= c #\#)
+           (let ((i (1+ start)))
+             (loop while (and (< i n) (digit-char-p (schar text i))) do (incf i))
+             (cond ((>= i n) (cons :middle nil))
+                   ((and (= i (1+ start)) (char= (schar text i) #\())
+                    (%scan-list scanner (1+ i) nil))
+                   ((member (schar text i) +refused-dispatch-characters+ :test #'char-equal)
+                    (cons :error nil))
+                   (t (%reader-datum scanner start)))))
+          ((or (%unusual-p c) (digit-char-p c) (find c "+-.^_"))
+           ;; Numbers and tokens that might be numbers: the reader knows their validity.
+           (let ((end (%token-end scanner start)))
+             (if (and (every (lambda (ch) (char= ch #\.)) (subseq text start end)))
+                 (cons :error nil)
+                 (%reader-datum scanner start))))
+          (t (cons :valid (%token-end scanner start))))))
+
+(defun %scanned-entry (scanner start)
+  (let ((r (%skip scanner start)))
+    (cond ((eq r :middle) (%make-entry start :in-the-middle-error))
+          ((>= r (%scanner-length scanner)) (%make-entry start :eof-error))
+          (t (let ((datum (%datum scanner r)))
+               (ecase (car datum)
+                 (:valid (%make-entry start :valid :right (cdr datum) :datum r))
+                 (:middle (%make-entry start :in-the-middle-error))
+                 ;; The reader's own condition is what callers report.
+                 (:error (%read-entry (%scanner-text scanner) start))))))))
+
+;;; Scanning a text
+
+(defun %scan-entries (text step)
+  "Entries of TEXT for every start position of STEP, sorted by left. Runs inside the caller's
+temporary package, with *SCAN-TEXT* bound to TEXT."
+  (let* ((n (length text))
+         (scanner (and (%minimal-syntax-p *readtable*) (%make-scanner text)))
+         (entries '())
+         (start 0))
+    (loop while (< start n)
+          do (let ((entry (if scanner (%scanned-entry scanner start) (%read-entry text start))))
+               (push entry entries)
+               (setf start
+                     (ecase step
+                       (:line (let ((newline (position #\Newline text :start start)))
+                                (if newline (1+ newline) n)))
+                       (:character (1+ start))
+                       (:expression (if (%entry-valid-p entry) (%entry-right entry) n))))))
+    (nreverse entries)))
+
+(defmacro %with-scan ((text) &body body)
+  `(let ((*scan-text* (coerce ,text 'simple-string)))
+     (with-temp-package ,@body)))
+
+(defun str-expr-intervals (text &key (step-by :line))
+  "Interval entries of TEXT: (left right expression) or (left error-kind condition-or-nil)."
+  (%with-scan (text)
+    (mapcar #'%entry-list (%scan-entries *scan-text* step-by))))
+
+(defun %remove-comment-intervals (entries)
+  "Drops the artefacts that reads starting inside comments leave (see STR-TOP-LEVEL-EXPR-INTERVALS)."
+  (let ((kept '()) (eof-kept nil))
+    (loop for (entry . later) on entries
+          do (cond (eof-kept)
+                   ((and (%entry-valid-p entry)
+                         (some (lambda (enclosing)
+                                 (and (%entry-valid-p enclosing)
+                                      (<= (%entry-left enclosing) (%entry-left entry))
+                                      (>= (%entry-right enclosing) (%entry-right entry))
+                                      (some (lambda (other)
+                                              (and (%entry-valid-p other)
+                                                   (>= (%entry-left other) (%entry-right entry))
+                                                   (%entries-equal-p other enclosing)))
+                                            later)))
+                               kept)))
+                   (t (push entry kept)
+                      (when (eq (%entry-kind entry) :eof-error) (setf eof-kept t)))))
+    (nreverse kept)))
+
+(defun %top-level-intervals (valid-entries)
+  (let ((kept '()))
+    (loop with rest = valid-entries
+          while rest
+          do (let* ((entry (pop rest))
+                    (right (%entry-right entry)))
+               (unless (some (lambda (other)
+                               (and (< (%entry-left other) right)
+                                    (= (%entry-right other) right)
+                                    (%entries-equal-p other entry)))
+                             (loop for other in rest
+                                   while (< (%entry-left other) right) collect other))
+                 (push entry kept)
+                 (loop while (and rest (< (%entry-left (first rest)) right))
+                       do (pop rest)))))
+    (nreverse kept)))
+
+(defun %top-level-entries (text ignore-comments errors-to-ignore step-by)
+  "Within a scan: the kept valid entries and the remaining invalid ones, both sorted by left."
+  (let ((entries (%scan-entries text step-by)))
+    (when ignore-comments
+      (setf entries (%remove-comment-intervals entries)))
+    (setf entries (remove-if (lambda (e) (member (%entry-kind e) errors-to-ignore)) entries))
+    (values (%top-level-intervals (remove-if-not #'%entry-valid-p entries))
+            (remove-if #'%entry-valid-p entries))))
+
+(defun str-top-level-expr-intervals (text &key ignore-comments errors-to-ignore (step-by :line))
+  "Top-level (left . right) pairs of TEXT sorted by left, and the invalid entries not ignored."
+  (%with-scan (text)
+    (multiple-value-bind (valid invalid)
+        (%top-level-entries *scan-text* ignore-comments errors-to-ignore step-by)
+      (values (mapcar (lambda (e) (cons (%entry-left e) (%entry-right e))) valid)
+              (mapcar #'%entry-list invalid)))))
+
+(defun %expr-interval-at-pos (text position)
+  "The top-level pair at or left of POSITION, or signals as EXPR-AT-POS does. Reads nothing in
+the current package."
+  (multiple-value-bind (pairs invalid) (str-top-level-expr-intervals text)
+    (let ((pair (find-if (lambda (p) (<= (car p) position (cdr p))) pairs)))
+      (or pair
+          (let ((nearest nil))
+            (dolist (entry invalid)
+              (when (and (<= (first entry) position)
+                         (or (null nearest) (> (first entry) (first nearest))))
+                (setf nearest entry)))
+            (case (and nearest (second nearest))
+              (:other-error (error (third nearest)))
+              (:in-the-middle-error (error 'incomplete-expression))
+              (t (error 'no-expression))))))))
+
+(defun expr-at-pos (text position)
+  "The expression at or left of POSITION and its (left . right) pair."
+  (let ((pair (%expr-interval-at-pos text position)))
+    (values (read-from-string text t nil :start (car pair) :end (cdr pair)) pair)))
+
+(defun expression-minimal-interval (pair text)
+  "PAIR narrowed to start at the line on which its expression starts."
+  (let* ((left (car pair))
+         (inner (%expr-interval-at-pos (subseq text left (cdr pair)) (- (cdr pair) left))))
+    (cons (+ left (car inner)) (+ left (cdr inner)))))
+
+(defun top-level-expression-intervals (text)
+  "What evaluating a whole text reads: narrowed top-level pairs and the unreadable entry, if any,
+sorted by left."
+  (multiple-value-bind (pairs invalid)
+      (str-top-level-expr-intervals text :ignore-comments t :errors-to-ignore '(:eof-error)
+                                         :step-by :expression)
+    (sort (append (mapcar (lambda (pair) (expression-minimal-interval pair text)) pairs)
+                  invalid)
+          #'< :key (lambda (item) (if (consp (cdr item)) (first item) (car item))))))
+
+;;; One line
+
+(defun line-expr-intervals (line)
+  "(start . right) of every expression and sub-expression that starts in LINE, sorted by start."
+  (let ((records (make-hash-table :test 'eql))
+        (n (length line)))
+    (with-temp-package
+      (loop with right = n
+            for start downfrom (max 0 (1- n)) to 0
+            do (unless (or (zerop n) (%ws-p (char line start))
+                           (member (char line start) +whitespace-characters+))
+                 (let ((end (nth-value 1 (try-read-from-string line :start start
+                                                                    :in-the-middle-pos right))))
+                   (when end (setf (gethash end records) start))))
+               (incf right)))
+    (let ((pairs '()))
+      (maphash (lambda (right start) (push (cons start right) pairs)) records)
+      (sort pairs #'< :key #'car))))
+
+(defun innermost-compound-expr-operator-pos (text position)
+  "Position of the operator of the innermost unfinished list left of POSITION, or NIL."
+  (let* ((line-start (let ((newline (position #\Newline text :end position :from-end t)))
+                       (if newline (1+ newline) 0)))
+         (part (subseq text line-start position))
+         (end (length part))
+         (found nil))
+    (loop for (first second) on (line-expr-intervals part)
+          while second
+          do (when (and (>= (cdr first) (cdr second)) (> (cdr first) end))
+               (setf found (car second))))
+    (and found (+ line-start found))))
+
+(defun nearest-operator (text &optional (position (length text)))
+  "The operator symbol of the innermost unfinished list left of POSITION and true, or NIL NIL."
+  (let ((package *package*))
+    (handler-case
+        (let ((pos (innermost-compound-expr-operator-pos text position)))
+          (if (null pos)
+              (values nil nil)
+              (let* ((name (with-temp-package
+                             (let ((object (try-read-from-string text :start pos)))
+                               (and object (symbolp object) (symbol-name object)))))
+                     (symbol (and name (find-symbol name package))))
+                (if (and symbol (fboundp symbol))
+                    (values symbol t)
+                    (values nil nil)))))
+      (serious-condition () (values nil nil)))))

@@ -1,0 +1,161 @@
+;;; The restricted reader of the taught language: the minimal readtable, reading one expression
+;;; with exact messages, probing reads that never signal, and symbols named by editor text.
+(in-package "MODEL")
+
+;;; Temporary packages
+
+(defvar *temp-packages* (make-hash-table :test 'eq)
+  "Packages made by WITH-TEMP-PACKAGE that are still alive.")
+
+(defun unique-package-name ()
+  "A generated name that no existing package has."
+  (loop for name = (symbol-name (gensym "VX-TEMP-"))
+        unless (find-package name) return name))
+
+(defun %delete-temp-package (package)
+  (when (and package (gethash package *temp-packages*))
+    (remhash package *temp-packages*)
+    (when (package-name package)
+      (delete-package package))))
+
+(defmacro with-temp-package (&body body)
+  "Evaluates BODY with a fresh package that uses no other package current; the package is deleted
+when BODY is left in any way."
+  (let ((package (gensym "PACKAGE")))
+    `(let ((,package nil))
+       (unwind-protect
+            (progn
+              (setf ,package (make-package (unique-package-name) :use nil))
+              (setf (gethash ,package *temp-packages*) t)
+              (let ((*package* ,package))
+                ,@body))
+         (%delete-temp-package ,package)))))
+
+;;; The minimal readtable
+
+(defun invalid-char-reader (stream character)
+  (declare (ignore stream))
+  (vx-error "Not a symbolic expression (illegal character: ~a ). " character))
+
+(defun invalid-dispatch-char-reader (stream sub-character argument)
+  (declare (ignore stream))
+  (if argument
+      (vx-error "Not a symbolic expression (illegal character combination: #~a~a). "
+                argument sub-character)
+      (vx-error "Not a symbolic expression (illegal character combination: #~a). "
+                sub-character)))
+
+(defun %string-reader (stream quote)
+  ;; Strings keep the standard syntax: a backslash escapes the next character, although the
+  ;; backslash is refused as a token escape outside strings.
+  (let ((out (make-string-output-stream)))
+    (loop for char = (read-char stream t nil t)
+          until (char= char quote)
+          do (write-char (if (char= char #\\) (read-char stream t nil t) char) out))
+    (get-output-stream-string out)))
+
+(defparameter +refused-characters+ '(#\' #\, #\` #\: #\\ #\|))
+(defparameter +refused-dispatch-characters+ '(#\# #\= #\' #\+ #\- #\. #\: #\P #\S #\\))
+(defparameter +standard-dispatch-characters+
+  (coerce (list* #\( #\* #\| #\) #\< #\Space #\Tab #\Newline #\Return #\Page (code-char 8)
+                 (coerce "ABCORXabcorx" 'list))
+          'string)
+  "Sub-characters of \"#\" whose standard meaning the minimal syntax keeps.")
+
+(defun %make-minimal-readtable ()
+  (let ((readtable (copy-readtable nil)))
+    (dolist (char +refused-characters+)
+      (set-macro-character char #'invalid-char-reader nil readtable))
+    (set-macro-character #\" #'%string-reader nil readtable)
+    (dolist (char +refused-dispatch-characters+)
+      (set-dispatch-macro-character #\# char #'invalid-dispatch-char-reader readtable)
+      (when (alpha-char-p char)
+        (set-dispatch-macro-character #\# (char-downcase char) #'invalid-dispatch-char-reader
+                                      readtable)))
+    ;; The system's own extensions of "#" (random states, compiled code) are not part of the
+    ;; standard syntax and build objects no text of the taught language should make.
+    (loop for code below 128
+          for char = (code-char code)
+          when (and (ignore-errors (get-dispatch-macro-character #\# char readtable))
+                    (not (find char +standard-dispatch-characters+))
+                    (not (member char +refused-dispatch-characters+ :test #'char-equal)))
+            do (set-dispatch-macro-character #\# char #'invalid-dispatch-char-reader readtable))
+    readtable))
+
+(defvar *minimal-readtable* (%make-minimal-readtable)
+  "The restricted syntax of the taught language; every language reads with a copy of it.")
+
+;;; Reading one expression
+
+(defun %whole-text-error-args (text)
+  (list :format-control "Not a symbolic expression: ~a. " :format-arguments (list text)))
+
+(defun %junk-after-p (text index end)
+  "Whether something other than whitespace and comments follows INDEX (up to END)."
+  (let ((marker (make-symbol "END")))
+    (with-temp-package
+      (handler-case
+          (not (eq marker (read-from-string text nil marker :start index :end end)))
+        ;; An unfinished expression after the first one is junk as well.
+        (end-of-file () t)))))
+
+(defun vx-read-from-string (text &key (start 0) end
+                                   (eof-error-p t) (eof-error-type 'simple-error)
+                                   (eof-error-args (%whole-text-error-args text)) eof-value
+                                   (junk-error-p t) (junk-error-type 'simple-error)
+                                   (junk-error-args (%whole-text-error-args text)))
+  "Reads exactly one expression of TEXT. Returns the object and the index after it."
+  (multiple-value-bind (object index)
+      (handler-case (read-from-string text t nil :start start :end end :preserve-whitespace t)
+        (end-of-file ()
+          (if eof-error-p
+              (apply #'error eof-error-type eof-error-args)
+              (return-from vx-read-from-string eof-value))))
+    (when (and (or (null end) (< index end))
+               (%junk-after-p text index end)
+               junk-error-p)
+      (apply #'error junk-error-type junk-error-args))
+    (values object index)))
+
+(defun try-read-from-string (text &key (start 0) error-value error-pos eof-value
+                                    in-the-middle-value in-the-middle-pos)
+  "Reads one expression from START and never signals. Returns the object and the index after it;
+EOF-VALUE and the end index when only whitespace and comments are left; IN-THE-MIDDLE-VALUE,
+IN-THE-MIDDLE-POS and the condition when the text ends inside an expression; ERROR-VALUE,
+ERROR-POS and the condition for any other condition."
+  (let ((marker (load-time-value (make-symbol "EOF"))))
+    (handler-case
+        (multiple-value-bind (object index)
+            (read-from-string text nil marker :start start :preserve-whitespace t)
+          (if (eq object marker)
+              (values eof-value (length text))
+              (values object index)))
+      (end-of-file (condition) (values in-the-middle-value in-the-middle-pos condition))
+      (condition (condition) (values error-value error-pos condition)))))
+
+;;; Symbols in editor text
+
+(defparameter +whitespace-characters+
+  (list #\Space #\Tab #\Newline #\Return #\Page #\Linefeed (code-char 11) (code-char 160)))
+
+(defun token-terminating-char-p (character &optional (readtable *readtable*))
+  "True for whitespace and for terminating macro characters of READTABLE."
+  (or (and (member character +whitespace-characters+) t)
+      (multiple-value-bind (function non-terminating-p) (get-macro-character character readtable)
+        (and function (not non-terminating-p)))))
+
+(defun single-symbol-string-p (text left right &optional (readtable *readtable*))
+  "True when TEXT, between the characters LEFT and RIGHT (or NIL), is exactly one symbol."
+  (and (or (null left) (token-terminating-char-p left readtable))
+       (or (null right) (token-terminating-char-p right readtable))
+       (let ((*readtable* readtable))
+         (with-temp-package
+           (let ((object (try-read-from-string text)))
+             (and object (symbolp object)
+                  (string-equal (symbol-name object) text)))))))
+
+(defun text-symbol (text &optional (package *package*))
+  "The symbol accessible in PACKAGE under TEXT's upper-case name, or a fresh uninterned one."
+  (let ((name (string-upcase text)))
+    (multiple-value-bind (symbol status) (find-symbol name package)
+      (if status symbol (make-symbol name)))))

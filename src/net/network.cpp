@@ -1,0 +1,85 @@
+#include "net/network.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+
+#include "shell/paths.h"
+#include "shell/user_warning.h"
+
+namespace model {
+
+namespace {
+std::atomic<bool> use_network{true};
+}
+
+bool network_used_p() { return use_network.load(); }
+
+void set_use_network_at_start(bool use) { use_network.store(use); }
+
+void log_network_line(const std::string& line) {
+  // Names in these lines come from the server: control characters are shown, not sent.
+  std::string safe;
+  for (unsigned char c : line) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      safe += hex;
+    } else {
+      safe += static_cast<char>(c);
+    }
+  }
+  // Standard error until the error log of the shell takes these lines.
+  std::fprintf(stderr, "varnix: %s\n", safe.c_str());
+}
+
+void signal_user_warning(const std::string& text) { model::user_warn(text); }
+
+void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNetworkNotUsedWarning); }
+
+void switch_network_off(const utils::SocketError& error) {
+  log_network_line(std::string("network error: ") + error.what());
+  // Only the caller that turned the switch warns, so concurrent failures give one warning.
+  if (use_network.exchange(false)) warn_network_not_used(error);
+}
+
+bool network_check(const std::function<bool()>& test, const std::string& error_text) {
+  if (!network_used_p()) return false;
+  bool ok = false;
+  try {
+    ok = test();
+  } catch (const utils::SocketError& e) {
+    switch_network_off(e);
+    return false;
+  }
+  if (!ok) {
+    use_network.store(false);
+    signal_user_warning(error_text);
+    return false;
+  }
+  return true;
+}
+
+bool check_app_version(int program_version) {
+  return network_check(
+      [program_version] {
+        Path marker = Path::relative("minimal-version.txt").merged_onto(remote_sync_path());
+        std::string text = utils::url_read_string(marker);
+        std::size_t i = 0;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        std::size_t start = i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        long long minimal = 0;
+        std::size_t digits = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 18)
+          minimal = minimal * 10 + (text[i++] - '0');
+        bool ends = i == text.size() || std::isspace(static_cast<unsigned char>(text[i]));
+        if (i == digits || !ends)
+          throw utils::HttpError("The minimal version " + utils::quote_s(text.substr(start, 40)) + " is not a number. ");
+        if (text[start] == '-') minimal = -minimal;
+        return program_version >= minimal;
+      },
+      kOldVersionWarning);
+}
+
+}  // namespace model

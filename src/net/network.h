@@ -1,0 +1,59 @@
+#pragma once
+// The network switch: the program runs online until the first network failure (or a failed check)
+// and offline from then on until it ends. Every access to the course server passes through it.
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "net/http.h"
+
+namespace model {
+
+// *USE-NETWORK* / NETWORK-USED-P.
+bool network_used_p();
+// Start-up only (the --no-network option): sets the state before any run. Everything else turns
+// the network off through the switch below and never on again.
+void set_use_network_at_start(bool use);
+
+// The offline warning's text, character for character.
+inline constexpr const char* kNetworkNotUsedWarning = "Network error. Switching to Offline. ";
+
+// WARN-NETWORK-NOT-USED: signals the user warning NETWORK-NOT-USED-WARNING.
+void warn_network_not_used(const utils::SocketError& error);
+// What the switch does at a socket error: log it, go offline, warn (once, by whoever switched).
+void switch_network_off(const utils::SocketError& error);
+
+// WITH-NETWORK: runs `body` while the network is used; empty while offline or after a socket error
+// inside the body. Other exceptions (HttpErrorCondition, malformed replies) pass through.
+template <class Body>
+auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_v<std::invoke_result_t<Body>>, bool,
+                                                                   std::invoke_result_t<Body>>> {
+  if (!network_used_p()) return std::nullopt;
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+      body();
+      return true;
+    } else {
+      return body();
+    }
+  } catch (const utils::SocketError& e) {
+    switch_network_off(e);
+    return std::nullopt;
+  }
+}
+
+// NETWORK-CHECK: false while offline; on a socket error as WITH-NETWORK; when the test answers
+// false the network goes off and the user warning `error_text` is signalled.
+bool network_check(const std::function<bool()>& test = [] { return true; }, const std::string& error_text = "");
+
+// CHECK-APP-VERSION: reads the number in "minimal-version.txt" at the server root and answers
+// whether `program_version` is at least that.
+inline constexpr const char* kOldVersionWarning = "Old version of program. Newest files not downloaded. ";
+bool check_app_version(int program_version);
+
+// The seams to the error log and the user-warning channel of the shell.
+void log_network_line(const std::string& line);
+void signal_user_warning(const std::string& text);
+
+}  // namespace model

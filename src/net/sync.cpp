@@ -1,0 +1,418 @@
+#include "net/sync.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "net/file_ops.h"
+#include "net/http.h"
+#include "net/network.h"
+
+namespace model {
+
+using utils::path_s;
+using utils::quote_s;
+
+TargSyncRootDoesNotExist::TargSyncRootDoesNotExist(Path pathname)
+    : std::runtime_error("Directory " + path_s(pathname) + " does not exist. "), pathname_(std::move(pathname)) {}
+
+std::string FileRenamedWarning::text() const {
+  return "Renaming file " + quote_s(old_path.string()) + " to " + quote_s(new_path.string()) + ". ";
+}
+
+namespace {
+
+thread_local std::vector<std::function<void(const FileRenamedWarning&)>*> file_renamed_handlers;
+
+void signal_file_renamed(const FileRenamedWarning& w) {
+  if (!file_renamed_handlers.empty())
+    (*file_renamed_handlers.back())(w);
+  else
+    signal_user_warning(w.text());
+}
+
+// The progress runner's abort point: a requested abort ends the run at the next directory.
+void check_termination() {}
+
+constexpr int kMaxNesting = 100;
+
+std::optional<std::string> file_type_of(std::string_view name) { return utils::split_file_name(name).second; }
+
+bool type_accepted(const std::optional<std::vector<std::string>>& types, std::string_view name) {
+  if (!types) return true;
+  auto type = file_type_of(name);
+  return type && std::find(types->begin(), types->end(), *type) != types->end();
+}
+
+bool is_directory_name(std::string_view name) { return !name.empty() && name.back() == '/'; }
+
+Path child_of(const Path& dir, const std::string& name) {
+  Path child = dir;
+  child.name.clear();
+  if (is_directory_name(name))
+    child.directory.push_back(name.substr(0, name.size() - 1));
+  else
+    child.name = name;
+  return child;
+}
+
+fs::path local_of(const Path& p) { return p.to_local(); }
+
+// The target root of one run, resolved once; every write, rename and delete is checked against it.
+class TargetGuard {
+ public:
+  explicit TargetGuard(const fs::path& root) : root_(fs::weakly_canonical(root).lexically_normal()) {}
+
+  // An entry (file or link) whose directory entry lies inside the root; the entry itself is not
+  // resolved, so a symbolic link is judged by where it sits, not where it points.
+  bool entry_inside(const fs::path& entry) const {
+    return within(fs::weakly_canonical(entry.parent_path()) / entry.filename());
+  }
+  // A directory to write into: resolved fully, so a link leading outside is refused.
+  bool directory_inside(const fs::path& dir) const { return within(fs::weakly_canonical(dir)); }
+
+ private:
+  bool within(fs::path p) const {
+    p = p.lexically_normal();
+    auto [r, q] = std::mismatch(root_.begin(), root_.end(), p.begin(), p.end());
+    if (r == root_.end()) return true;
+    // a trailing empty element of the root ("/a/b/") matches as well
+    return r->empty() && std::next(r) == root_.end();
+  }
+  fs::path root_;
+};
+
+struct Run {
+  SyncOptions options;
+  TargetGuard guard;
+  bool remote_source;
+};
+
+void refuse(const std::string& what, const fs::path& p) {
+  log_network_line("mirror: " + what + " outside the target root refused: " + p.string());
+}
+
+// Local names of entries that are plain files or directories; symbolic links in a local source are
+// skipped (a link to a parent folder would never end).
+utils::Listing local_directory_content(const fs::path& dir) {
+  std::vector<std::pair<std::string, UniversalTime>> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::file_status st = it->symlink_status(ec);
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (name.rfind(".vx-partial-", 0) == 0) continue;
+    auto time = local_write_time(it->path());
+    if (!time) continue;
+    if (fs::is_directory(st))
+      entries.emplace_back(name + "/", *time);
+    else if (fs::is_regular_file(st))
+      entries.emplace_back(name, *time);
+    else if (fs::is_symlink(st))
+      log_network_line("mirror: symbolic link not followed: " + it->path().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  utils::Listing l;
+  for (auto& [n, t] : entries) {
+    l.names.push_back(n);
+    l.times.push_back(t);
+  }
+  return l;
+}
+
+void set_file_times(const fs::path& file, UniversalTime time) {
+  timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(time - utils::kUnixEpochUniversal);
+  ts[0].tv_nsec = ts[1].tv_nsec = 0;
+  ::utimensat(AT_FDCWD, file.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string renamed_full_name(const std::string& name, const RenameList& rename) {
+  if (is_directory_name(name) || rename.empty()) return name;
+  auto [stem, applied] = renamed_path_name(name, rename);
+  if (!applied) return name;
+  auto type = file_type_of(name);
+  return stem + (type ? "." + *type : "");
+}
+
+void rename_targ_files(const fs::path& target, Run& run) {
+  if (run.options.rename.empty()) return;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::file_status st = it->symlink_status(ec);
+    if (!ec && !fs::is_directory(st)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::string name = file.filename().string();
+    if (!type_accepted(run.options.types, name)) continue;
+    std::string new_name = renamed_full_name(name, run.options.rename);
+    if (new_name == name) continue;
+    std::string why;
+    if (!utils::single_path_component_p(new_name, &why)) {
+      log_network_line("mirror: renamed name " + quote_s(new_name) + " skipped: " + why);
+      continue;
+    }
+    fs::path new_path = file.parent_path() / new_name;
+    if (!run.guard.entry_inside(file) || !run.guard.entry_inside(new_path)) {
+      refuse("rename", new_path);
+      continue;
+    }
+    try {
+      utils::try_rename_file(file, new_path);
+    } catch (const fs::filesystem_error&) {
+      signal_user_warning("Could not change the name of file " + quote_s(file.string()) + " to " +
+                          quote_s(new_path.string()));
+    }
+  }
+}
+
+void dir_delete_spare(const fs::path& target, const std::vector<std::string>& present, Run& run) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  auto among = [&](const std::string& n) { return std::find(present.begin(), present.end(), n) != present.end(); };
+  for (const fs::directory_entry& e : entries) {
+    fs::file_status st = e.symlink_status(ec);
+    if (ec) continue;
+    std::string name = e.path().filename().string();
+    if (!run.guard.entry_inside(e.path())) {
+      refuse("delete", e.path());
+      continue;
+    }
+    if (fs::is_directory(st)) {  // a real directory: symlink_status does not follow links
+      if (!among(name + "/")) utils::try_delete_directory(e.path());
+    } else if (!among(name) || !type_accepted(run.options.types, name)) {
+      fs::remove(e.path(), ec);  // a link is removed as a link; failures are not reported
+    }
+  }
+}
+
+// One entry of a source listing, after checking that its name can be a path component.
+struct Entry {
+  std::string name;
+  std::string renamed;
+  UniversalTime time;
+};
+
+std::vector<Entry> checked_entries(const utils::Listing& listing, const Path& source, Run& run) {
+  std::vector<Entry> out;
+  for (std::size_t k = 0; k < listing.names.size(); ++k) {
+    const std::string& name = listing.names[k];
+    std::string component = is_directory_name(name) ? name.substr(0, name.size() - 1) : name;
+    std::string why;
+    bool ok = utils::single_path_component_p(component, &why);
+    // Listing link texts are HTML: a name with markup or an entity is not a plain file name.
+    if (ok && run.remote_source && component.find_first_of("<>&\"") != std::string::npos) {
+      ok = false;
+      why = "contains HTML markup";
+    }
+    std::string renamed = renamed_full_name(name, run.options.rename);
+    if (ok && renamed != name && !utils::single_path_component_p(renamed, &why)) ok = false;
+    if (!ok) {
+      log_network_line("mirror: entry " + quote_s(name) + " of " + path_s(source) + " skipped: " + why);
+      continue;
+    }
+    out.push_back({name, renamed, listing.times[k]});
+  }
+  return out;
+}
+
+CopyFileOptions copy_options(const SyncOptions& o) {
+  return CopyFileOptions{o.if_file_exists, IfDoesNotExist::create, o.pathname_name_suffix, o.text_test};
+}
+
+std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const std::vector<std::string>& exceptions,
+                               std::optional<int> depth, Run& run, int nesting) {
+  check_termination();
+  if (nesting > kMaxNesting) {
+    log_network_line("mirror: directories nested too deep, not descending into " + path_s(source));
+    return {};
+  }
+  if (!run.guard.directory_inside(target)) {
+    refuse("directory", target);
+    return {};
+  }
+  fs::create_directories(target);
+  if (depth && *depth <= 0) return {};
+  utils::Listing listing = directory_content(source);
+  std::vector<Entry> entries = checked_entries(listing, source, run);
+
+  rename_targ_files(target, run);
+  if (run.options.delete_spare_p) {
+    std::vector<std::string> present;
+    for (const Entry& e : entries) present.push_back(e.name);
+    for (const Entry& e : entries) present.push_back(e.renamed);
+    dir_delete_spare(target, present, run);
+  }
+
+  std::vector<fs::path> written;
+  for (const Entry& e : entries) {
+    if (std::find(exceptions.begin(), exceptions.end(), e.name) != exceptions.end()) continue;
+    if (!type_accepted(run.options.types, e.name)) continue;
+    Path source_entry = child_of(source, e.name);
+    if (is_directory_name(e.name)) {
+      fs::path target_entry = target / e.renamed.substr(0, e.renamed.size() - 1);
+      std::optional<int> next;  // DEPTH-1-: n becomes n-1, T stays T
+      if (depth) next = *depth - 1;
+      auto sub = dir_sync(source_entry, target_entry, {}, next, run, nesting + 1);
+      written.insert(written.end(), sub.begin(), sub.end());
+    } else {
+      fs::path target_entry = target / e.renamed;
+      if (!run.guard.entry_inside(target_entry)) {
+        refuse("write", target_entry);
+        continue;
+      }
+      auto files = sync_file(source_entry, target_entry, e.time, run.options.forcep, copy_options(run.options));
+      written.insert(written.end(), files.begin(), files.end());
+    }
+  }
+  return written;
+}
+
+bool local_inside(const fs::path& path, const fs::path& dir) {
+  fs::path p = fs::weakly_canonical(path).lexically_normal();
+  fs::path d = fs::weakly_canonical(dir).lexically_normal();
+  std::string ps = p.string(), ds = d.string();
+  if (!ps.empty() && ps.back() != '/') ps += '/';
+  if (!ds.empty() && ds.back() != '/') ds += '/';
+  return ps.compare(0, ds.size(), ds) == 0;
+}
+
+void check_relative_subpath(const Path& subpath) {
+  for (const std::string& d : subpath.directory)
+    if (!utils::single_path_component_p(d))
+      throw SyncError(path_s(subpath) + " is not a directory name. ");
+}
+
+}  // namespace
+
+FileRenamedHandler::FileRenamedHandler(std::function<void(const FileRenamedWarning&)> handler) {
+  file_renamed_handlers.push_back(new std::function<void(const FileRenamedWarning&)>(std::move(handler)));
+}
+
+FileRenamedHandler::~FileRenamedHandler() {
+  delete file_renamed_handlers.back();
+  file_renamed_handlers.pop_back();
+}
+
+std::optional<UniversalTime> local_write_time(const fs::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<UniversalTime>(st.st_mtim.tv_sec) + utils::kUnixEpochUniversal;
+}
+
+std::pair<std::string, bool> renamed_path_name(const std::string& file_name, const RenameList& rename) {
+  std::string name = utils::split_file_name(file_name).first;
+  bool applied = false;
+  for (const auto& [from, to] : rename) {
+    if (from.empty()) continue;
+    auto at = name.find(from);
+    if (at == std::string::npos) continue;
+    name.replace(at, from.size(), to);
+    applied = true;
+  }
+  return {name, applied};
+}
+
+utils::Listing directory_content(const Path& directory) {
+  return path_case(
+      directory, [](const Path& p) { return local_directory_content(local_of(p)); },
+      [](const Path& p) { return utils::url_directory_content(p); });
+}
+
+std::vector<std::uint8_t> read_vector(const Path& file) {
+  return path_case(
+      file, [](const Path& p) { return utils::read_file_bytes(local_of(p)); },
+      [](const Path& p) { return utils::url_read_vector(p); });
+}
+
+std::unique_ptr<std::istream> make_text_input_stream(const std::vector<std::uint8_t>& bytes) {
+  return std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()));
+}
+
+std::optional<fs::path> copy_file(const Path& source, const fs::path& target, const CopyFileOptions& options) {
+  const bool exists = utils::entry_exists(target);
+  IfExistsPolicy policy = IfExistsPolicy::keep;
+  std::optional<std::string> suffix = options.suffix;
+  if (auto* fixed = std::get_if<IfExistsPolicy>(&options.if_exists)) {
+    policy = *fixed;
+  } else if (exists) {
+    IfExistsDecision d = std::get<IfExistsFunction>(options.if_exists)(source, target);
+    policy = d.policy;
+    if (d.suffix_given) suffix = d.suffix;
+  }
+  if (exists && policy == IfExistsPolicy::keep) return std::nullopt;
+  if (!exists && options.if_does_not_exist == IfDoesNotExist::error)
+    throw fs::filesystem_error("File does not exist", target, std::make_error_code(std::errc::no_such_file_or_directory));
+
+  std::vector<std::uint8_t> bytes = read_vector(source);
+  if (options.text_test) {
+    auto text = make_text_input_stream(bytes);
+    if (!options.text_test(source, target, *text)) return std::nullopt;
+  }
+  if (exists && policy == IfExistsPolicy::rename) {
+    fs::path new_name = utils::unique_file_name(target, suffix);
+    signal_file_renamed({target, new_name});
+    utils::try_rename_file(target, new_name);
+  }
+  fs::path written = target;
+  utils::WriteMode mode = utils::WriteMode::replace;
+  if (exists && policy == IfExistsPolicy::delete_or_new_name) {
+    written = utils::delete_or_new_name(target, suffix);
+    mode = utils::WriteMode::must_not_exist;
+  } else if (policy == IfExistsPolicy::error || policy == IfExistsPolicy::rename ||
+             policy == IfExistsPolicy::keep) {
+    mode = utils::WriteMode::must_not_exist;
+  }
+  utils::write_file_whole(written, bytes, mode);
+  return written;
+}
+
+std::vector<fs::path> sync_file(const Path& source, const fs::path& target, UniversalTime time, bool forcep,
+                                const CopyFileOptions& options) {
+  // A symbolic link where a file belongs is no mirrored copy: it is replaced, never written through.
+  if (!forcep && !fs::is_symlink(fs::symlink_status(target))) {
+    auto existing = local_write_time(target);
+    if (existing && *existing >= time) return {};
+  }
+  auto stored = copy_file(source, target, options);
+  if (!stored) return {};
+  set_file_times(*stored, time);  // the creation time is not settable on this platform
+  return {*stored};
+}
+
+std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
+  Path src_root = options.src_root ? *options.src_root : remote_sync_path();
+  Path targ_root = options.targ_root ? *options.targ_root : local_sync_path();
+  for (const Path* p : std::initializer_list<const Path*>{&subpath, &src_root, &targ_root})
+    if (!p->is_directory()) throw SyncError(path_s(*p) + " is not a directory name. ");
+  check_relative_subpath(subpath);
+  if (auto* flag = std::get_if<bool>(&options.targ_root_must_exist_p); flag && *flag) {
+    if (!targ_root.is_remote() && !fs::is_directory(local_of(targ_root))) throw TargSyncRootDoesNotExist(targ_root);
+  } else if (auto* must = std::get_if<Path>(&options.targ_root_must_exist_p)) {
+    if (!fs::is_directory(local_of(*must))) throw TargSyncRootDoesNotExist(*must);
+  }
+  // The exceptions are texts by their C++ type.
+  if (!local_path_p(targ_root)) throw SyncError(path_s(targ_root) + " is not a local pathnname. ");
+  const bool remote_source = remote_path_p(src_root);
+  if (!remote_source) {
+    fs::path s = local_of(src_root), t = local_of(targ_root);
+    if (local_inside(t, s))
+      throw SyncError("Cannot sync " + path_s(src_root) + " to a subdirectory (" + path_s(targ_root) + "). ");
+    if (local_inside(s, t))
+      throw SyncError("Cannot sync " + path_s(src_root) + " from a subdirectory (" + path_s(targ_root) + "). ");
+  }
+
+  Run run{options, TargetGuard(local_of(targ_root)), remote_source};
+  Path source = subpath.merged_onto(src_root);
+  fs::path target = local_of(subpath.merged_onto(targ_root));
+  auto step = [&] { return dir_sync(source, target, options.exceptions, options.depth, run, 0); };
+  if (!remote_source) return step();
+  return with_network(step).value_or(std::vector<fs::path>{});
+}
+
+}  // namespace model

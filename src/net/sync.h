@@ -1,0 +1,119 @@
+#pragma once
+// The one-way mirror: SYNC lists a source directory (remote below the server root, or local),
+// copies every source file newer than its local copy, optionally renames and deletes local
+// entries, and descends into subdirectories. The target is always local.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "net/listing.h"
+#include "shell/paths.h"
+
+namespace model {
+
+namespace fs = std::filesystem;
+using utils::UniversalTime;
+
+// The argument checks of SYNC ("~s is not a directory name. ", "Cannot sync ~s to a subdirectory
+// (~s). ", ...).
+class SyncError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// TARG-SYNC-ROOT-DOES-NOT-EXIST: "Directory ~s does not exist. "
+class TargSyncRootDoesNotExist : public std::runtime_error {
+ public:
+  explicit TargSyncRootDoesNotExist(Path pathname);
+  const Path& pathname() const { return pathname_; }
+
+ private:
+  Path pathname_;
+};
+
+// FILE-RENAMED-WARNING: "Renaming file ~s to ~s. " with the two full names. Signalled as a user
+// warning unless a FileRenamedHandler on this thread takes it instead.
+struct FileRenamedWarning {
+  fs::path old_path;
+  fs::path new_path;
+  std::string text() const;
+};
+class FileRenamedHandler {
+ public:
+  explicit FileRenamedHandler(std::function<void(const FileRenamedWarning&)> handler);
+  ~FileRenamedHandler();
+  FileRenamedHandler(const FileRenamedHandler&) = delete;
+  FileRenamedHandler& operator=(const FileRenamedHandler&) = delete;
+};
+
+// If-exists policies of COPY-FILE. `keep` is the empty policy: an existing target stays.
+enum class IfExistsPolicy { supersede, delete_or_new_name, rename, keep, error };
+// A policy function's answer: the policy, and when `suffix_given` the suffix (even when empty).
+struct IfExistsDecision {
+  IfExistsPolicy policy = IfExistsPolicy::keep;
+  bool suffix_given = false;
+  std::optional<std::string> suffix;
+};
+using IfExistsFunction = std::function<IfExistsDecision(const Path& source, const fs::path& existing)>;
+using IfExists = std::variant<IfExistsPolicy, IfExistsFunction>;
+enum class IfDoesNotExist { create, error };
+// Decides, from the downloaded text, whether a file is stored.
+using TextTest = std::function<bool(const Path& source, const fs::path& target, std::istream& text)>;
+// (old text . new text) pairs.
+using RenameList = std::vector<std::pair<std::string, std::string>>;
+
+struct SyncOptions {
+  std::optional<Path> src_root;   // default REMOTE-SYNC-PATH
+  std::optional<Path> targ_root;  // default LOCAL-SYNC-PATH
+  // false; true: the target root must exist; a path: that path must exist.
+  std::variant<bool, Path> targ_root_must_exist_p = false;
+  std::vector<std::string> exceptions;            // skipped at the top level only
+  std::optional<std::vector<std::string>> types;  // none = T (every type)
+  std::optional<int> depth;                        // none = T (unlimited)
+  bool forcep = false;
+  IfExists if_file_exists = IfExistsPolicy::supersede;
+  std::optional<std::string> pathname_name_suffix;
+  TextTest text_test;
+  bool delete_spare_p = false;
+  RenameList rename;
+};
+
+// SYNC: the files written, in the order written.
+std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options = {});
+
+struct CopyFileOptions {
+  IfExists if_exists = IfExistsPolicy::delete_or_new_name;
+  IfDoesNotExist if_does_not_exist = IfDoesNotExist::create;
+  std::optional<std::string> suffix;
+  TextTest text_test;
+};
+// COPY-FILE: the stored file (which can differ from the target), or none when nothing was stored.
+std::optional<fs::path> copy_file(const Path& source, const fs::path& target, const CopyFileOptions& options = {});
+
+// SYNC-FILE: copies unless the target is at least as new as `time`; the stored copy takes `time`.
+std::vector<fs::path> sync_file(const Path& source, const fs::path& target, UniversalTime time, bool forcep,
+                                const CopyFileOptions& options);
+
+// DIRECTORY-CONTENT: names ("x.lisp", "sub/") and times of a remote or local directory.
+utils::Listing directory_content(const Path& directory);
+// READ-VECTOR: a remote or local file's bytes.
+std::vector<std::uint8_t> read_vector(const Path& file);
+// MAKE-TEXT-INPUT-STREAM: a text stream over UTF-8 bytes.
+std::unique_ptr<std::istream> make_text_input_stream(const std::vector<std::uint8_t>& bytes);
+
+// RENAMED-PATH-NAME on a file name: the new name part (no type) and whether a pair applied. Each
+// pair in order replaces the first occurrence of its old text once.
+std::pair<std::string, bool> renamed_path_name(const std::string& file_name, const RenameList& rename);
+
+// File and directory times as universal times.
+std::optional<UniversalTime> local_write_time(const fs::path& path);
+
+}  // namespace model

@@ -1,0 +1,248 @@
+// The HTTP/1.0 client against a real Apache httpd, and against a tiny local server for the replies
+// Apache does not give (LF-only lines, bodies cut short, malformed headers).
+#include <gtest/gtest.h>
+
+#include "net/http.h"
+#include "net/net_test_util.h"
+#include "net/tiny_server.h"
+#include "support/apache_fixture.h"
+
+using namespace net_test;
+using testing_support::ApacheServer;
+using testing_support::TinyReply;
+using testing_support::TinyServer;
+using utils::HttpError;
+using utils::HttpErrorCondition;
+using utils::SocketError;
+
+namespace {
+
+struct ServedTree {
+  ScopedDir dir{"docroot"};
+  fs::path varnix() const { return dir.path / "varnix"; }
+};
+
+std::string all_bytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s + "\r\n\n\r" + std::string(70000, 'x');
+}
+
+}  // namespace
+
+TEST(HttpClient, ReadsStatusHeadersTextAndBytesFromApache) {
+  ServedTree tree;
+  write_text(tree.varnix() / "notes.txt", "first line\nsecond line\n");
+  write_text(tree.varnix() / "data.bin", all_bytes());
+  ApacheServer apache(tree.dir.path);
+  model::set_server_address("127.0.0.1", apache.port());
+
+  utils::OpenUrl open = utils::url_open(remote_file({}, "notes.txt"));
+  EXPECT_EQ(open.status_code, 200);
+  EXPECT_EQ(open.status_text, "OK");
+  const utils::HeaderValue* type = utils::header_val(open.headers, "CONTENT-TYPE");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(std::get<std::string>(*type), "TEXT/PLAIN");
+  EXPECT_EQ(utils::content_length(open.headers), 23);
+  const utils::HeaderValue* server = utils::header_val(open.headers, "SERVER");
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(std::get<std::string>(*server).substr(0, 8), " Apache/") << "values keep their leading blank";
+  open.stream.close();
+
+  EXPECT_EQ(utils::url_read_string(remote_file({}, "notes.txt")), "first line\nsecond line\n");
+  std::vector<std::uint8_t> bytes = utils::url_read_vector(remote_file({}, "data.bin"));
+  std::string expected = all_bytes();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST(HttpClient, ErrorStatusRaisesHttpErrorConditionWhichIsNotAnError) {
+  ServedTree tree;
+  fs::create_directories(tree.varnix());
+  ApacheServer apache(tree.dir.path);
+  model::set_server_address("127.0.0.1", apache.port());
+  model::Path missing = remote_file({"courses"}, "missing.lisp");
+  try {
+    utils::url_read_string(missing);
+    FAIL() << "no condition";
+  } catch (const std::runtime_error&) {
+    FAIL() << "HttpErrorCondition must not be caught as an error";
+  } catch (const HttpErrorCondition& c) {
+    EXPECT_EQ(c.status_code(), 404);
+    EXPECT_EQ(c.status_text(), "Not Found");
+    EXPECT_EQ(c.path(), missing);
+  }
+  EXPECT_THROW(utils::url_read_vector(missing), HttpErrorCondition);
+}
+
+TEST(HttpClient, RedirectIsReturnedLikeASuccessWithItsOwnBody) {
+  ServedTree tree;
+  fs::create_directories(tree.varnix() / "help");
+  ApacheServer apache(tree.dir.path);
+  model::set_server_address("127.0.0.1", apache.port());
+  // "help" asked for as a file: Apache redirects to "help/".
+  utils::OpenUrl open = utils::url_open(remote_file({}, "help"));
+  EXPECT_EQ(open.status_code, 301);
+  EXPECT_EQ(open.status_text, "Moved Permanently");
+  open.stream.close();
+  EXPECT_NE(utils::url_read_string(remote_file({}, "help")).find("Moved Permanently"), std::string::npos);
+}
+
+TEST(HttpClient, NamesWithBlanksAndCzechLettersArePercentEncoded) {
+  ServedTree tree;
+  write_text(tree.varnix() / "složka s mezerou" / "úloha č 1.lisp", "(ahoj)");
+  ApacheServer apache(tree.dir.path);
+  model::set_server_address("127.0.0.1", apache.port());
+  model::Path file = remote_file({"složka s mezerou"}, "úloha č 1.lisp");
+  EXPECT_EQ(utils::encode_uri_path(file),
+            "/varnix/slo%C5%BEka%20s%20mezerou/%C3%BAloha%20%C4%8D%201.lisp");
+  EXPECT_EQ(utils::url_read_string(file), "(ahoj)");
+}
+
+TEST(HttpClient, RequestTargetEncoding) {
+  struct Case {
+    std::vector<std::string> dirs;
+    std::string name;
+    std::string target;
+  } cases[] = {
+      {{"varnix"}, "", "/varnix/"},
+      {{"varnix", "courses", "2024"}, "", "/varnix/courses/2024/"},
+      {{"varnix"}, "a-b_c.d~e.lisp", "/varnix/a-b_c.d~e.lisp"},
+      {{"varnix"}, "100% & more?.txt", "/varnix/100%25%20%26%20more%3F.txt"},
+      {{"varnix"}, "x.č", "/varnix/x.č"},  // the type goes out unencoded
+      {{"varnix"}, "noext", "/varnix/noext"},
+      {{"var nix"}, "a\nb.txt", "/var%20nix/a%0Ab.txt"},  // control characters in names are encoded
+      {{"a/b"}, "", "/a%2Fb/"},
+  };
+  for (const Case& c : cases) {
+    model::Path p;
+    p.host = "127.0.0.1:80";
+    p.absolute = true;
+    p.directory = c.dirs;
+    p.name = c.name;
+    EXPECT_EQ(utils::encode_uri_path(p), c.target) << c.name;
+  }
+  model::Path bad;
+  bad.directory = {"varnix"};
+  bad.name = "x.li\r\nsp";
+  EXPECT_THROW(utils::encode_uri_path(bad), HttpError) << "a control character in the type is refused";
+}
+
+TEST(HttpClient, SendsExactlyThreeRequestLines) {
+  TinyServer server([](const std::string&) { return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}; });
+  model::set_server_address("127.0.0.1", server.port());
+  EXPECT_EQ(utils::url_read_string(remote_file({"courses"}, "a b.lisp")), "ok");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0], "GET /varnix/courses/a%20b.lisp HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+
+  model::Path hostile = remote_file({}, "x.a\rb");
+  EXPECT_THROW(utils::url_read_string(hostile), HttpError);
+  EXPECT_EQ(server.requests().size(), 1u) << "nothing is sent for a refused target";
+}
+
+TEST(HttpClient, RepliesOfOtherShapes) {
+  struct Case {
+    const char* what;
+    std::string reply;
+    std::string body;
+  } cases[] = {
+      {"LF-only lines, HTTP/1.1", "HTTP/1.1 200 OK\nContent-Type: text/plain\n\nhello", "hello"},
+      {"lower-case content-length stops the read", "HTTP/1.0 200 OK\r\ncontent-length: 12\r\n\r\n0123456789abEXTRA",
+       "0123456789ab"},
+      {"no Content-Length: read to the close", "HTTP/1.0 200 OK\r\n\r\nto the end\r\nof it", "to the end\r\nof it"},
+      {"end of stream ends the headers", "HTTP/1.0 204 No Content\r\nX-A: b", ""},
+      {"CR alone ends a line", "HTTP/1.0 200 OK\rContent-Length: 3\r\rabc", "abc"},
+  };
+  std::string current;
+  TinyServer server([&](const std::string&) { return TinyReply{current}; });
+  model::set_server_address("127.0.0.1", server.port());
+  for (const Case& c : cases) {
+    current = c.reply;
+    EXPECT_EQ(utils::url_read_string(remote_file({}, "f.txt")), c.body) << c.what;
+  }
+  current = "HTTP/1.0 200 OK\r\nContent-Type:  Text/HTML; charset=UTF-8\r\nX-Other: Raw Value \r\n\r\n";
+  utils::OpenUrl open = utils::url_open(remote_file({}, "f.txt"));
+  EXPECT_EQ(std::get<std::string>(*utils::header_val(open.headers, "CONTENT-TYPE")), "TEXT/HTML");
+  EXPECT_EQ(std::get<std::string>(*utils::header_val(open.headers, "X-OTHER")), " Raw Value ");
+  EXPECT_EQ(utils::header_val(open.headers, "X-MISSING"), nullptr);
+}
+
+TEST(HttpClient, MalformedRepliesAreErrors) {
+  struct Case {
+    const char* what;
+    std::string reply;
+    std::string message;
+  } cases[] = {
+      {"header without colon", "HTTP/1.0 200 OK\r\nBroken header\r\n\r\n", "Invalid header: \"Broken header\". "},
+      {"length with trailing junk", "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n", "Invalid Content-Length"},
+      {"length too large", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999\r\n\r\n", "exceeds the limit"},
+      {"no status code", "garbage\r\n\r\n", "Invalid status line"},
+  };
+  std::string current;
+  TinyServer server([&](const std::string&) { return TinyReply{current}; });
+  model::set_server_address("127.0.0.1", server.port());
+  for (const Case& c : cases) {
+    current = c.reply;
+    try {
+      utils::url_read_string(remote_file({}, "f.txt"));
+      ADD_FAILURE() << c.what;
+    } catch (const HttpError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+  current = "HTTP/1.0 200 OK\r\n\r\nbytes without length";
+  try {
+    utils::url_read_vector(remote_file({}, "f.bin"));
+    ADD_FAILURE() << "no error";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("content-length is NIL in url #P\"http://", 0), 0u) << e.what();
+  }
+  // The status is judged before any header line is read.
+  current = "HTTP/1.0 404 Not Found\r\nthis is no header\r\n\r\n";
+  try {
+    utils::url_read_string(remote_file({}, "f.txt"));
+    ADD_FAILURE() << "no condition";
+  } catch (const HttpErrorCondition& c) {
+    EXPECT_EQ(c.status_code(), 404);
+    EXPECT_EQ(c.status_text(), "Not Found");
+  }
+}
+
+TEST(HttpClient, LostConnectionsAreSocketErrors) {
+  struct Case {
+    const char* what;
+    TinyReply reply;
+  } cases[] = {
+      {"text body cut short", {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten..", false}},
+      {"closed before the status line", {"", false}},
+      {"reset in the middle of the body", {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'x'), true}},
+  };
+  std::size_t k = 0;
+  TinyServer server([&](const std::string&) { return cases[k].reply; });
+  model::set_server_address("127.0.0.1", server.port());
+  for (k = 0; k < std::size(cases); ++k) {
+    EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError) << cases[k].what;
+    EXPECT_THROW(utils::url_read_vector(remote_file({}, "f.txt")), SocketError) << cases[k].what;
+  }
+}
+
+TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {
+  int port;
+  {
+    TinyServer gone([](const std::string&) { return TinyReply{}; });
+    port = gone.port();
+  }
+  model::set_server_address("127.0.0.1", port);
+  EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError);
+
+  model::Path no_host = remote_file({}, "f.txt");
+  no_host.host.clear();
+  try {
+    utils::url_open(no_host);
+    ADD_FAILURE();
+  } catch (const HttpError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Missing host component: #P\"", 0), 0u) << e.what();
+  }
+  model::Path elsewhere = remote_file({}, "f.txt");
+  elsewhere.host = "127.0.0.2:" + std::to_string(port);
+  EXPECT_THROW(utils::url_open(elsewhere), HttpError) << "only the course server is ever asked";
+}
