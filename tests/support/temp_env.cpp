@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "shell/build_settings.h"
+
 namespace testing_support {
 
 TempEnv::TempEnv() {
@@ -28,11 +30,7 @@ TempEnv::~TempEnv() {
 
 std::filesystem::path source_dir() {
   const char* s = std::getenv("VX_SOURCE_DIR");
-#ifdef VX_DEFAULT_SOURCE_DIR
-  return s ? std::filesystem::path(s) : std::filesystem::path(VX_DEFAULT_SOURCE_DIR);
-#else
-  return s ? std::filesystem::path(s) : std::filesystem::current_path();
-#endif
+  return s ? std::filesystem::path(s) : std::filesystem::path(shell::build::kSourceDir);
 }
 
 }  // namespace testing_support

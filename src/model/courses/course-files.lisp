@@ -108,6 +108,8 @@ or NIL and NIL when the text holds no complete, acceptable expression."
    (depends-on :initarg :depends-on :initform :previous :accessor fm-depends-on))
   (:documentation "Course, lecture, language and dependencies of a course file."))
 
+(defstruct file-struct pathname usedp depends-on loadp)
+
 (defun make-file-metadata (&key year course lecture language-name loadp (depends-on :previous))
   (make-instance 'file-metadata :year year :course course :lecture lecture
                                 :language-name language-name :loadp loadp :depends-on depends-on))

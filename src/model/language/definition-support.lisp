@@ -1,17 +1,10 @@
-;;; What the definition forms stand on: the call stack and definition location, the names of the
-;;; LANGUAGE module that the function classes need, access to the current course, and the helpers
-;;; that take lambda lists and bodies apart.
+;;; What the definition forms stand on: the call stack and definition location, access to the
+;;; current course (through the course module once it is loaded), and the helpers that take lambda
+;;; lists and bodies apart.
 (in-package "MODEL")
 
-;; LANGUAGE::FUNCTION and LANGUAGE::METHOD are classes of their own, so the LANGUAGE module must
-;; have symbols of these names that are not the standard ones.
+;; The names that course libraries use.
 (eval-when (:compile-toplevel :load-toplevel :execute)
-  (unless (find-package "LANGUAGE")
-    (make-package "LANGUAGE" :use '()))
-  (shadow '("FUNCTION" "METHOD") "LANGUAGE")
-  (dolist (name '("FUNCTION" "METHOD"))
-    (unless (eq (symbol-package (find-symbol name "LANGUAGE")) (find-package "LANGUAGE"))
-      (error "The LANGUAGE module must have its own ~a symbol." name)))
   (export '(*vx-call-stack* *definition-location*
             defvxfun vx-fun defvxmacro defvxsop defvxvar defvxmethod defvxclass
             vx-assert-type vx-function vx-core-function vx-method traceable-vx-method
@@ -28,32 +21,10 @@
 (defvar *definition-location* '()
   "Where the definitions being evaluated come from: (:SOURCE s :INTERVAL (start . end) :LECTURE n).")
 
-;;; Conditions of the taught language. The condition module defines them; these stand-ins, with
-;;; the same reports, are made only while it is not there.
-
-(unless (find-class 'vx-simple-error nil)
-  (eval
-   '(define-condition vx-simple-error (simple-error)
-      ((call-stack :initform *vx-call-stack* :reader vx-call-stack))
-      (:report (lambda (condition stream)
-                 (let ((stack (vx-call-stack condition)))
-                   (if stack
-                       (format stream "Error in ~:[function~;method~] ~a: "
-                               (consp (first stack)) (first stack))
-                       (write-string "Error: " stream)))
-                 (apply #'format stream (simple-condition-format-control condition)
-                        (simple-condition-format-arguments condition)))))))
-
-(unless (fboundp 'vx-error)
-  (setf (fdefinition 'vx-error)
-        (lambda (control &rest arguments)
-          (error 'vx-simple-error :format-control control :format-arguments arguments))))
-
+;; Taught-language errors and warnings are signalled through VX-ERROR and VX-WARN (conditions.lisp
+;; and the shell's warning channel).
 (defun %vx-warn (control &rest arguments)
-  "Warns through VX-WARN when the warning channel is there, else as a plain warning."
-  (if (fboundp 'vx-warn)
-      (apply 'vx-warn control arguments)
-      (apply #'warn control arguments)))
+  (apply #'vx-warn control arguments))
 
 ;;; The current course, through the course module when it is loaded.
 

@@ -9,17 +9,32 @@
   (clos:generic-function-method-class
    (make-instance class-name :lambda-list symbol-list)))
 
-(defun %method-lambda (gf-class method-class lambda-list declarations body environment)
-  "The method function expression of BODY: a function of (arguments next-methods)."
-  (let ((names (lambda-list-to-param-list (required-parameters lambda-list))))
+(defun %method-lambda (gf-class method-class lambda-list declarations body environment
+                       &optional checking-message)
+  "The method function expression of BODY: a function of (arguments next-methods). With a
+CHECKING-MESSAGE variable, the arguments are checked against that message first."
+  (let* ((names (lambda-list-to-param-list (required-parameters lambda-list)))
+         (lambda `(lambda ,lambda-list
+                    (declare (ignorable ,@names))
+                    ,@(%declare-form declarations)
+                    ,@body)))
+    (when checking-message
+      ;; The message as a whole decides which keywords it accepts.
+      (when (and (member '&key lambda-list) (not (member '&allow-other-keys lambda-list)))
+        (setf lambda `(lambda ,(%with-other-keys-allowed lambda-list) ,@(cddr lambda))))
+      (let ((arguments (gensym "ARGUMENTS")))
+        (setf lambda `(lambda (&rest ,arguments)
+                        (check-message-arguments ,checking-message ,arguments)
+                        (apply (function ,lambda) ,arguments)))))
     `(function
       ,(clos:make-method-lambda (clos:class-prototype (find-class gf-class))
                                 (clos:class-prototype method-class)
-                                `(lambda ,lambda-list
-                                   (declare (ignorable ,@names))
-                                   ,@(%declare-form declarations)
-                                   ,@body)
+                                lambda
                                 environment))))
+
+(defun %with-other-keys-allowed (lambda-list)
+  (let ((aux (member '&aux lambda-list)))
+    (append (ldiff lambda-list aux) '(&allow-other-keys) aux)))
 
 (defun %traceable-method-class-p (method-class)
   (subtypep method-class (find-class 'traceable-vx-method)))
@@ -184,11 +199,11 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
                   :lambda-list ',lambda-list
                   :vx-documentation ,documentation
                   :function ,(%method-lambda 'language::message method-class lambda-list
-                                             declarations wrapped environment)
+                                             declarations wrapped environment message)
                   :trace-function ,(%method-lambda 'language::message method-class lambda-list
                                                    declarations
                                                    (trace-lambda-body method lambda-list wrapped)
-                                                   environment)
+                                                   environment message)
                   :definition-location *definition-location*))
            (add-method ,message ,method)
            ',name)))))

@@ -28,7 +28,8 @@
   (:metaclass clos:funcallable-standard-class))
 
 (defclass language::message (vx-function)
-  ((definition-location :initform *definition-location* :accessor definition-location))
+  ((definition-location :initform *definition-location* :accessor definition-location)
+   (argument-check :initform nil))
   (:metaclass clos:funcallable-standard-class)
   (:default-initargs :method-class (find-class 'language::method)))
 
@@ -45,7 +46,7 @@
   ((tracedp :initform nil :accessor tracedp)
    (non-trace-fun :initform nil :reader non-trace-function)
    (trace-fun :initform nil :reader trace-function)
-   (active-fun :initform nil)
+   (active-fun :initform nil)  ; a cell holding the body that runs
    (trace-prologue :initform nil :accessor trace-prologue)
    (trace-epilogue :initform nil :accessor trace-epilogue)
    (trace-cleanup :initform nil :accessor trace-cleanup)))
@@ -72,17 +73,17 @@
 ;; is active; tracing switches that choice and never touches the object system's dispatch.
 (defmethod initialize-instance :around ((method traceable-vx-method) &rest initargs
                                         &key function trace-function)
-  (setf (slot-value method 'non-trace-fun) function
-        (slot-value method 'trace-fun) (or trace-function function)
-        (slot-value method 'active-fun) function)
-  (apply #'call-next-method method
-         :function (lambda (arguments next-methods)
-                     (funcall (the cl:function (slot-value method 'active-fun))
-                              arguments next-methods))
-         initargs))
+  (let ((active (list function)))
+    (setf (slot-value method 'non-trace-fun) function
+          (slot-value method 'trace-fun) (or trace-function function)
+          (slot-value method 'active-fun) active)
+    (apply #'call-next-method method
+           :function (lambda (arguments next-methods)
+                       (funcall (the cl:function (car active)) arguments next-methods))
+           initargs)))
 
 (defun %switch-method-function (method traced)
-  (setf (slot-value method 'active-fun)
+  (setf (car (slot-value method 'active-fun))
         (if traced (trace-function method) (non-trace-function method))))
 
 ;;; Method labels of the call stack.
@@ -141,7 +142,7 @@
       (when (and name parent) (write-char #\Space stream))
       (when parent (format stream "subfunction of ~s" parent)))))
 
-;;; Entry checks of argument count and keywords.
+;;; Entry checks of argument count and keywords, for functions made by VX-FUN.
 
 (defun %lambda-list-shape (lambda-list)
   "Required count, optional count, whether a rest parameter, the keywords or :NONE without &KEY,
@@ -205,12 +206,45 @@ and whether other keys are allowed."
                              (vx-error "Unknown keyword for ~a ~s. "
                                        (%kind-text reported) reported)))))))))))
 
+(defun %single-plain-method (function)
+  "The one method of FUNCTION when it has exactly one, unqualified and specialized on T alone."
+  (let ((methods (clos:generic-function-methods function))
+        (any (find-class t)))
+    (and methods (null (rest methods))
+         (null (method-qualifiers (first methods)))
+         (every (lambda (s) (eq s any)) (clos:method-specializers (first methods)))
+         (first methods))))
+
+;; Functions made by VX-FUN have one method that applies to every argument: their entry checks the
+;; arguments and runs that method, with nothing to dispatch (tracing switches the body inside the
+;; method function, which itself stays). Messages keep the object system's own dispatch: wrapping
+;; it costs several times the call (it loses its cache when not called as the generic function).
 (defmethod clos:compute-discriminating-function ((function vx-function))
-  (let ((dispatch (call-next-method))
-        (check (%make-argument-check function)))
-    (lambda (&rest arguments)
-      (funcall check arguments)
-      (apply dispatch arguments))))
+  (let ((method (%single-plain-method function)))
+    (if (and method (not (typep function 'language::message)))
+        (let ((check (%make-argument-check function))
+              (method-function (clos:method-function method)))
+          (declare (cl:function check method-function))
+          (lambda (&rest arguments)
+            (funcall check arguments)
+            (funcall method-function arguments '())))
+        (call-next-method))))
+
+;; A message keeps the object system's dispatch, which finds too few arguments itself; its methods
+;; check the rest on entry, against all the keywords that the message's methods accept.
+(defun check-message-arguments (message arguments)
+  (funcall (the cl:function
+                (or (slot-value message 'argument-check)
+                    (setf (slot-value message 'argument-check) (%make-argument-check message))))
+           arguments))
+
+(defmethod add-method :after ((message language::message) method)
+  (declare (ignore method))
+  (setf (slot-value message 'argument-check) nil))
+
+(defmethod remove-method :after ((message language::message) method)
+  (declare (ignore method))
+  (setf (slot-value message 'argument-check) nil))
 
 (defun vx-macro-lambda-list (function)
   "The lambda list of a taught function, with &REST shown as &BODY when it has a before-body count."

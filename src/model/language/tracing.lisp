@@ -38,7 +38,9 @@ body is left, so the depth comes back after an error; the epilogue only after a 
 ) ; eval-when
 
 (defun method-trace-caption (method)
-  (format nil "function ~a" (shell-function-name (clos:method-generic-function method))))
+  ;; A writer shows as (SETF s), as everywhere else the student sees it.
+  (format nil "function ~a"
+          (%name-text (shell-function-name (clos:method-generic-function method)))))
 
 (defun %depth-indent ()
   (make-string (max 0 (1- *trace-counter*)) :initial-element #\Space))

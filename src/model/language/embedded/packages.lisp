@@ -36,6 +36,7 @@
   (:use)
   (:import-from "COMMON-LISP" "T" "NIL")
   (:documentation "Home of the symbols met when files and server data are read as data."))
+
 (defpackage "VX-SETF"
   (:use)
   (:documentation "Names of the taught language's slot writers: (SETF AGE) is VX-SETF::AGE."))

@@ -1,0 +1,152 @@
+// Classes of the taught language: accessor methods from slot options, slot specifiers, writer
+// names, class redefinition and the built-in class translations.
+#include <gtest/gtest.h>
+
+#include "model/language/language_test_support.h"
+
+using namespace language_test;
+
+namespace {
+
+const char* kLibrary = R"lisp(
+(defvxclass person (vx-object)
+  ((age :initarg :age :vx-reader age :vx-setter set-age :vx-writer vx-setf::age)
+   (name :initarg :name :initform "anonymous" :vx-reader (name full-name))))
+(defvar *warnings* '())  ; the message of each warning, without the class's prefix
+(defmacro collecting-warnings (&body body)
+  `(handler-bind ((warning (lambda (w)
+                             (push (let ((*print-pretty* nil))
+                                     (apply #'format nil (simple-condition-format-control w)
+                                            (simple-condition-format-arguments w)))
+                                   *warnings*)
+                             (muffle-warning w))))
+     ,@body))
+(defun defclass-translated (name slots)
+  (collecting-warnings
+    (eval `(defvxclass ,name () ,(check-and-translate-slot-specifiers slots)))))
+)lisp";
+
+class Classes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_up_test_package();
+    load_library(kLibrary);
+  }
+};
+
+TEST_F(Classes, AccessorsAreTaughtMethods) {
+  expect_cases({
+      {"(age (make-instance 'person :age 30))", "30"},
+      {"(let ((p (make-instance 'person :age 30))) (list (eq (set-age p 31) p) (age p)))", "(T 31)"},
+      {"(let ((p (make-instance 'person :age 30))) (list (vx-setf::age 40 p) (age p)))", "(40 40)"},
+      {"(let ((p (make-instance 'person))) (list (name p) (full-name p)))",
+       "(\"anonymous\" \"anonymous\")"},
+      {"(list #'age #'vx-setf::age)", "(#<GENERIC-FUNCTION AGE> #<GENERIC-FUNCTION (SETF AGE)>)"},
+      {"(clos:generic-function-lambda-list #'set-age)", "(OBJ VAL)"},
+      {"(clos:generic-function-lambda-list #'vx-setf::age)", "(VAL OBJ)"},
+      {"(class-name (class-of (first (clos:generic-function-methods #'age))))", "LANGUAGE::METHOD"},
+      {"(mapcar #'class-name (clos:method-specializers (first (clos:generic-function-methods #'vx-setf::age))))",
+       "(T PERSON)"},
+      {"(class-name (class-of (find-class 'person)))", "VX-CLASS"},
+      {"(model::definition-location (find-class 'person))", "(:SOURCE :LISTENER :LECTURE 4)"},
+      {"(mapcar #'class-name (model::vx-inspectable-class-precedence-list (find-class 'person)))",
+       "(PERSON)"},
+  });
+}
+
+TEST_F(Classes, AccessorsPushTheirMethodLabelAndCanBeTraced) {
+  expect_cases({
+      {"(progn (defvxmethod age :around ((p person)) (list *vx-call-stack* (call-next-method)))"
+       "  (age (make-instance 'person :age 1)))",
+       "(((AGE :AROUND (PERSON))) 1)"},
+      // A writer's label shows its name as (SETF s).
+      {"(progn (defvxmethod vx-setf::age :around (v (p person)) (list *vx-call-stack* (call-next-method)))"
+       "  (vx-setf::age 7 (make-instance 'person)))",
+       "((((SETF AGE) :AROUND (T PERSON))) 7)"},
+      {"(progn (remove-method #'vx-setf::age (find-method #'vx-setf::age '(:around) (list (find-class t) (find-class 'person))))"
+       "  (vx-setf::age 8 (make-instance 'person)))",
+       "8"},
+      {"(progn (trace-fun #'vx-setf::age) (vx-setf::age 3 (make-instance 'person)))", "3"},
+  });
+  // The object prints with its address; the rest of the lines is fixed.
+  const std::string lines = show("(trace-lines)");
+  EXPECT_EQ(lines.rfind("\" -> function (SETF AGE): VAL: 3, OBJ: #<a VX-LANGUAGE-TEST::PERSON", 0), 0u)
+      << lines;
+  EXPECT_NE(lines.find(">\n <- function (SETF AGE): 3\""), std::string::npos) << lines;
+}
+
+TEST_F(Classes, SlotSpecifiersTranslateOrFailWithTheirMessages) {
+  expect_cases({
+      {"(check-and-translate-slot-specifiers '(x (y :accessor y :property z :initform 1)))",
+       "(X (Y :VX-READER (Y Z) :VX-WRITER (VX-SETF::Y) :VX-SETTER (SET-Z) :INITFORM 1))"},
+      {"(check-and-translate-slot-specifiers '((x :reader a :setter b :reader c)))",
+       "((X :VX-READER (A C) :VX-SETTER (B)))"},
+      {"(check-and-translate-slot-specifiers '((x :reader 5)))",
+       "ERROR: Error: Invalid form of slot reader: 5. "},
+      {"(check-and-translate-slot-specifiers '((x :setter \"s\")))",
+       "ERROR: Error: Invalid form of slot setter: \"s\". "},
+      {"(check-and-translate-slot-specifiers '((x :accessor (a))))",
+       "ERROR: Error: Invalid form of slot accessor: (A). "},
+      {"(check-and-translate-slot-specifiers '((x :property 1)))",
+       "ERROR: Error: Invalid form of slot property: 1. "},
+      {"(check-and-translate-slot-specifiers '((x :reader)))",
+       "ERROR: Error: Invalid form of slot specification: (X :READER). "},
+      {"(check-and-translate-slot-specifiers '((x 1 2)))",
+       "ERROR: Error: Invalid form of slot specification: (X 1 2). "},
+      {"(check-and-translate-slot-specifiers '((x :default 1)))",
+       "ERROR: Error: Invalid property :DEFAULT in slot spec (X :DEFAULT 1). "},
+      {"(check-and-translate-slot-specifiers '(5))",
+       "ERROR: Error: Slot specifier should be a symbol or list. Given: 5."},
+  });
+}
+
+TEST_F(Classes, RedefinitionReplacesTheAccessors) {
+  expect_cases({
+      {"(progn (defclass-translated 'box '((w :initarg :w :reader w :property h))) (w (make-instance 'box :w 1)))",
+       "1"},
+      {"(progn (defclass-translated 'box '((w :initarg :w :reader width))) (list (fboundp 'w) (fboundp 'set-h)))",
+       "(NIL NIL)"},
+      {"(width (make-instance 'box :w 2))", "2"},
+      {"*warnings*", "NIL"},
+      {"(progn (defvxclass box () ((w :initarg :w)) (:lecture 3)) (model::definition-location (find-class 'box)))",
+       "(:LECTURE 3)"},
+      {"(let ((model:*definition-location* '(:source :listener :lecture 6)))"
+       "  (defclass-translated 'box '((w :initarg :w :reader width)))"
+       "  (model::definition-location (find-class 'box)))",
+       "(:SOURCE :LISTENER :LECTURE 6)"},
+  });
+}
+
+TEST_F(Classes, AnAccessorOverAnUnfittingOperatorUndefinesItWithAWarning) {
+  expect_cases({
+      // A message with a fitting lambda list is kept, with its other methods.
+      {"(progn (defvxmethod size ((s string)) (length s))"
+       "  (defclass-translated 'cup '((size :initarg :size :reader size)))"
+       "  (list (size \"abc\") (size (make-instance 'cup :size 2)) *warnings*))",
+       "(3 2 NIL)"},
+      {"(progn (defvxmethod weight (a b c) (list a b c))"
+       "  (defclass-translated 'bag '((weight :initarg :weight :reader weight)))"
+       "  (list (weight (make-instance 'bag :weight 5)) *warnings*))",
+       "(5 (\"All previously defined methods for Generic function WEIGHT were undefined. \"))"},
+      {"(progn (setf *warnings* '()) (defvxfun colour (x y) (list x y))"
+       "  (defclass-translated 'pen '((colour :initarg :colour :reader colour)))"
+       "  (list (colour (make-instance 'pen :colour :red)) *warnings*))",
+       "(:RED (\"Previously defined Function COLOUR was undefined. \"))"},
+  });
+}
+
+TEST_F(Classes, WriterNamesAndBuiltInClassTranslations) {
+  expect_cases({
+      {"(to-setf-symbol 'age)", "VX-SETF::AGE"},
+      {"(setf-symbol-to-function-name 'vx-setf::age)", "(SETF AGE)"},
+      {"(setf-symbol-to-function-name 'age)", "AGE"},
+      {"(vx-type->type 'number)", "NUMBER"},
+      {"(let ((*built-in-classes-translations* '((number . real))))"
+       "  (list (vx-type->type 'number) (type->vx-type 'real) (type->vx-type 'cons)"
+       "        (vx-built-in-class-type-p 'number) (vx-built-in-class-type-p 'real)))",
+       "(REAL NUMBER CONS T NIL)"},
+      {"(list (class-name (vx-class-p 'person)) (vx-class-p 'no-such-class))", "(PERSON NIL)"},
+  });
+}
+
+}  // namespace
