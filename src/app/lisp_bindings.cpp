@@ -1,6 +1,7 @@
 #include "app/lisp_bindings.h"
 
 #include "courses/lisp_bindings.h"
+#include "language/evaluator.h"
 #include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"
@@ -14,6 +15,7 @@ void install_all_lisp_bindings() {
   shell::install_error_log_bindings();
   shell::install_user_warning_bindings();
   net::install_lisp_bindings();
+  language::install_lisp_bindings();
   courses::install_lisp_bindings();
 }
 
