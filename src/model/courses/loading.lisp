@@ -158,18 +158,23 @@ missing or older than it, into a library file beside it."
   (:documentation "Loads the library files of the dependency courses and of the course."))
 
 (defmethod course-load-library ((course course))
+  "Loads the libraries; answers the LIBRARY-SIGNATURE-REFUSED warnings of those it refused."
   (when *use-development-libraries*
     (dolist (dependency (course-dependency-courses course))
       (compile-development-libraries dependency))
     (compile-development-libraries course))
-  (dolist (path (library-paths course))
-    ;; Compiled code runs with every right of the program: only signed libraries load.
-    (let ((problem (if (%development-library-p course path)
-                       nil
-                       (%library-signature-problem (namestring path)))))
-      (if problem
-          (vx-warn 'library-signature-refused :path path :reason problem)
-          (%load-library-file path)))))
+  (let ((refused '()))
+    (dolist (path (library-paths course))
+      ;; Compiled code runs with every right of the program: only signed libraries load.
+      (let ((problem (if (%development-library-p course path)
+                         nil
+                         (%library-signature-problem (namestring path)))))
+        (if problem
+            (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
+              (%log "~a" warning)
+              (push warning refused))
+            (%load-library-file path))))
+    (nreverse refused)))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files
@@ -242,8 +247,9 @@ missing or older than it, into a library file beside it."
                                (lambda () (course-sync-files course))))
   (make-course-packages course)
   (setf *course-eval-hooks* '())
-  (course-load-library course)
-  (let ((messages '()))
+  ;; A refused library is told in the listener with the other messages of the load.
+  (let ((messages (reverse (loop for warning in (course-load-library course)
+                                 collect (list (list warning) :kind :warning :readablyp nil)))))
     (handler-bind ((vx-serious-condition #'map-dependees-continue))
       (course-load-sources course :printer (lambda (elements &rest options)
                                              (push (cons elements options) messages))))
