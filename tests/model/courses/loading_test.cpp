@@ -117,6 +117,11 @@ TEST_F(Loading, ListenerEvaluationsPrintValuesErrorsAndTheCallStack) {
       {"(/ 1 0)", "E Error in function /: Division by zero. \n"},
   };
   for (const Case& c : cases) EXPECT_EQ(listen(c.input), c.output) << c.input;
+  // An error inside a method is reported with the method's label, which leads the call stack.
+  lisp("(defvxmethod vx1::area ((vx1::r vx1-language::integer)) (vx1::nothere vx1::r))");
+  lisp("(export 'vx1-language::integer \"VX1-LANGUAGE\")");
+  EXPECT_EQ(listen("(area 2)"), "E Error in method (AREA (INTEGER)): Undefined function NOTHERE. \n");
+  EXPECT_EQ(listen("(error-call-stack)"), "N ((AREA (INTEGER)))\n");
 }
 
 TEST_F(Loading, EditorsDoNotShiftTheListenerVariablesAndNoValuesGiveNil) {
