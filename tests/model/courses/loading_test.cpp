@@ -181,6 +181,46 @@ TEST_F(Loading, HooksCallbacksNilContextAndTheWarningsMessage) {
   EXPECT_EQ(lisp_print("(reverse cl-user::*calls*)"), "(:BEFORE :WARNING :NORMAL :AFTER)");
 }
 
+TEST_F(Loading, LoadRequiredFilesAndTheRecordOfLoadedSources) {
+  load_sample();
+  // A file that is not loaded automatically loads with everything it needs.
+  // (Its previous file loaded automatically, in course order, is 02_src.)
+  EXPECT_EQ(lisp_print("(mapcar #'file-namestring (course-load-sources *current-course* :printer nil"
+                       " :from-file \"02_examples\"))"),
+            "(\"utils.lisp\" \"01_src.lisp\" \"02_src.lisp\" \"02_examples.lisp\")");
+  EXPECT_EQ(lisp_error("(course-load-sources *current-course* :printer nil :from-file \"nowhere\")"),
+            "File \"nowhere\" is not a file of the course. ");
+  // Editing a file or undoing one of its definitions makes it count as not loaded; the course is told.
+  lisp("(progn (defparameter cl-user::*unloaded* '())"
+       " (setf (course-source-unloaded-callback *current-course*)"
+       "       (lambda (path) (push (file-namestring path) cl-user::*unloaded*))) t)");
+  lisp("(note-undefined-source (find \"02_src.lisp\" (course-loaded-sources *current-course*)"
+       " :key #'file-namestring :test #'string=))");
+  lisp("(course-source-change *current-course* (find \"utils.lisp\" (course-loaded-sources *current-course*)"
+       " :key #'file-namestring :test #'string=))");
+  EXPECT_EQ(lisp_print("(list cl-user::*unloaded* (mapcar #'file-namestring (course-loaded-sources *current-course*)))"),
+            "((\"02_src.lisp\") (\"01_src.lisp\" \"02_examples.lisp\"))");
+  // One whose previous file is in a circle is abandoned with it; the circle is reported, and a run
+  // replaces the record of loaded sources.
+  EXPECT_EQ(lisp_print("(handler-bind ((vx-serious-condition #'map-dependees-continue))"
+                       " (course-load-sources *current-course* :printer nil :from-file \"03_excercises\"))"),
+            "NIL");
+  EXPECT_EQ(lisp_print("(course-loaded-sources *current-course*)"), "NIL");
+}
+
+TEST_F(Loading, ACallbackFromOutsidePrintsItsErrorAndAbortsTheOperation) {
+  load_sample();
+  lisp("(progn (defparameter cl-user::*printed* '()) (setf vx1::*cb* (vx-callback (lambda (x) (vx-error \"Bad ~a. \" x))"
+       " :error-message \"In a timer: \")) t)");
+  embedded::CallResult r = embedded::eval_text(
+      "(let ((progress:*default-printer* (lambda (e &rest o) (push (list e (getf o :kind)) cl-user::*printed*))))"
+      " (funcall vx1::*cb* 1))",
+      "MODEL");
+  EXPECT_EQ(r.status, embedded::CallResult::Status::Aborted);
+  EXPECT_EQ(lisp_print("cl-user::*printed*"), "(((\"In a timer: Error: Bad 1. \") :ERROR))");
+  EXPECT_EQ(lisp_print("(funcall (vx-callback (lambda (x) (* x 2))) 21)"), "42");
+}
+
 TEST_F(Loading, ALibraryWithoutAValidSignatureIsRefusedAndTheCourseStillLoads) {
   lay_out_sample(root / "served", sync);
   ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
