@@ -154,6 +154,16 @@ TEST_F(Cli, UntrustedOrDamagedLibrariesAreRefusedAndTheCourseStillLoads) {
   EXPECT_EQ(damaged.err.find(":TAMPERED"), std::string::npos);
 }
 
+TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
+  const fs::path sources = root / "library-sources";
+  fs::create_directories(sources);
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  CliRun r = run({"--development-libraries", "--library-sources", sources.string(), "--eval", "(twice 21)"}, "", false);
+  EXPECT_EQ(r.out, "42\n") << r.err;
+  EXPECT_TRUE(fs::exists(sources / "VX1" / "01-language.wlib06"));
+  EXPECT_EQ(r.err.find("was not loaded"), std::string::npos) << r.err;
+}
+
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   CliRun r = run({}, "(+ 1\n2)\n\n(list 1 2)\n*\n(1 2)\n");
   EXPECT_EQ(r.out,

@@ -3,7 +3,9 @@
 // compared as the listener shows it, each item's kind in front: N normal, P print, W warning, E error.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,30 @@ TEST_F(Loading, HooksCallbacksNilContextAndTheWarningsMessage) {
        " :printer (lambda (e &rest o) (push (getf o :kind) cl-user::*calls*)) :print-warnings-message-p nil) t)");
   // No warnings message; the results are printed and the callbacks still run around each expression.
   EXPECT_EQ(lisp_print("(reverse cl-user::*calls*)"), "(:BEFORE :WARNING :NORMAL :AFTER)");
+}
+
+TEST_F(Loading, DefinitionsRecordWhereTheyWereMadeAlsoOnTheWorker) {
+  load_sample();
+  listen("(defun here () 1)");
+  EXPECT_EQ(lisp_print("(definition-location (fdefinition 'vx1::here))"),
+            "(:SOURCE :LISTENER :INTERVAL (0 . 17) :LECTURE 3)");
+  EXPECT_EQ(lisp_print("(let ((l (definition-location (fdefinition 'vx1::square))))"
+                       " (list (file-namestring (getf l :source)) (getf l :lecture) (consp (getf l :interval))))"),
+            "(\"02_src.lisp\" 2 T)");
+}
+
+TEST_F(Loading, AnEvaluationCanBeAbortedFromOutside) {
+  load_sample();
+  lisp("(setf (fdefinition (intern \"SPIN\" (course-package *current-course*))) (lambda () (loop (sleep 0.01))))");
+  std::thread aborter([] {
+    for (int i = 0; i < 200 && !model::abort_evaluation(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  items.clear();
+  const model::EvalStatus status = model::evaluate_listener_text(context.get(), "(spin)");
+  aborter.join();
+  EXPECT_EQ(status, model::EvalStatus::Aborted);
+  EXPECT_EQ(render(items), "E Aborted.\n");
+  EXPECT_EQ(listen("(+ 1 2)"), "N 3\n");
 }
 
 TEST_F(Loading, LoadRequiredFilesAndTheRecordOfLoadedSources) {
