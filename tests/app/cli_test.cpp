@@ -92,6 +92,9 @@ TEST_F(Cli, EvaluationsWriteExactlyTheListenerText) {
       // Lecture 4's methods are not offered in lecture 3.
       {{"--eval", "(defmethod area ((r number)) r)"}, "Error: Wrong syntax for evaluation process. \n", 1},
       {{"--eval", "(funcall (lambda (x) (* x x)) 5)"}, "25\n", 0},
+      // In lecture 2 the operators of lecture 3 do not exist yet, nor do lecture 3's files.
+      {{"--lecture", "2", "--eval", "(+ (sum-of-squares 1 2) (if (not 1) 0 1))", "--eval", "(list 1)", "--eval", "(list-length* 1)"},
+       "6\nError: Undefined function LIST. \nError: Undefined function LIST-LENGTH*. \n", 1},
   };
   for (const Case& c : cases) {
     CliRun r = run(c.args);

@@ -261,3 +261,19 @@ missing or older than it, into a library file beside it."
       (lambda (message function)
         (progress:call-with-progress (list :message message :handler-hook 'utils:log-error-to-file)
                                      function)))
+
+;;; The course chosen on the command line of the terminal listener: a lecture given there is kept
+;;; (the course is frozen at it) instead of following the calendar.
+(defun make-chosen-course (&key name year lecture)
+  (flet ((work ()
+           (handler-bind ((warning #'%muffle-course-warning))
+             (delete-current-course)
+             (let ((course (apply #'make-course :init-dependency-courses-p t :from-prefs-p t
+                                  :name name :year year :lecture lecture
+                                  (and lecture (list :freezedp t)))))
+               (set-current-course course)
+               (course-load course)
+               course))))
+    (if *course-progress-function*
+        (funcall *course-progress-function* (format nil "Initializing Course~c" (code-char 8230)) #'work)
+        (work))))

@@ -25,7 +25,7 @@ void make_new_course(const CourseChoice& choice, const shell::StartOptions& opti
   if (choice.year) args.insert(args.end(), {embedded::keyword("YEAR"), embedded::make_integer(*choice.year)});
   if (choice.lecture)
     args.insert(args.end(), {embedded::keyword("LECTURE"), embedded::make_integer(*choice.lecture)});
-  embedded::CallResult r = embedded::call("MODEL", "MAKE-NEW-COURSE", args);
+  embedded::CallResult r = embedded::call("MODEL", "MAKE-CHOSEN-COURSE", args);
   if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("the course load was aborted");
   if (!r.ok()) throw std::runtime_error(r.message);
 }

@@ -20,7 +20,7 @@ struct CourseChoice {
 // Fills the start-up's make_new_course step (unless a later layer already did).
 void plug_into_startup(const CourseChoice& choice);
 
-// MAKE-NEW-COURSE now; throws std::runtime_error with the reason when the course cannot be made.
+// MAKE-NEW-COURSE now (a lecture given keeps the course at it); throws std::runtime_error with the reason when the course cannot be made.
 void make_new_course(const CourseChoice& choice, const shell::StartOptions& options);
 
 }  // namespace courses
