@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/courses/sample_served.h"
+#include "support/apache_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +55,9 @@ class Cli : public ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  CliRun run(const std::vector<std::string>& args, const std::string& input = "", bool trusted = true) {
-    std::string command = quote(VX_CLI_PATH) + " --no-network";
+  CliRun run(const std::vector<std::string>& args, const std::string& input = "", bool trusted = true,
+             const std::string& server = "") {
+    std::string command = quote(VX_CLI_PATH) + (server.empty() ? " --no-network" : " --server " + server);
     if (trusted) command += " --trust-library-key " + courses_test::demo_public_key();
     for (const auto& a : args) command += " " + quote(a);
     fs::create_directories(root);
@@ -165,6 +167,21 @@ TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   EXPECT_EQ(r.out, "42\n") << r.err;
   EXPECT_TRUE(fs::exists(sources / "VX1" / "01-language.wlib06"));
   EXPECT_EQ(r.err.find("was not loaded"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
+  // An empty local mirror; the laid-out sample tree served by a real Apache on 127.0.0.1.
+  fs::remove_all(mirror);
+  testing_support::ApacheServer apache(root / "served");
+  CliRun r = run({"--eval", "(twice 21)"}, "", true, apache.host_and_port());
+  EXPECT_EQ(r.out, "42\n") << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses")) year = std::max(year, std::stoi(entry.path().filename().string()));
+  const fs::path course = mirror / "courses" / std::to_string(year) / "VX1";
+  EXPECT_TRUE(fs::exists(course / "library" / "01-language.wlib06.sig"));
+  EXPECT_TRUE(fs::exists(course / "src" / "03_src.lisp"));
+  EXPECT_TRUE(fs::exists(course / "lectures" / "03_lecture.pdf"));
 }
 
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
