@@ -234,6 +234,28 @@ TEST_F(Loading, LoadRequiredFilesAndTheRecordOfLoadedSources) {
   EXPECT_EQ(lisp_print("(course-loaded-sources *current-course*)"), "NIL");
 }
 
+TEST_F(Loading, LoadingOneFileCallsTheFileCallbacksWithItsSuccess) {
+  load_sample();
+  lisp("(progn (defparameter cl-user::*file-calls* '())"
+       " (flet ((note (&rest x) (push (mapcar (lambda (a) (if (pathnamep a) (file-namestring a) a)) x) cl-user::*file-calls*)))"
+       "  (setf (course-before-eval-callback *current-course*) (lambda (c) (note :before-eval c))"
+       "        (course-after-eval-callback *current-course*) (lambda (c) (note :after-eval c))"
+       "        (course-before-load-file-callback *current-course*) (lambda (f c) (note :before-file f c))"
+       "        (course-after-load-file-callback *current-course*) (lambda (f c s) (note :after-file f c s)))) t)");
+  EXPECT_EQ(lisp_print("(list (course-load-source *current-course* (course-probe-file *current-course* \"02_src\")"
+                       "                          :printer nil :context :ctx)"
+                       "      (handler-case (course-load-source *current-course*"
+                       "                      (course-probe-file *current-course* \"03_broken_examples\") :printer nil :context :ctx)"
+                       "        (vx-serious-condition () :failed))"
+                       "      (reverse cl-user::*file-calls*))"),
+            "(T :FAILED ((:BEFORE-EVAL :CTX) (:BEFORE-FILE \"02_src.lisp\" :CTX) (:AFTER-FILE \"02_src.lisp\" :CTX T) "
+            "(:AFTER-EVAL :CTX) (:BEFORE-EVAL :CTX) (:BEFORE-FILE \"03_broken_examples.lisp\" :CTX) "
+            "(:AFTER-FILE \"03_broken_examples.lisp\" :CTX NIL) (:AFTER-EVAL :CTX)))");
+  EXPECT_EQ(lisp_print("(list (vx-listener-variable-p 'language::*) (vx-listener-variable-p 'language::***)"
+                       " (vx-listener-variable-p (intern \"FOO\" (course-package *current-course*))))"),
+            "(T T NIL)");
+}
+
 TEST_F(Loading, ACallbackFromOutsidePrintsItsErrorAndAbortsTheOperation) {
   load_sample();
   lisp("(progn (defparameter cl-user::*printed* '()) (setf vx1::*cb* (vx-callback (lambda (x) (vx-error \"Bad ~a. \" x))"
