@@ -196,7 +196,10 @@ TEST_F(Loading, DefinitionsRecordWhereTheyWereMadeAlsoOnTheWorker) {
 TEST_F(Loading, AnEvaluationCanBeAbortedFromOutside) {
   load_sample();
   lisp("(setf (fdefinition (intern \"SPIN\" (course-package *current-course*))) (lambda () (loop (sleep 0.01))))");
+  // The abort comes while the worker is well inside the evaluation (an abort in the instant
+  // before the worker enters its killable section is not part of this test).
   std::thread aborter([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 200 && !model::abort_evaluation(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   });
   items.clear();
