@@ -3,6 +3,7 @@
 #include "courses/lisp_bindings.h"
 #include "net/mirror_bindings.h"
 #include "language/lisp_bindings.h"
+#include "language/evaluator.h"
 #include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"

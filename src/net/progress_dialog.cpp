@@ -191,6 +191,20 @@ bool wait(const std::shared_ptr<RunWaiter>& w, long long timeout_ms) {
 }
 
 }  // namespace
+
+bool abort_all_runs() {
+  std::vector<std::shared_ptr<RunWaiter>> runs;
+  {
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    for (auto& [token, w] : registry) runs.push_back(w);
+  }
+  for (auto& w : runs) {
+    w->abort_requested = true;
+    wake(w);
+  }
+  return !runs.empty();
+}
+
 }  // namespace progress
 
 namespace net {

@@ -174,9 +174,7 @@ numeric start time has not started."
 (defgeneric course-load (course)
   (:documentation "The whole load of a course: mirroring, namespaces, libraries, sources."))
 
-(defmethod course-load ((course course))
-  ;; The loader of course files specialises this; until then a course is made but not loaded.
-  course)
+;; Its method is the loader's (loading.lisp).
 
 (defun %set-course-values (course year name lecture freezedp)
   (setf (slot-value course 'course-year) year
