@@ -8,6 +8,7 @@
 #include "language/embedded/boundary.h"
 #include "courses/library_signatures.h"
 #include "net/course_sync.h"
+#include "net/mirror_bindings.h"
 #include "net/sync.h"
 #include "shell/paths.h"
 #include "shell/preferences_accessors.h"
@@ -106,7 +107,8 @@ void install_lisp_bindings() {
     const Value if_exists = keyword_argument(args, 1, "IF-EXISTS");
     if (!if_exists.is_nil() && if_exists.to_utf8() == "DELETE-OR-NEW-NAME")
       options.if_file_exists = model::IfExistsPolicy::delete_or_new_name;
-    return path_list(model::sync(model::Path::relative(arg_text(args, 0)), options));
+    const model::Path relative = model::Path::relative(arg_text(args, 0));
+    return net::run_mirror([&] { return model::sync(relative, options); });
   });
   embedded::define_function("MODEL", "%DOWNLOAD-STUDENT-FILES", [](const std::vector<Value>& args) {
     model::StudentFilesCourse course;
@@ -118,11 +120,10 @@ void install_lisp_bindings() {
       if (chosen.is_string()) return model::Path::local(chosen.text(), true);
       return std::nullopt;
     });
-    return path_list(model::download_student_files(course, places,
-                                                   [](const model::TargSyncRootDoesNotExist&) { return true; }));
-  });
-  embedded::define_function("MODEL", "%SYNC-TEACHER-FILES", [](const std::vector<Value>& args) {
-    return path_list(model::sync_teacher_files(arg_text(args, 0), args.at(1).to_integer()));
+    return net::run_mirror([&] {
+      return model::download_student_files(course, places,
+                                           [](const model::TargSyncRootDoesNotExist&) { return true; });
+    });
   });
   // NIL when the compiled library may be loaded, else why not.
   embedded::define_function("MODEL", "%LIBRARY-SIGNATURE-PROBLEM", [](const std::vector<Value>& args) {

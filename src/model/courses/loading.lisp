@@ -62,11 +62,27 @@ course NAME are in its subdirectory NAME/.")
 ;;; ------------------------------------------------------------------------------------------
 ;;; Mirroring
 
-(defun %mirror-run (relative &rest options &key types delete-spare-p if-exists)
+(defun %tolerating-missing-directory (relative function)
+  "Runs a mirror run of a course directory; answers the files written. When the server does not
+have the directory (an HTTP error status) the last mirrored copy stays in use, as when the course
+was made."
+  (handler-case
+      (let ((result (funcall function)))
+        (if (eq result :aborted)
+            (progn (progress:check-termination) nil)
+            (mapcar #'pathname result)))
+    (http-error-condition (condition)
+      (%log "Could not mirror ~a (~a); using the local copy." relative condition)
+      nil)))
+
+(defun %course-mirror-run (relative &rest options &key types delete-spare-p if-exists)
+  "Mirrors one directory of the course tree. With no mirror installed (tests, tools) the local
+mirror is used as it stands."
   (declare (ignore types delete-spare-p if-exists))
-  ;; With no mirror installed (tests, tools) the local mirror is used as it stands.
   (when *course-mirror-function*
-    (mapcar #'pathname (apply '%mirror-course-directory (namestring relative) options))))
+    (%tolerating-missing-directory
+     (namestring relative)
+     (lambda () (apply '%mirror-course-directory (namestring relative) options)))))
 
 (defgeneric course-sync-files (course)
   (:documentation "Mirrors the course's files from the server; returns the files downloaded."))
@@ -74,18 +90,20 @@ course NAME are in its subdirectory NAME/.")
 (defmethod course-sync-files ((course course))
   (let ((new '()))
     (dolist (dependency (course-dependency-courses course))
-      (setf new (append new (%mirror-run (course-subpath dependency "library/")
+      (setf new (append new (%course-mirror-run (course-subpath dependency "library/")
                                          :types (list *library-file-type* "sig") :delete-spare-p t))))
     (dolist (sub *course-synced-subdirectories*)
-      (setf new (append new (%mirror-run (course-subpath course sub) :delete-spare-p t))))
-    (setf new (append new (%mirror-run (course-subpath course "lectures/")
+      (setf new (append new (%course-mirror-run (course-subpath course sub) :delete-spare-p t))))
+    (setf new (append new (%course-mirror-run (course-subpath course "lectures/")
                                        :delete-spare-p t :if-exists :delete-or-new-name)))
     (when *course-mirror-function*
-      (setf new (append new (mapcar #'pathname
-                                    (%download-student-files (course-name course) (course-year course)
-                                                             (course-lecture course)))))
+      (setf new (append new (%tolerating-missing-directory
+                             "student/"
+                             (lambda ()
+                               (%download-student-files (course-name course) (course-year course)
+                                                        (course-lecture course))))))
       (when *teacher-mode-p*
-        (%sync-teacher-files (course-name course) (course-year course))))
+        (sync-teacher-files-run (course-name course) (course-year course))))
     new))
 
 (defun %with-course-progress (message function)

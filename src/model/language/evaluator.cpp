@@ -154,7 +154,7 @@ std::string listener_text(const OutputItem& item) {
 
 namespace language {
 
-void install_lisp_bindings() {
+void install_evaluator_bindings() {
   // (%CONTEXT-WRITE id kind texts): one printer call of an evaluation context.
   embedded::define_function("MODEL", "%CONTEXT-WRITE", [](const std::vector<embedded::Value>& args) {
     const long long id = args.at(0).to_integer();

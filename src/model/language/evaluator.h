@@ -80,5 +80,5 @@ std::string listener_text(const OutputItem& item);
 
 namespace language {
 // The evaluation layer's C++ functions offered to Lisp (%CONTEXT-WRITE).
-void install_lisp_bindings();
+void install_evaluator_bindings();
 }  // namespace language

@@ -509,9 +509,9 @@ class CourseDependencies : public Dependencies {
     source(student / "VX1" / "student.lisp",
            R"((:YEAR 2025 :COURSE "VX1" :LECTURE 3 :DEPENDS-ON ("03_src")))");
     CallResult r = eval_text(
-        "(progn (setf model::*local-sync-root-override* " + lisp_quote(sync.string() + "/") +
-            " model::*local-student-root-override* " + lisp_quote(student.string() + "/") +
-            " model::*app-data-root-override* " + lisp_quote(root.string() + "/") +
+        "(progn (setf model::*local-sync-root* " + lisp_quote(sync.string() + "/") +
+            " model::*local-student-root* " + lisp_quote(student.string() + "/") +
+            " model::*app-data-root* " + lisp_quote(root.string() + "/") +
             " model::*course-mirror-function* nil)"
             " (clrhash model::*course-plists*)"
             " (defparameter cl-user::*course*"
