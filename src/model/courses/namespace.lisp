@@ -157,6 +157,7 @@ value of its function, so tables that course libraries fill start empty at each 
 (defun make-course-packages (course)
   "Makes empty packages for COURSE and, first, for all its dependency courses."
   (reset-course-tables)
+  (reset-precompiler-extensions)
   (labels ((make (c)
              (mapc #'make (course-dependency-courses c))
              (%make-course-package c)))
