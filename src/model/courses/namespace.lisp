@@ -102,7 +102,8 @@ value of its function, so tables that course libraries fill start empty at each 
     (when class
       (%forget-class class)
       (setf (find-class symbol) nil)))
-  (when (boundp symbol) (makunbound symbol))
+  ;; A constant keeps its value: it cannot be unbound, and the symbol goes with the package.
+  (when (and (boundp symbol) (not (constantp symbol))) (makunbound symbol))
   (setf (symbol-plist symbol) nil)
   (dolist (indicator (%system-property-indicators))
     (when (nth-value 1 (si:get-sysprop symbol indicator))

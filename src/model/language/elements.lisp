@@ -110,6 +110,10 @@
     (declare (ignore course qualifiers specializers))
     ""))
 
+(defun %spec-texts (spec)
+  ;; Qualifiers show as written, with their colon: "Method AREA :AROUND (CIRCLE)".
+  (mapcar (lambda (item) (if (keywordp item) (prin1-to-string item) item)) spec))
+
 (defun le-method-spec (qualifiers specializers)
   (course-le-method-spec (%current-course) qualifiers specializers))
 
@@ -121,7 +125,7 @@
     (declare (ignore course))
     (destructuring-bind (qualifiers specializers) (rest kind)
       (format nil "Method~a~{ ~a~}" (le-method-before-spec-text qualifiers specializers)
-              (le-method-spec qualifiers specializers)))))
+              (%spec-texts (le-method-spec qualifiers specializers))))))
 
 ;;; Kinds
 
@@ -179,7 +183,8 @@
   (:method (course (element language::method))
     (declare (ignore course))
     (format nil "Method ~a~{ ~a~}" (le-name-text element)
-            (le-method-spec (method-qualifiers element) (clos:method-specializers element)))))
+            (%spec-texts (le-method-spec (method-qualifiers element)
+                                         (clos:method-specializers element))))))
 
 (defun le-title (element) (course-le-title (%current-course) element))
 
@@ -328,7 +333,9 @@ VX-VARIABLE)."
 
 (defun (setf le-documentation) (text symbol kind)
   (ecase kind
-    (vx-variable (%set-variable-documentation symbol text))
+    (vx-variable (if (%listener-variable-p symbol)
+                     (setf (get symbol 'listener-var-documentation) text)
+                     (setf (get symbol 'vx-var-documentation) text)))
     (vx-operator
      (vx-operator-kind-case symbol
        (setf (get symbol 'vx-special-operator-documentation) text)

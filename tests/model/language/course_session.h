@@ -56,6 +56,21 @@ inline void open_course(const std::string& name, int lecture) {
                 (push (format nil "~{~s~^ ~}" values) output))
             (serious-condition (c) (push (format nil "ERROR: ~a" c) output))))
         (format nil "~{~a~^~%~}" (reverse output))))
+    (defun library (text source)
+      ;; A course library's text: host Lisp read in the course package, the definition forms
+      ;; named with their package.
+      (let ((*package* (model::course-package *course*))
+            (*readtable* (copy-readtable nil))
+            (*read-eval* nil)
+            (model:*definition-location* (list :source source)))
+        (with-input-from-string (in text)
+          (loop for form = (read in nil in)
+                until (eq form in)
+                do (eval form)))
+        t))
+    (defun f (name)
+      ;; The function that NAME names in the course.
+      (fdefinition (intern name (model::course-package *course*))))
     (defun trace-lines ()
       (prog1 (format nil "~{~a~^~%~}" (reverse *lines*)) (setf *lines* '())))
     t))";
@@ -78,6 +93,14 @@ inline std::string listen(const std::string& text, const std::string& source = "
   embedded::CallResult r = embedded::eval_text("(listener " + quoted + " " + source + ")", kPackage);
   if (!r.ok()) return "UNCAUGHT: " + r.message;
   return r.value().to_utf8();
+}
+
+// Evaluates a course library's text (host Lisp read in the course package) with SOURCE as the
+// definitions' source.
+inline void library(const std::string& text, const std::string& source) {
+  embedded::CallResult r = embedded::call(kPackage, "LIBRARY", {embedded::make_string(text),
+                                                                 embedded::eval_text(source).value()});
+  ASSERT_TRUE(r.ok()) << r.message;
 }
 
 // Runs host Lisp in the session package (for looking at what the course text made).
