@@ -285,11 +285,13 @@ changes."
   (unless (= (length arguments) 3)
     (vx-error "Incorrect number of arguments to IF: ~s. " arguments))
   (destructuring-bind (test then else) arguments
-    (let ((name (pc-gensym)))
-      ;; Each branch keeps its own bindings: they run only when the branch is taken.
-      (funcall continuation 'pc-optimize
-               (list 'language::if name (precompile then out) (precompile else out))
-               (cons name test)))))
+    ;; Each branch keeps its own bindings: they run only when the branch is taken. A compound
+    ;; test is bound before the conditional; an atom needs no name of its own.
+    (let* ((name (if (atom test) test (pc-gensym)))
+           (form (list 'language::if name (precompile then out) (precompile else out))))
+      (if (atom test)
+          (funcall continuation 'pc-optimize form)
+          (funcall continuation 'pc-optimize form (cons name test))))))
 
 (defmethod normalize-special-compound-expr ((operator (eql 'pc-progn)) arguments out continuation)
   (declare (ignore out))
