@@ -70,7 +70,7 @@ TEST_F(Classes, AccessorsPushTheirMethodLabelAndCanBeTraced) {
   });
   // The object prints with its address; the rest of the lines is fixed.
   const std::string lines = show("(trace-lines)");
-  EXPECT_EQ(lines.rfind("\" -> function (SETF AGE): VAL: 3, OBJ: #<a VX-LANGUAGE-TEST::PERSON", 0), 0u)
+  EXPECT_EQ(lines.rfind("\" -> function (SETF AGE): VAL: 3, OBJ: #<PERSON ", 0), 0u)
       << lines;
   EXPECT_NE(lines.find(">\n <- function (SETF AGE): 3\""), std::string::npos) << lines;
 }

@@ -153,7 +153,7 @@ TEST_F(Operators, BindMakesAListenerVariable) {
             "(\"A counter.\" (:SOURCE :LISTENER :LECTURE 3))");
   EXPECT_EQ(host("(model:le-kind (model:symbol-language-element (intern \"X\") 'model::vx-variable))"),
             "MODEL::VX-LISTENER-VARIABLE");
-  EXPECT_EQ(host("(eval '(symbol-macrolet ((model::top-level-p nil)) (language:bind x 7)))"),
+  EXPECT_EQ(host("(eval `(symbol-macrolet ((model::top-level-p nil)) (language:bind ,(intern \"X\") 7)))"),
             "ERROR: Error: BIND on X can be used in top-level only. ");
 }
 
