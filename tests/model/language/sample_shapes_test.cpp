@@ -66,7 +66,7 @@ TEST_F(SampleShapes, TheExamplesFileAsAStudentEvaluatesIt) {
   std::string text = read_sample("src/shapes_examples.lisp");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(listen(text), "22");
-  EXPECT_EQ(listen("c"), listen("c"));
+  EXPECT_EQ(listen("c").rfind("#<CIRCLE ", 0), 0u) << listen("c");
   EXPECT_EQ(listen("(area c)"), "13");
   std::string lines = host("(trace-lines)");
   EXPECT_NE(lines.find("  -> function FACT: N: 2"), std::string::npos) << lines;
