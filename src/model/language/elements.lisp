@@ -358,10 +358,11 @@ VX-VARIABLE)."
   (or (get symbol 'vx-syntax)
       (and (fboundp symbol)
            (cons symbol
-                 (let ((function (or (macro-function symbol) (fdefinition symbol))))
+                 (let ((function (and (not (macro-function symbol)) (fdefinition symbol))))
                    (if (typep function 'generic-function)
                        (clos:generic-function-lambda-list function)
-                       (ignore-errors (ext:function-lambda-list function))))))))
+                       ;; Asked by name, the embedded system answers a macro's own lambda list.
+                       (ignore-errors (ext:function-lambda-list symbol))))))))
 
 ;;; Elements of a symbol
 

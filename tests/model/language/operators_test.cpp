@@ -110,6 +110,7 @@ TEST_F(Operators, OperatorsAreBuiltInTaughtFunctionsWithTheirTexts) {
                  "language:/ language:= language:< language:floor language:log)))"),
             "\"(+ num1 ... numn)|(- num1 num2 ... numn)|(* num1 ... numn)|(/ num1 num2 ... numn)|"
             "(= num1 num2 ... numn)|(< X1 &REST NUMBERS)|(FLOOR X)|(LOG ARG BASE)\"");
+  EXPECT_EQ(host("(format nil \"~a\" (model:symbol-syntax 'language:if))"), "\"(IF TEST IF-TRUE IF-FALSE)\"");
   EXPECT_EQ(host("(list (model:symbol-syntax 'language:bind) (model:le-documentation 'language:bind) (model:le-documentation 'language:if))"),
             "(\"(bind var expression [documentation])\" \"Binds listener variable var to the value of expr. "
             "Cannot be used inside named functions..\" \"Evaluates test. If it is non-nil, evaluates if-true, "

@@ -167,10 +167,13 @@ TEST_F(Precompiler, FreeVariablesAndSubstitution) {
 }
 
 TEST_F(Precompiler, SwitchedOffByThePreference) {
-  EXPECT_EQ(host("(list (model:set-use-precompiler-p nil) (model:use-precompiler-p))"), "(NIL NIL)");
+  // The switch is the program's "Optimize" preference of the precompiler.
+  EXPECT_EQ(host("(list (model:set-use-precompiler-p nil) (model:use-precompiler-p) (eval 'model::+precompiler-optimize-p+))"),
+            "(NIL NIL NIL)");
   EXPECT_EQ(shape("(f (g x))"), "ERROR: Precompiler turned off. ");
   EXPECT_EQ(shape("x"), "ERROR: Precompiler turned off. ");
-  EXPECT_EQ(host("(progn (model:set-use-precompiler-p t) (model:use-precompiler-p))"), "T");
+  EXPECT_EQ(host("(progn (model:set-use-precompiler-p t) (list (model:use-precompiler-p) (eval 'model::+precompiler-optimize-p+)))"),
+            "(T T)");
 }
 
 }  // namespace
