@@ -492,10 +492,17 @@ VX-VARIABLE)."
 (defmethod %undefine-by-kind ((element vx-variable-proxy))
   (makunbound (symbol-proxy-symbol element)))
 
+(defun %replacing-own-definition-p (element)
+  ;; A definition evaluated from the source that made ELEMENT replaces it: a library may redefine
+  ;; its own classes and functions, which the Undefine command may not remove.
+  (let ((current (getf *definition-location* :source)))
+    (and current (equalp current (le-source element)))))
+
 (defgeneric le-undefine (element))
 
 (defmethod le-undefine ((element t))
-  (le-undefine-error element)
+  (unless (%replacing-own-definition-p element)
+    (le-undefine-error element))
   (le-undefine-warn element)
   ;; The source is read first: undefining a method may take its message with it.
   (let ((source (le-source element)))
@@ -505,7 +512,10 @@ VX-VARIABLE)."
 
 (defmethod le-undefine ((message language::message))
   (let ((methods (le-message-methods message)))
-    (let ((refused (find-if #'le-cannot-undefine-p methods)))
+    (let ((refused (find-if (lambda (method)
+                              (and (le-cannot-undefine-p method)
+                                   (not (%replacing-own-definition-p method))))
+                            methods)))
       (when refused
         (le-undefine-error refused)))
     (if methods

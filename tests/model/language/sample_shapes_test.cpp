@@ -50,6 +50,24 @@ TEST_F(SampleShapes, AreasThroughTheClassHierarchy) {
             "(MODEL:PC-LET* 1)");
 }
 
+TEST_F(SampleShapes, RedefiningAClassKeepsItsInstancesUsable) {
+  ASSERT_EQ(host("(progn (defparameter *old* (funcall (f \"MAKE-CIRCLE\") 2)) t)"), "T");
+  library("(model:defvxclass circle (shape)"
+          "  ((radius :initarg :radius :vx-reader radius)"
+          "   (colour :initarg :colour :initform \"red\" :vx-reader colour :vx-setter set-colour)))",
+          "#p\"/varnix/courses/2025/VX1/library/shapes.fas\"");
+  EXPECT_EQ(host("(list (funcall (f \"AREA\") *old*) (funcall (f \"COLOUR\") *old*)"
+                 "      (funcall (f \"COLOUR\") (funcall (f \"SET-COLOUR\") *old* \"blue\")))"),
+            "(13 \"red\" \"blue\")");
+  // A student cannot redefine the library's class: its accessors cannot be undefined.
+  EXPECT_EQ(host("(handler-case (let ((model:*definition-location* '(:source :listener)))"
+                 "  (eval (list 'model:defvxclass (intern \"CIRCLE\") nil nil))) (error (c) (princ-to-string c)))"),
+            "\"Error: Cannot undefine Method RADIUS (CIRCLE) because it is defined in a library. \"");
+  // The old setter of the radius went with the old definition; the methods of AREA stayed.
+  EXPECT_EQ(host("(list (fboundp (intern \"SET-RADIUS\")) (length (clos:generic-function-methods (f \"AREA\"))))"),
+            "(NIL 3)");
+}
+
 TEST_F(SampleShapes, TracingTheMessageShowsEveryMethod) {
   EXPECT_EQ(listen("(trace area)"), "NIL");
   EXPECT_EQ(listen("(area (make-square 2))"), "4");
