@@ -139,6 +139,8 @@
 (defgeneric le-kind (element))
 
 (defmethod le-kind ((element language::function)) 'language::function)
+;; A host function that a library installed under a course symbol counts as a built-in function.
+(defmethod le-kind ((element function)) 'language::function)
 (defmethod le-kind ((element language::message)) 'language::message)
 (defmethod le-kind ((element language::method))
   (list 'language::method (method-qualifiers element) (clos:method-specializers element)))
@@ -165,6 +167,9 @@
 ;;; Names and titles
 
 (defgeneric le-name (element))
+(defmethod le-name ((element function))
+  (let ((name (ignore-errors (nth-value 2 (function-lambda-expression element)))))
+    (if (symbolp name) name nil)))
 (defmethod le-name ((element generic-function)) (clos:generic-function-name element))
 (defmethod le-name ((element language::method))
   (clos:generic-function-name (clos:method-generic-function element)))
@@ -409,7 +414,7 @@ VX-VARIABLE)."
 ;;; Undefining
 
 (defgeneric %own-cannot-undefine-reason (element))
-(defmethod %own-cannot-undefine-reason ((element language::function)) nil)
+(defmethod %own-cannot-undefine-reason ((element function)) nil)
 (defmethod %own-cannot-undefine-reason ((element language::method)) nil)
 (defmethod %own-cannot-undefine-reason ((element class)) nil)
 (defmethod %own-cannot-undefine-reason ((element built-in-class)) :built-in-class)
@@ -462,7 +467,7 @@ VX-VARIABLE)."
 
 (defgeneric %undefine-by-kind (element))
 
-(defmethod %undefine-by-kind ((element language::function))
+(defmethod %undefine-by-kind ((element function))
   (fmakunbound (le-name element)))
 
 (defun %undefine-message-itself (message)

@@ -102,6 +102,11 @@ TEST_F(Elements, EveryKindWithItsTextsAndSortKeys) {
        "\"Listener variable\" \"\" \"1\" \"\" 1 NIL :LISTENER-VARIABLE)"},
   };
   for (const auto& [element, expected] : cases) EXPECT_EQ(texts(element), expected) << element;
+  // A host function a library put under a course symbol is listed as a built-in function.
+  library("(cl:defun helper (x) x)", "#p\"/c/ELTEST/library/shapes.fas\"");
+  EXPECT_EQ(host("(let ((e (model:symbol-language-element (intern \"HELPER\") 'model::vx-operator)))"
+                 "  (list (model:le-title e) (model:le-source-text e) (model:le-cannot-undefine-p e) (model:le-traceable-p e)))"),
+            "(\"Function HELPER\" \"built-in\" :BUILT-IN NIL)");
   // Traced elements say so and sort first.
   EXPECT_EQ(host("(progn (model:trace-fun (f \"OWN\")) (list (model:le-traced-p-text (f \"OWN\")) (model:le-traced-p-sort-key (f \"OWN\"))))"),
             "(\"Y\" 0)");
