@@ -108,7 +108,8 @@ value of its function, so tables that course libraries fill start empty at each 
     (when class
       (%forget-class class)
       (setf (find-class symbol) nil)))
-  (when (boundp symbol) (makunbound symbol))
+  ;; A constant keeps its value: it cannot be unbound, and the symbol goes with the package.
+  (when (and (boundp symbol) (not (constantp symbol))) (makunbound symbol))
   (setf (symbol-plist symbol) nil)
   (dolist (indicator +system-property-indicators+)
     (si:rem-sysprop symbol indicator))
@@ -163,6 +164,7 @@ value of its function, so tables that course libraries fill start empty at each 
 (defun make-course-packages (course)
   "Makes empty packages for COURSE and, first, for all its dependency courses."
   (reset-course-tables)
+  (reset-precompiler-extensions)
   (labels ((make (c)
              (mapc #'make (course-dependency-courses c))
              (%make-course-package c)))
