@@ -138,12 +138,12 @@ TEST_F(Cli, TheCourseLoadIsReportedOnStandardError) {
 
 TEST_F(Cli, UntrustedOrDamagedLibrariesAreRefusedAndTheCourseStillLoads) {
   // No trusted key: every library is refused, the course loads without its language.
-  CliRun untrusted = run({"--eval", "(+ 1 2)"}, "", false);
+  CliRun untrusted = run({"--eval", "(list 1 2)"}, "", false);
   EXPECT_NE(untrusted.err.find("Warning: The course library \"00-package.wlib06\" was not loaded: no key to check "
                                "its signature is trusted. "),
             std::string::npos)
       << untrusted.err;
-  EXPECT_EQ(untrusted.out, "Error: Undefined function +. \n");
+  EXPECT_EQ(untrusted.out, "Error: Undefined function LIST. \n");
   // One library changed after signing: only it is refused.
   int year = 0;
   for (const auto& entry : fs::directory_iterator(mirror / "courses")) year = std::max(year, std::stoi(entry.path().filename().string()));

@@ -18,22 +18,6 @@
 (cl:defun numbers (arguments)
   (dolist (argument arguments) (vx-assert-type 'number argument)))
 
-(defvxfun + (&rest numbers) "Sum of the numbers." (numbers numbers) (apply #'cl:+ numbers))
-(defvxfun - (number &rest numbers)
-  "NUMBER minus the other numbers, or its negation."
-  (numbers (cl:cons number numbers))
-  (apply #'cl:- number numbers))
-(defvxfun * (&rest numbers) "Product of the numbers." (numbers numbers) (apply #'cl:* numbers))
-(defvxfun / (number &rest numbers)
-  "NUMBER divided by the other numbers, or its reciprocal."
-  (numbers (cl:cons number numbers))
-  (when (if numbers (member 0 numbers :test #'eql) (eql number 0))
-    (vx-error "Division by zero. "))
-  (apply #'cl:/ number numbers))
-(defvxfun = (number &rest numbers) "True when all numbers are equal."
-  (numbers (cl:cons number numbers)) (apply #'cl:= number numbers))
-(defvxfun < (number &rest numbers) "True when the numbers increase."
-  (numbers (cl:cons number numbers)) (apply #'cl:< number numbers))
 (defvxfun > (number &rest numbers) "True when the numbers decrease."
   (numbers (cl:cons number numbers)) (apply #'cl:> number numbers))
 

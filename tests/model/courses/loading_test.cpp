@@ -116,7 +116,7 @@ TEST_F(Loading, ListenerEvaluationsPrintValuesErrorsAndTheCallStack) {
       {"(list (quote a) (first (list 1)))", "N (A 1)\n"},
       {"(+ 1", ""},  // incomplete: nothing is evaluated or printed
       {"(+ 1 2) (+ 3", "E Error: Not a symbolic expression: (+ 1 2) (+ 3. \n"},
-      {"(/ 1 0)", "E Error in function /: Division by zero. \n"},
+      {"(/ 1 0)", "E Error in function /: Division by zero with argument (1 0). \n"},
   };
   for (const Case& c : cases) EXPECT_EQ(listen(c.input), c.output) << c.input;
   // An error inside a method is reported with the method's label, which leads the call stack.
@@ -292,7 +292,8 @@ TEST_F(Loading, ALibraryWithoutAValidSignatureIsRefusedAndTheCourseStillLoads) {
       << m;
   // Without the language library the course's files cannot be evaluated, but the course is there.
   EXPECT_EQ(lisp_print("(course-name *current-course*)"), "\"VX1\"");
-  EXPECT_EQ(listen("(+ 1 2)"), "E Error: Undefined function +. \n");
+  EXPECT_EQ(listen("(list 1 2)"), "E Error: Undefined function LIST. \n");
+  EXPECT_EQ(listen("(+ 1 2)"), "N 3\n") << "the taught language's own operators need no library";
 }
 
 TEST_F(Loading, FilesOfAPreviousChainWithoutAFirstFileAreReportedOnce) {

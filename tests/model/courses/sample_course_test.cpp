@@ -61,7 +61,7 @@ TEST_F(SampleCourse, TheFilesOfTheCurrentLectureAndTheFileOpenedFirst) {
             "\"03_excercises.lisp\" \"homework3.lisp\" \"student.lisp\")");
   EXPECT_EQ(lisp_print("(mapcar #'file-namestring (course-files cl-user::*c* :lecture t))"),
             "(\"syllabus.pdf\" \"utils.lisp\" \"01_lecture.pdf\" \"01_src.lisp\" \"01_examples.lisp\" \"homework1.lisp\" "
-            "\"02_lecture.pdf\" \"02_src.lisp\" \"02_examples.lisp\" \"03_lecture.pdf\" \"03_src.lisp\" "
+            "\"02_lecture.pdf\" \"02_src.lisp\" \"02_examples.lisp\" \"shapes_examples.lisp\" \"03_lecture.pdf\" \"03_src.lisp\" "
             "\"03_tail_src.lisp\" \"03_after_broken_examples.lisp\" \"03_broken_examples.lisp\" "
             "\"03_missing_examples.lisp\" \"03_circle_a_excercises.lisp\" \"03_circle_b_excercises.lisp\" "
             "\"03_excercises.lisp\" \"homework3.lisp\" \"student.lisp\")");
