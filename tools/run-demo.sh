@@ -7,11 +7,15 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 sample="$here/sample"
 empty=""
+trust=()
 if [[ -d "$sample/varnix" ]]; then
   # The sample course laid out under the current academic year, so the demo opens it on any date.
   empty=$(mktemp -d /tmp/vx-sample-server.XXXXXX)
   chmod a+x "$empty"
   "$here/tools/lay-out-sample.sh" "$empty/root"
+  # Its compiled library, signed with the demo key that only this demo set-up trusts.
+  "$here/tools/lay-out-sample-library.sh" "$empty/root" "$build"
+  trust=(--trust-library-key "$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")")
   sample="$empty/root"
 else
   echo "run-demo: no sample course tree in $sample/varnix; serving an empty server root" >&2
@@ -29,5 +33,5 @@ trap '"$here/tools/serve-sample.sh" stop "$state"; [[ -z "$empty" ]] || rm -rf "
 trap 'exit 130' INT TERM
 echo "Course server: http://127.0.0.1:$port/varnix/" >&2
 status=0
-"$build/bin/varnix" --server "127.0.0.1:$port" "${@:2}" || status=$?
+"$build/bin/varnix" --server "127.0.0.1:$port" "${trust[@]}" "${@:2}" || status=$?
 exit $status

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ide/embedded_listener_backend.h"
+#include "courses/library_signatures.h"
+#include "ide/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "language/embedded/boundary.h"
 #include "net/course_sync.h"
@@ -35,6 +36,23 @@ void run_with_progress(const char* message, const char* package, const char* fun
   }
 }
 
+// What the window title shows of the current course.
+ide::CourseSummary current_course_summary() {
+  ide::CourseSummary summary{"VX1", 1, {}};
+  embedded::CallResult r = embedded::eval_text(
+      "(let ((c *current-course*))"
+      "  (when c (list (course-name c) (course-lecture c) (or (ignore-errors (lecture-title c)) \"\"))))",
+      "MODEL");
+  if (!r.ok() || !r.value().is_cons()) return summary;
+  embedded::CallResult parts = embedded::call("COMMON-LISP", "VALUES-LIST", {r.value()});
+  if (parts.ok() && parts.values.size() == 3) {
+    if (parts.values[0].is_string()) summary.name = QString::fromStdString(parts.values[0].to_utf8());
+    if (parts.values[1].is_integer()) summary.lecture = static_cast<int>(parts.values[1].to_integer());
+    if (parts.values[2].is_string()) summary.lecture_title = QString::fromStdString(parts.values[2].to_utf8());
+  }
+  return summary;
+}
+
 // The main window and what it evaluates with; they live until the program ends.
 std::unique_ptr<ide::ListenerBackend> listener_backend;
 std::unique_ptr<ide::IdeInterface> main_window;
@@ -42,13 +60,9 @@ std::unique_ptr<ide::IdeInterface> main_window;
 // IDE-INTERFACE-INIT: the main window, then each start-up warning in a message box of its own,
 // the most recent first, once the window is on screen.
 void ide_interface_init(const shell::StartOptions&, const shell::StartupWarnings& warnings) {
-  // Until the course evaluator is plugged in, the listener evaluates Lisp in CL-USER.
-  listener_backend = std::make_unique<ide::EmbeddedListenerBackend>("CL-USER", "CL-USER");
-  utils::LispData name = prefs::course_name();
-  utils::LispData lecture = prefs::current_lecture();
-  ide::CourseSummary course{QString::fromStdString(name.is_string() ? name.text() : "VX1"),
-                            lecture.is_integer() ? static_cast<int>(lecture.integer_value()) : 1, {}};
-  main_window = std::make_unique<ide::IdeInterface>(*listener_backend, course);
+  // The listener reads and evaluates in the current course, through COURSE-EVAL.
+  listener_backend = std::make_unique<ide::CourseListenerBackend>();
+  main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary());
   std::deque<std::string> pending = warnings.list();
   QObject::connect(main_window.get(), &ide::IdeInterface::interface_shown, main_window.get(), [pending] {
     for (const std::string& w : pending) shell::show_message(shell::MessageKind::Warning, w);
@@ -81,7 +95,10 @@ void plug_startup_steps() {
     embedded::CallResult r = embedded::eval_text("(progn (clrhash *course-plists*) t)", "MODEL");
     if (!r.ok()) throw embedded::LispError(r);
   };
-  p.make_new_course = [](const shell::StartOptions&) {
+  p.make_new_course = [](const shell::StartOptions& options) {
+    // Keys given with --trust-library-key count for this run's course libraries.
+    for (const std::string& key : options.trusted_library_keys)
+      if (!model::add_trusted_library_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
     embedded::CallResult r = embedded::call("MODEL", "MAKE-NEW-COURSE");
     if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("aborted");
     if (r.status == embedded::CallResult::Status::Error) {

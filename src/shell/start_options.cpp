@@ -41,6 +41,10 @@ ParsedOptions parse_start_options(const std::vector<std::string>& args) {
     else if (a == "--no-debugger-hook") o.set_debugger_hook_p = false;
     else if (a == "--exit-when-lisp-ready") o.exit_when_lisp_ready = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--trust-library-key") {
+      if (i + 1 >= args.size()) r.errors.push_back("--trust-library-key needs a public key.");
+      else o.trusted_library_keys.push_back(args[++i]);
+    }
     else if (a == "--server" || a.rfind("--server=", 0) == 0) {
       std::string value;
       if (a == "--server") {
@@ -70,7 +74,8 @@ std::string start_options_usage() {
          "  --load-shortcuts         load keyboard shortcut files (the default)\n"
          "  --no-load-shortcuts      do not load keyboard shortcut files\n"
          "  --no-debugger-hook       do not install the unhandled-error handler\n"
-         "  --server HOST[:PORT]     the course server (default: the build setting)\n";
+         "  --server HOST[:PORT]     the course server (default: the build setting)\n"
+         "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n";
 }
 
 }  // namespace shell

@@ -15,6 +15,8 @@ struct StartOptions {
   bool set_debugger_hook_p = true;  // --no-debugger-hook
   std::optional<std::string> server_host;  // --server HOST[:PORT]
   std::optional<int> server_port;
+  // --trust-library-key HEX (repeatable): Ed25519 public keys trusted for course libraries in this run.
+  std::vector<std::string> trusted_library_keys;
   bool exit_when_lisp_ready = false;  // --exit-when-lisp-ready: for the start-up benchmark
   bool help = false;
 };

@@ -28,6 +28,13 @@ TEST(StartOptions, FlagsAndServerAddress) {
   EXPECT_EQ(r.options.server_port, 8123);
 }
 
+TEST(StartOptions, TrustedLibraryKeysAreCollectedInOrder) {
+  auto r = parse_start_options({"--trust-library-key", "aa", "--no-network", "--trust-library-key", "bb"});
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.options.trusted_library_keys, (std::vector<std::string>{"aa", "bb"}));
+  EXPECT_EQ(parse_start_options({"--trust-library-key"}).errors.size(), 1u);
+}
+
 TEST(StartOptions, BadServerAddressesAreRefused) {
   for (const char* bad : {"host:0", "host:99999", "host:12x", ":80", "ho st", "a/b:80"}) {
     auto r = parse_start_options({"--server", bad});
