@@ -116,7 +116,9 @@ CodeEditor::CodeEditor(ListenerBackend& backend, QWidget* parent) : QsciScintill
     }
   });
 
-  update_theme_colors(VarnixInterface::element_theme_colors(VarnixInterface::current_theme()));
+  // The theme in effect now (a window may show another than the stored one).
+  update_theme_colors(VarnixInterface::element_theme_colors(VarnixInterface::application_dark_p() ? Theme::Dark
+                                                                                                  : Theme::Light));
   set_editor_font(font_);
 }
 

@@ -47,11 +47,11 @@ QString escape_mnemonics(QString title) { return title.replace('&', "&&"); }
 QIcon toolbar_image(const QString& id) {
   static const QHash<QString, std::pair<QString, QColor>> glyphs = {
       {"EVALUATE-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x2e, 0x8b, 0x57)}},
-      {"EVALUATE-ALL-SMALL", {QString::fromUtf8("\u23E9"), QColor(0x2e, 0x8b, 0x57)}},
+      {"EVALUATE-ALL-SMALL", {QString::fromUtf8("\u00BB"), QColor(0x2e, 0x8b, 0x57)}},
       {"LOAD-FILES-SMALL", {QString::fromUtf8("\u21E9"), QColor(0x1e, 0x6f, 0xb0)}},
       {"TRACE-SMALL", {"T", QColor(0xc0, 0x80, 0x10)}},
       {"UNTRACE-SMALL", {"U", QColor(0x90, 0x90, 0x90)}},
-      {"FIND-SOURCE-SMALL", {QString::fromUtf8("\u2316"), QColor(0x80, 0x40, 0xa0)}},
+      {"FIND-SOURCE-SMALL", {QString("S"), QColor(0x80, 0x40, 0xa0)}},
       {"HISTORY-BACK-SMALL", {QString::fromUtf8("\u25C0"), QColor(0x50, 0x60, 0x70)}},
       {"HISTORY-FORTH-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x50, 0x60, 0x70)}},
       {"TOGGLE-FILE-TREE-SMALL", {"F", QColor(0x40, 0x70, 0x40)}},
