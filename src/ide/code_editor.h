@@ -42,6 +42,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   bool changed_p() const { return changed_; }
   bool save_timer_active_p() const { return save_timer_.isActive(); }
   int save_interval_ms() const { return save_timer_.interval(); }
+  int save_timer_remaining_ms() const { return save_timer_.remainingTime(); }
   void set_save_interval_ms(int ms) { save_timer_.setInterval(ms); }  // tests shorten it
   // CODE-EDITOR-SAVE: saves now if there are unsaved changes; false when that save failed.
   bool save();
