@@ -97,6 +97,14 @@ CodeEditor::CodeEditor(ListenerBackend& backend, QWidget* parent) : QsciScintill
     if (window_keys.contains(command->alternateKey())) command->setAlternateKey(0);
   }
 
+  // Only text changes are notified: a notification for every restyled token or margin text would
+  // make colouring a large file take seconds.
+  SendScintilla(SCI_SETMODEVENTMASK,
+                static_cast<unsigned long>(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER | SC_PERFORMED_UNDO |
+                                           SC_PERFORMED_REDO | SC_MULTISTEPUNDOREDO | SC_LASTSTEPINUNDOREDO |
+                                           SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MULTILINEUNDOREDO |
+                                           SC_STARTACTION));
+
   save_timer_.setSingleShot(true);
   save_timer_.setInterval(kSaveIntervalMs);
   connect(&save_timer_, &QTimer::timeout, this, [this] { do_save(); });

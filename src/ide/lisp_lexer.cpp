@@ -3,6 +3,7 @@
 #include "ide/qsci.h"
 
 #include <QByteArray>
+#include <algorithm>
 
 namespace ide {
 namespace {
@@ -237,8 +238,13 @@ void LispLexer::styleText(int start, int end) {
   const std::string_view text(buffer.constData(), std::min<std::size_t>(buffer.size(), end - start));
   std::vector<LispScanState> line_ends;
   const std::vector<LispToken> tokens = scan_lisp_tokens(text, state, &line_ends);
-  startStyling(start);
-  for (const LispToken& t : tokens) setStyling(t.length, static_cast<int>(t.style));
+  // One styling call for the whole range: Scintilla works out what to repaint for each call,
+  // which per token would take seconds for a large file.
+  QByteArray styles(static_cast<int>(text.size()), '\0');
+  for (const LispToken& t : tokens)
+    std::fill(styles.begin() + t.start, styles.begin() + t.start + t.length, static_cast<char>(t.style));
+  ed->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+  ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
   for (std::size_t k = 0; k < line_ends.size(); ++k)
     ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line + static_cast<int>(k), line_ends[k].encode());
 }

@@ -21,15 +21,17 @@ embedded::Value function_from(const char* source) {
 }
 
 // Top-level intervals of a text as "start end start end ..."; an unreadable entry has end -1.
+// Intervals are found with the taught language's reader syntax, which the host's scanner reads in
+// one pass.
 const char* const kTopLevelIntervalsSource = R"((lambda (text)
   (format nil "~{~a ~}"
-          (loop for item in (top-level-expression-intervals text)
+          (loop for item in (let ((*readtable* *minimal-readtable*)) (top-level-expression-intervals text))
                 if (consp (cdr item)) collect (first item) and collect -1
                 else collect (car item) and collect (cdr item)))))";
 
 // The interval at a position as "start end", "" for no expression, or "!message" for an error.
 const char* const kIntervalAtSource = R"((lambda (text position)
-  (handler-case (let ((pair (%expr-interval-at-pos text position)))
+  (handler-case (let ((pair (let ((*readtable* *minimal-readtable*)) (%expr-interval-at-pos text position))))
                   (format nil "~a ~a" (car pair) (cdr pair)))
     (no-expression () "")
     (incomplete-expression () "")

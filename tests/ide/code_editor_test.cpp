@@ -266,15 +266,15 @@ TEST_F(CodeEditorTest, EvaluateAtTheCursorReachesTheBackendWithTheInterval) {
 }
 
 TEST_F(CodeEditorTest, EvaluateAllLoadsTheSavedFile) {
-  const QString path = file("all.lisp", "(defparameter cl-user::*vx-all-a* 1)\n(defparameter cl-user::*vx-all-b* (+ cl-user::*vx-all-a* 1))\n");
+  const QString path = file("all.lisp", "(defparameter *vx-all-a* 1)\n(defparameter *vx-all-b* (+ *vx-all-a* 1))\n");
   CodeEditor e(backend);
   e.set_file(path);
   std::vector<ide::OutputItem> out;
   e.set_listener_write([&](const ide::OutputItem& item) { out.push_back(item); });
   ASSERT_EQ(e.handle_eval_buffer(), ide::EvalOutcome::Completed);
   ASSERT_EQ(backend.evaluations.size(), 2u);
-  EXPECT_EQ(backend.evaluations[1].location.interval, (ide::Interval{37, 97}));
-  EXPECT_EQ(embedded::eval_text("cl-user::*vx-all-b*").value().to_integer(), 2);
+  EXPECT_EQ(backend.evaluations[1].location.interval, (ide::Interval{28, 70}));
+  EXPECT_EQ(embedded::eval_text("*vx-all-b*", "CL-USER").value().to_integer(), 2);
 }
 
 TEST_F(CodeEditorTest, DefinitionIntervalsMoveWithTheEdits) {
