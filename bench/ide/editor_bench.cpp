@@ -1,5 +1,6 @@
 // A code editor with a 20,000-line course file: opening it (read through the course layer, put
-// into the editor, coloured and shown), one keystroke at the top (with the repaint it causes),
+// into the editor, coloured and shown up to its first frame; then the first turn of the event
+// loop, in which the editor's idle work continues), one keystroke at the top (with the repaint it causes),
 // and "Evaluate Expression" at the cursor (finding the expression in the whole text and
 // evaluating it). Medians of several runs. Run: build/bench/ide_editor_bench
 #include <QApplication>
@@ -55,16 +56,19 @@ int main(int argc, char** argv) {
                   .toUtf8());
   }
   ide::EmbeddedListenerBackend backend;
-  std::vector<double> open, key, eval;
+  std::vector<double> open, idle, key, eval;
   for (int run = 0; run < 7; ++run) {
     auto start = Clock::now();
     auto* editor = new ide::CodeEditor(backend);
     editor->resize(900, 700);
     editor->set_file(path);
     editor->show();
-    QApplication::processEvents();
     editor->repaint();
-    open.push_back(ms_since(start));
+    open.push_back(ms_since(start));  // the first frame is on screen
+    // Scintilla wraps the lines beyond the visible ones in idle steps afterwards.
+    start = Clock::now();
+    QApplication::processEvents();
+    idle.push_back(ms_since(start));
 
     editor->set_cursor_offset(1);
     for (int k = 0; k < 5; ++k) {
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%-46s %10s\n", "20,000-line course file", "median ms");
   std::printf("%-46s %10.1f\n", "open (read, load, colour, show)", median(open));
+  std::printf("%-46s %10.1f\n", "first event-loop turn after opening", median(idle));
   std::printf("%-46s %10.2f\n", "keystroke at the top (with repaint)", median(key));
   std::printf("%-46s %10.1f\n", "Evaluate Expression at the cursor (incl. save)", median(eval));
   return 0;

@@ -157,7 +157,10 @@ void CodeEditor::load_file(const QString& path) {
   }
   setReadOnly(false);
   tracked_.clear();
+  // The text goes in unwrapped; wrapping then starts from the visible lines, the rest in idle steps.
+  setWrapMode(WrapNone);
   setText(QString::fromStdString(source.text));
+  setWrapMode(WrapWhitespace);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   setModified(false);
   metadata_ = source.metadata;
