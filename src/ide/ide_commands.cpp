@@ -43,6 +43,8 @@ QKeySequence accel([[maybe_unused]] const char* pc, [[maybe_unused]] const char*
 
 QString escape_mnemonics(QString title) { return title.replace('&', "&&"); }
 
+}  // namespace
+
 // The images of the toolbar buttons, by id (EVALUATE-SMALL, ...): a glyph on a rounded tile.
 QIcon toolbar_image(const QString& id) {
   static const QHash<QString, std::pair<QString, QColor>> glyphs = {
@@ -74,6 +76,8 @@ QIcon toolbar_image(const QString& id) {
   p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, it == glyphs.end() ? QString("?") : it->first);
   return QIcon(pixmap);
 }
+
+namespace {
 
 // The toolkit's active-pane test and action for the Edit items.
 bool edit_possible(QWidget* w, const QString& what) {

@@ -2,6 +2,7 @@
 // IDE-INTERFACE: the main window. A row of the file tree, the middle column and the language-elements
 // panel; the middle column holds the editor area over the listener, and the helper line below.
 #include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -69,6 +70,8 @@ struct ToolbarItem {
   const char* tooltip;
 };
 const std::vector<ToolbarItem>& ide_interface_toolbar_items();
+// The image of a toolbar button by its id, the button's name followed by "-SMALL".
+QIcon toolbar_image(const QString& id);
 // IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
 // button (keywords such as :SPACE stay); anything unusable gives the defaults.
 utils::LispData ide_interface_toolbar_states(const utils::LispData& stored);

@@ -27,7 +27,7 @@ QListWidgetItem* make_item(const QString& name) {
         tooltip = QString::fromLatin1(item.tooltip);
       }
   }
-  auto* it = new QListWidgetItem(text);
+  auto* it = name == kSpace ? new QListWidgetItem(text) : new QListWidgetItem(toolbar_image(name + "-SMALL"), text);
   it->setData(kNameRole, name);
   it->setToolTip(tooltip);
   return it;

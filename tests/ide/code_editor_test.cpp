@@ -58,6 +58,19 @@ TEST_F(CodeEditorTest, LoadsWithoutTheMetadataLineAndSavesWithIt) {
   EXPECT_FALSE(e.changed_p());
   EXPECT_EQ(read_file(e.file()), kMetadataLine + "(defun f (x) x)\n(f 1)");
 
+  // New metadata (from the file-attributes command) counts as a change and is written.
+  ide::FileMetadata changed = e.metadata();
+  changed.lisp = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA",
+                                         {embedded::keyword("YEAR"), embedded::make_integer(2025),
+                                          embedded::keyword("COURSE"), embedded::make_string("VX1"),
+                                          embedded::keyword("LECTURE"), embedded::make_integer(5)});
+  changed.lecture = 5;
+  e.set_metadata(changed);
+  ASSERT_TRUE(wait_until([&] { return e.changed_p(); }));
+  ASSERT_TRUE(e.save());
+  EXPECT_EQ(read_file(e.file()),
+            "#| varnix-plist: (:YEAR 2025 :COURSE \"VX1\" :LECTURE 5) |#\n(defun f (x) x)\n(f 1)");
+
   // A file without a metadata line gets one at its first save.
   CodeEditor plain(backend);
   plain.set_file(file("plain.lisp", "(+ 1 2)\n", false));
