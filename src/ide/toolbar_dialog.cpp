@@ -46,6 +46,7 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(const QStringList& items, QWidget
   setWindowTitle("Customize Toolbar");
   available_ = new QListWidget;
   shown_ = new QListWidget;
+  for (QListWidget* list : {available_, shown_}) list->setIconSize(QSize(16, 16));
   add_ = new QPushButton(QString::fromUtf8("Add \u2192"));
   remove_ = new QPushButton(QString::fromUtf8("\u2190 Remove"));
   up_ = new QPushButton("Move Up");
