@@ -22,6 +22,7 @@
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/toolbar_dialog.h"
+#include "language/embedded/boundary.h"
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 
@@ -316,6 +317,62 @@ TEST_F(IdeCommandsTest, EditorsAreSavedBeforeEvaluationInTheListenerAndOnClosing
   QTest::keyClicks(e, "2");
   w->close();
   EXPECT_TRUE(read_file(a).endsWith("\n12(x)\n")) << read_file(a).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAndSave) {
+  auto w = window();
+  show(*w);
+  const QString a = file("a.lisp", "(x)\n");
+  ide::CodeEditor* e = w->open_file(a);
+  QString shown_question;
+  bool read_only_flag = true;
+  w->set_file_attributes_dialog([&](const QString& f, const ide::FileMetadata& md, bool read_only) {
+    EXPECT_EQ(f, a);
+    EXPECT_EQ(md.lecture, 1);
+    read_only_flag = read_only;
+    ide::FileMetadata changed = md;
+    changed.lisp = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA",
+                                           {embedded::keyword("LECTURE"), embedded::make_integer(2),
+                                            embedded::keyword("LANGUAGE-NAME"), embedded::make_string("Other")});
+    changed.lecture = 2;
+    changed.language_name = "Other";
+    return std::optional<ide::FileMetadata>(changed);
+  });
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown_question = box->text();
+    box->accept();
+  });
+  w->action("File Attributes...")->trigger();
+  EXPECT_EQ(shown_question, "Editing file attributes may have unexpected consequences.");
+  EXPECT_FALSE(read_only_flag);
+  EXPECT_EQ(e->metadata().language_name, "Other");
+  EXPECT_EQ(w->listener()->editor_language_name(), "Other");
+  ASSERT_TRUE(wait_until([&] { return read_file(a).startsWith("#| varnix-plist: (:LECTURE 2 :LANGUAGE \"Other\") |#\n"); }))
+      << read_file(a).toStdString();
+  EXPECT_TRUE(read_file(a).endsWith("\n(x)\n"));
+}
+
+TEST_F(IdeCommandsTest, FindSourceOpensTheFileAndSelectsTheDefinition) {
+  const QString a = file("a.lisp", "(+ 1 2)\n(defun g () 2)\n");
+  auto w = window();
+  show(*w);
+  ide::CodeEditor* e = w->open_file(a);
+  e->set_cursor_offset(10);
+  ASSERT_EQ(e->handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  w->open_file(file("b.lisp"));
+  e->set_cursor_offset(0);
+  QTest::keyClicks(e, ";; above");
+  QTest::keyClick(e, Qt::Key_Return);
+  EXPECT_FALSE(w->file_panes()->find_source(dir.filePath("a.txt"), "def1")) << "only Lisp files are sources";
+  ASSERT_TRUE(w->file_panes()->find_source(a, "def1"));
+  EXPECT_EQ(w->current_editor(), e);
+  EXPECT_EQ(e->selectedText(), "(defun g () 2)");
 }
 
 }  // namespace
