@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const int n = 300;
+  embedded::define_function("CL-USER", "BENCH-HOST-NOTHING", [](const std::vector<embedded::Value>&) { return embedded::nil(); });
+  std::printf("100000 host function calls        %.3f ms\n",
+              ms_per_call("(funcall (compile nil '(lambda () (dotimes (i 100000) (bench-host-nothing)))))", 5));
   std::printf("direct call                       %.3f ms\n", ms_per_call("(funcall (lambda () 1))", n));
   std::printf("bare Lisp thread, joined           %.3f ms\n",
               ms_per_call("(mp:process-join (mp:process-run-function \"x\" (lambda () 1)))", n));

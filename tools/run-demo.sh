@@ -7,7 +7,13 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 sample="$here/sample"
 empty=""
-if [[ ! -d "$sample/varnix" ]]; then
+if [[ -d "$sample/varnix" ]]; then
+  # The sample course laid out under the current academic year, so the demo opens it on any date.
+  empty=$(mktemp -d /tmp/vx-sample-server.XXXXXX)
+  chmod a+x "$empty"
+  "$here/tools/lay-out-sample.sh" "$empty/root"
+  sample="$empty/root"
+else
   echo "run-demo: no sample course tree in $sample/varnix; serving an empty server root" >&2
   empty=$(mktemp -d /tmp/vx-empty-server.XXXXXX)
   mkdir -p "$empty/varnix"

@@ -9,6 +9,7 @@
 #include "language/embedded/boundary.h"
 #include "language/embedded/lisp_modules.h"
 #include "language/embedded/runtime.h"
+#include "language/interval_scanner.h"
 #include "language/lisp_bindings.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   const std::string source = make_source(2000);
   embedded::Value text = embedded::make_string(source);
   embedded::call_or_throw("CL", "SET", {embedded::symbol("CL-USER", "*TEXT*"), text});
-  // bench_intervals --eval FORM...: times each form (with CL-USER::*TEXT* the source).
+  // intervals_bench --eval FORM...: times each form (with CL-USER::*TEXT* the source).
   if (argc > 2 && std::string(argv[1]) == "--eval") {
     for (int i = 2; i < argc; ++i) {
       auto start = std::chrono::steady_clock::now();
@@ -96,8 +97,16 @@ int main(int argc, char** argv) {
       {"top-level intervals, reading from every character",
        "(lambda (text rt) (let ((*readtable* rt)) (length (model::str-top-level-expr-intervals text :step-by :character))))"},
   };
-  std::printf("Interval scanning, %zu characters, 2000 lines, %zu top-level forms\n", source.size(),
-              static_cast<size_t>(2000 / 10));
+  const std::u32string characters = model::decode_utf8(source);
+  std::printf("Interval scanning, %zu characters (%zu bytes), 2000 lines, %zu top-level forms\n",
+              characters.size(), source.size(), static_cast<size_t>(2000 / 10));
+  {
+    auto start = std::chrono::steady_clock::now();
+    std::size_t count = 0;
+    for (int i = 0; i < 10; ++i) count += model::IntervalScanner(characters).entries(model::ScanStep::Line).size();
+    std::printf("C++ scanner alone, entries from every line start: %.2f ms (%zu entries)\n",
+                milliseconds(std::chrono::steady_clock::now() - start) / 10, count / 10);
+  }
   std::printf("%-52s %12s %12s %8s\n", "operation", "scanner ms", "reader ms", "ratio");
   for (const Operation& op : operations) {
     embedded::Value function = embedded::eval_text(std::string("(compile nil '") + op.lambda + ")").value();

@@ -3,6 +3,7 @@
 #include "courses/lisp_bindings.h"
 #include "net/mirror_bindings.h"
 #include "language/lisp_bindings.h"
+#include "language/evaluator.h"
 #include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"
@@ -18,6 +19,7 @@ void install_all_lisp_bindings() {
   net::install_lisp_bindings();
   net::install_mirror_lisp_bindings();
   language::install_lisp_bindings();
+  language::install_evaluator_bindings();
   courses::install_lisp_bindings();
 }
 

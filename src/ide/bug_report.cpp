@@ -34,7 +34,8 @@ QUrl bug_report_mailto_url(const QString& address, const QString& subject) {
   return url;
 }
 
-BugReportInterface::BugReportInterface(const QString& report_text, QWidget* parent) : QWidget(parent) {
+BugReportInterface::BugReportInterface(const QString& report_text, QWidget* parent)
+    : QWidget(parent), VarnixInterface(this) {
   ++window_counter;
   setWindowTitle(QString("Bug Report %1").arg(window_counter));
   bug_pane_ = new QPlainTextEdit;  // plain text: log contents are never read as markup
@@ -51,6 +52,7 @@ BugReportInterface::BugReportInterface(const QString& report_text, QWidget* pare
   column->addWidget(bug_pane_);
   column->addLayout(row);
   connect(copy_button_, &QPushButton::clicked, this, [this] { bri_copy_button_callback(); });
+  update_element_theme_colors();
   connect(open_client_button_, &QPushButton::clicked, this, [] { bri_open_client_button_callback(); });
 }
 

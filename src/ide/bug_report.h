@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "ide/varnix_interface.h"
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -18,8 +20,8 @@ inline const char* const report_subject = "Bug Report";
 // "mailto:" the address with the subject, every part percent-encoded by QUrl.
 QUrl bug_report_mailto_url(const QString& address, const QString& subject);
 
-// BUG-REPORT-INTERFACE.
-class BugReportInterface : public QWidget {
+// BUG-REPORT-INTERFACE, one of the program's windows (its colours follow the "Theme" preference).
+class BugReportInterface : public QWidget, public VarnixInterface {
   Q_OBJECT
  public:
   explicit BugReportInterface(const QString& report_text, QWidget* parent = nullptr);

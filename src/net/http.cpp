@@ -145,6 +145,18 @@ int UrlStream::get() {
 std::size_t UrlStream::read(char* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
+    if (pos_ == end_ && n - done >= buffer_.size() && fd_ >= 0) {
+      // A large read goes straight into the caller's memory.
+      if (poll_one(fd_, POLLIN, kReadTimeout) == 0) throw SocketError("Timeout while reading from the course server. ");
+      ssize_t got = ::recv(fd_, out + done, n - done, 0);
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        throw SocketError(errno_text("Connection lost", errno));
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+      continue;
+    }
     if (pos_ == end_ && !fill()) break;
     std::size_t take = std::min(n - done, end_ - pos_);
     std::memcpy(out + done, buffer_.data() + pos_, take);

@@ -9,8 +9,6 @@
 
 namespace net {
 
-namespace {
-
 using embedded::Value;
 
 // The written files as namestrings, or :ABORTED; an HTTP error status crosses as the Lisp
@@ -30,8 +28,6 @@ Value run_mirror(const std::function<std::vector<std::filesystem::path>()>& run)
                                   c.what());
   }
 }
-
-}  // namespace
 
 void install_mirror_lisp_bindings() {
   embedded::define_function("MODEL", "NETWORK-USED-P", [](const std::vector<Value>&) {

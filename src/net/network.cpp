@@ -1,9 +1,7 @@
 #include "net/network.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 #include "shell/error_log.h"
 #include "shell/paths.h"
@@ -12,14 +10,7 @@
 
 namespace model {
 
-namespace {
-std::mutex switch_mutex;
-std::atomic<bool> network_on{true};  // *USE-NETWORK*: only ever goes from on to off while running
-}  // namespace
-
-bool use_network() { return network_on.load(); }
-void set_use_network(bool use) { network_on.store(use); }
-
+// *USE-NETWORK* itself belongs to the shell (shell/startup.h), which sets it from the start option.
 bool network_used_p() { return use_network(); }
 
 void set_use_network_at_start(bool use) { set_use_network(use); }
@@ -46,14 +37,8 @@ void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNet
 
 void switch_network_off(const utils::SocketError& error) {
   utils::log_error_to_file_noexcept(error.what());
-  bool was_on;
-  {
-    // Only the caller that turned the switch warns, so concurrent failures give one warning.
-    std::lock_guard<std::mutex> lock(switch_mutex);
-    was_on = use_network();
-    set_use_network(false);
-  }
-  if (was_on) warn_network_not_used(error);
+  // Only the caller that turned the switch warns, so concurrent failures give one warning.
+  if (switch_use_network_off()) warn_network_not_used(error);
 }
 
 bool network_check(const std::function<bool()>& test, const std::string& error_text) {

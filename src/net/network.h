@@ -10,14 +10,11 @@
 
 namespace model {
 
-// NETWORK-USED-P: the value of *USE-NETWORK*, kept here. The start-up
-// sets it from its option; after that only the switch below changes it, from on to off.
+// *USE-NETWORK* / NETWORK-USED-P.
 bool network_used_p();
-// The start option :USE-NETWORK-P, set once before anything uses the network.
+// Start-up only (the :USE-NETWORK-P option): sets the state before any run. Everything else turns
+// the network off through the switch below and never on again.
 void set_use_network_at_start(bool use);
-// *USE-NETWORK* itself, for the switch and for tests that start from a known state.
-bool use_network();
-void set_use_network(bool use);
 
 // The offline warning's text, character for character.
 inline constexpr const char* kNetworkNotUsedWarning = "Network error. Switching to Offline. ";

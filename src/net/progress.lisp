@@ -314,3 +314,10 @@ at its next CHECK-TERMINATION."
 
 (defun progress-init (&key default-printer)
   (setf *default-printer* default-printer))
+
+(defun %call-host-work-with-progress (options log-errors-p work-id)
+  ;; progress::call_with_progress: C++ work run by the worker (its delay comes in milliseconds).
+  (let ((options (list* :dialog-delay (/ (getf options :dialog-delay 1000) 1000)
+                        :handler-hook (and log-errors-p #'utils:log-error-to-file)
+                        options)))
+    (call-with-progress options #'%run-host-work work-id)))

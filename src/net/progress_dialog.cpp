@@ -74,6 +74,34 @@ int ProgressDialog::created_count() { return dialogs_made.load(); }
 
 RunAborted::RunAborted() : embedded::LispCondition("PROGRESS", "%RUN-ABORTED", {}, "The operation was aborted.") {}
 
+namespace {
+std::mutex work_mutex;
+std::map<long long, std::function<void()>> works;
+long long next_work = 1;
+}  // namespace
+
+void call_with_progress(const ProgressOptions& options, std::function<void()> work) {
+  long long id;
+  {
+    std::lock_guard<std::mutex> lock(work_mutex);
+    id = next_work++;
+    works[id] = std::move(work);
+  }
+  std::vector<embedded::Value> plist = {
+      embedded::keyword("DIALOG-DELAY"), embedded::make_integer(static_cast<long long>(options.dialog_delay * 1000)),
+      embedded::keyword("MESSAGE"), embedded::make_string(options.message),
+      embedded::keyword("KILLABLEP"), embedded::make_bool(options.killablep)};
+  embedded::CallResult r = embedded::call("PROGRESS", "%CALL-HOST-WORK-WITH-PROGRESS",
+                                          {embedded::make_list(plist), embedded::make_bool(options.log_errors),
+                                           embedded::make_integer(id)});
+  {
+    std::lock_guard<std::mutex> lock(work_mutex);
+    works.erase(id);
+  }
+  if (r.status == embedded::CallResult::Status::Aborted) throw RunAbortedByUser();
+  if (!r.ok()) throw embedded::LispError(r);
+}
+
 void check_termination() {
   if (!embedded::thread_is_lisp()) return;
   embedded::CallResult r = embedded::call("PROGRESS", "%TERMINATION-REQUESTED-P");
@@ -163,6 +191,20 @@ bool wait(const std::shared_ptr<RunWaiter>& w, long long timeout_ms) {
 }
 
 }  // namespace
+
+bool abort_all_runs() {
+  std::vector<std::shared_ptr<RunWaiter>> runs;
+  {
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    for (auto& [token, w] : registry) runs.push_back(w);
+  }
+  for (auto& w : runs) {
+    w->abort_requested = true;
+    wake(w);
+  }
+  return !runs.empty();
+}
+
 }  // namespace progress
 
 namespace net {
@@ -219,6 +261,17 @@ void install_lisp_bindings() {
     w->dialog = dialog;
     dialog->show();
     return embedded::t();
+  });
+  embedded::define_function("PROGRESS", "%RUN-HOST-WORK", [](const std::vector<Value>& a) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> lock(progress::work_mutex);
+      auto it = progress::works.find(a.at(0).to_integer());
+      if (it == progress::works.end()) return embedded::nil();
+      work = it->second;
+    }
+    work();
+    return embedded::nil();
   });
   embedded::define_function("PROGRESS", "%IN-HOST-CODE-P", [](const std::vector<Value>&) {
     return embedded::make_bool(embedded::host_call_depth() > 1);  // beyond this function itself

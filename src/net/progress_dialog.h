@@ -44,6 +44,10 @@ class ProgressDialog : public QDialog {
   bool finished_ = false;
 };
 
+// Asks every progress run in progress to abort, as its dialog's "Abort" does (for windows and
+// front ends that offer their own way to stop an evaluation). False when none is running.
+bool abort_all_runs();
+
 }  // namespace progress
 
 namespace net {

@@ -224,4 +224,17 @@ std::optional<fs::path> log_error_to_file_noexcept(const std::string& report, co
   return std::nullopt;
 }
 
+std::optional<fs::path> log_unhandled_error_noexcept(const std::string& report) noexcept {
+  std::string backtrace;
+  try {
+    if (embedded::thread_is_lisp()) {
+      embedded::CallResult r = embedded::call("UTILS", "%BACKTRACE-TEXT");
+      if (r.ok() && r.value().is_string()) backtrace = r.value().to_utf8();
+    }
+  } catch (...) {
+    // No backtrace, but the entry is still written.
+  }
+  return log_error_to_file_noexcept(report, backtrace);
+}
+
 }  // namespace utils

@@ -52,14 +52,19 @@ std::filesystem::path log_error_to_file(const std::string& report, const std::st
 std::optional<std::filesystem::path> log_error_to_file_noexcept(const std::string& report,
                                                                const std::string& backtrace = {}) noexcept;
 
+// For the unhandled-error handler, called inside the handler of the failing thread: the entry gets
+// that thread's Lisp backtrace (when it is a Lisp thread), and a failure to write only goes to
+// standard error.
+std::optional<std::filesystem::path> log_unhandled_error_noexcept(const std::string& report) noexcept;
+
 }  // namespace utils
 
 namespace shell {
 // LOG-INIT, LOG-ERROR-TO-FILE and the other log operations offered to Lisp in package UTILS.
 void install_error_log_bindings();
-// Connects the start-up to the error log and the warning channel: LOG-INIT in "error-log/" of the
-// application data with prefix "vx-varnix-error-log-", type "log" and 5 files; logging of
-// unhandled errors with the failing thread's backtrace, never failing itself; and the start-up's
-// collection of user warnings through model::UserWarningHandler. Steps already set are kept.
+// The start-up's steps of the error log and the warning channel (shell/startup.h): LOG-INIT in
+// "error-log/" of the application data with prefix "vx-varnix-error-log-", type "log" and 5 files;
+// unhandled errors logged with the failing thread's backtrace, never failing itself; start-up
+// warnings collected through model::UserWarningHandler.
 void install_error_log_startup_plugins();
 }  // namespace shell

@@ -12,33 +12,18 @@ namespace shell {
 
 void install_error_log_startup_plugins() {
   StartupPlugins& p = startup_plugins();
-  if (!p.log_init) {
-    p.log_init = [](const std::string& name_and_version) {
-      const std::string dir = utils::default_log_directory().string();
-      // Through Lisp, so that the Lisp-visible settings and the writer agree.
-      embedded::Value r = embedded::call_or_throw(
-          "UTILS", "LOG-INIT",
-          {embedded::make_string(dir), embedded::make_string("vx-varnix-error-log-"), embedded::make_string("log"),
-           embedded::make_integer(5), embedded::make_string(name_and_version)});
-      (void)r;
-    };
-  }
-  if (!p.log_error) {
-    p.log_error = [](const std::string& text) {
-      // Called inside the handler of the failing thread: its Lisp frames are still there.
-      std::string backtrace;
-      if (embedded::thread_is_lisp()) {
-        embedded::CallResult r = embedded::call("UTILS", "%BACKTRACE-TEXT");
-        if (r.ok() && r.value().is_string()) backtrace = r.value().to_utf8();
-      }
-      utils::log_error_to_file_noexcept(text, backtrace);
-    };
-  }
-  if (!p.collect_user_warnings) {
-    p.collect_user_warnings = [](std::function<void(const std::string&)> collect) -> std::shared_ptr<void> {
-      return std::make_shared<model::UserWarningHandler>(std::move(collect));
-    };
-  }
+  p.log_init = [](const std::string& name_and_version) {
+    // Through Lisp, so that the Lisp-visible settings and the writer agree.
+    embedded::call_or_throw("UTILS", "LOG-INIT",
+                            {embedded::make_string(utils::default_log_directory().string()),
+                             embedded::make_string("vx-varnix-error-log-"), embedded::make_string("log"),
+                             embedded::make_integer(5), embedded::make_string(name_and_version)});
+  };
+  // Called inside the handler of the failing thread: its Lisp frames are still there.
+  p.log_error = [](const std::string& text) { utils::log_unhandled_error_noexcept(text); };
+  p.collect_user_warnings = [](std::function<void(const std::string&)> collect) -> std::shared_ptr<void> {
+    return std::make_shared<model::UserWarningHandler>(std::move(collect));
+  };
 }
 
 }  // namespace shell

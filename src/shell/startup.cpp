@@ -12,17 +12,19 @@
 #include "language/embedded/boundary.h"
 #include "language/embedded/runtime.h"
 #include "shell/build_settings.h"
-#include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
-#include "shell/user_warning.h"
 
 namespace model {
 namespace {
+std::atomic<bool> network{true};
 std::atomic<bool> development_patches{false};
 std::atomic<bool> development_libraries{false};
 }  // namespace
 
+bool use_network() { return network.load(); }
+void set_use_network(bool on) { network.store(on); }
+bool switch_use_network_off() { return network.exchange(false); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
 int program_version() { return shell::build::kProgramVersion; }
@@ -77,26 +79,10 @@ bool hook_installed = false;
 }  // namespace
 
 StartupPlugins& startup_plugins() {
-  static StartupPlugins plugins = default_startup_plugins();
+  static StartupPlugins plugins;
   return plugins;
 }
 
-StartupPlugins default_startup_plugins() {
-  StartupPlugins p;
-  p.collect_user_warnings = [](std::function<void(const std::string&)> collect) -> std::shared_ptr<void> {
-    return std::make_shared<model::UserWarningHandler>(std::move(collect));
-  };
-  p.log_init = [](const std::string& name_and_version) {
-    // Through Lisp's LOG-INIT, so the log settings that Lisp reads follow too.
-    std::string dir = model::app_data_path(model::Path::relative("error-log/")).namestring();
-    embedded::call_or_throw("UTILS", "LOG-INIT",
-                            {embedded::make_string(dir), embedded::make_string("vx-varnix-error-log-"),
-                             embedded::make_string("log"), embedded::make_integer(5),
-                             embedded::make_string(name_and_version)});
-  };
-  p.log_error = [](const std::string& text) { utils::log_error_to_file_noexcept(text); };
-  return p;
-}
 
 const std::vector<std::string>& startup_trace() { return trace(); }
 
@@ -115,7 +101,10 @@ void model_init(const StartOptions& options) {
     enter("debug-root");
     model::use_debug_remote_root();
   }
-  if (options.use_network_p) phase("use-network", p.set_use_network, *options.use_network_p);
+  if (options.use_network_p) {
+    enter("use-network");
+    model::set_use_network(*options.use_network_p);
+  }
   model::development_patches.store(options.development_patches_p);
   model::development_libraries.store(options.development_libraries_p);
 

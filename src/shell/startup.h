@@ -15,6 +15,12 @@
 
 namespace model {
 
+// *USE-NETWORK*: true at process start; once false it stays false until the program ends
+// (the network layer's switch turns it off; the start-up sets it from its option).
+bool use_network();
+void set_use_network(bool on);
+// Turns *USE-NETWORK* off; true for the one caller that found it on (so one warning is given).
+bool switch_use_network_off();
 bool use_development_patches();    // *USE-DEVELOPMENT-PATCHES*
 bool use_development_libraries();  // *USE-DEVELOPMENT-LIBRARIES*
 // PROGRAM-VERSION (the build's internal version until patches say otherwise).
@@ -49,7 +55,6 @@ struct StartupPlugins {
   // Error log: LOG-INIT in "error-log/" with the program name and version.
   std::function<void(const std::string& program_name_and_version)> log_init;
   std::function<void(const std::string& text)> log_error;  // LOG-ERROR-TO-FILE
-  std::function<void(bool)> set_use_network;               // the :USE-NETWORK-P option into *USE-NETWORK*
   std::function<void()> init_patches;                      // INIT-PATCHES
   std::function<bool()> check_app_version;                 // CHECK-APP-VERSION (false while offline)
   std::function<void()> sync_patches;                      // mirror of "patches/"
@@ -63,9 +68,6 @@ struct StartupPlugins {
   std::function<void()> shutdown;  // after the last window closed
 };
 StartupPlugins& startup_plugins();
-// What the shell itself plugs in: the user-warning channel's handler, LOG-INIT of the error log
-// in "error-log/", LOG-ERROR-TO-FILE. The other places stay empty until their layer fills them.
-StartupPlugins default_startup_plugins();
 
 // The phases entered so far, in order (for tests and the placeholder window).
 const std::vector<std::string>& startup_trace();

@@ -58,10 +58,10 @@ void user_warn(const std::string& text) {
     UserWarningHandler::offer(text, innermost->depth_);
     return;
   }
-  display_warning(text);
+  display_warning_no_muffle(text);
 }
 
-void display_warning(const std::string& text) {
+void display_warning_no_muffle(const std::string& text) {
   WarningDisplay display;
   {
     std::lock_guard<std::mutex> lock(display_mutex);
@@ -89,7 +89,7 @@ void install_user_warning_bindings() {
     return embedded::make_bool(model::UserWarningHandler::offer(a.at(0).to_utf8(), static_cast<int>(a.at(1).to_integer())));
   });
   embedded::define_function("UTILS", "%SHOW-WARNING-TEXT", [](const std::vector<Value>& a) {
-    model::display_warning(a.at(0).to_utf8());
+    model::display_warning_no_muffle(a.at(0).to_utf8());
     return embedded::nil();
   });
 }

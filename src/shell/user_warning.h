@@ -34,7 +34,7 @@ class UserWarningHandler {
 };
 
 // DISPLAY-WARNING-NO-MUFFLE: shows the text through the warning display.
-void display_warning(const std::string& text);
+void display_warning_no_muffle(const std::string& text);
 // The warning display: a message box once the windows exist (the IDE installs it); standard error
 // until then. Answers the previous display.
 using WarningDisplay = std::function<void(const std::string&)>;

@@ -78,6 +78,9 @@ TEST_F(BugReport, WindowShowsTheNewestLogsAsPlainTextAndCountsItsWindows) {
   EXPECT_EQ(first->open_client_button()->text(), "Open Mail Client…");
   ide::BugReportInterface* second = ide::report_bug_callback();
   EXPECT_EQ(second->windowTitle(), "Bug Report 2");
+  // Both are windows of the program, which closing the main window closes.
+  EXPECT_TRUE(ide::VarnixInterface::open_interfaces().contains(first));
+  EXPECT_TRUE(ide::VarnixInterface::open_interfaces().contains(second));
   first->close();
   second->close();
 }

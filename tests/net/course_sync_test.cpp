@@ -8,7 +8,6 @@
 #include "net/course_sync.h"
 #include "net/metadata_line.h"
 #include "net/net_test_util.h"
-#include "shell/startup.h"
 #include "net/network.h"
 #include "shell/user_warning.h"
 #include "support/apache_fixture.h"
@@ -24,7 +23,7 @@ std::string line(const std::string& plist) { return "#| varnix-plist: " + plist 
 
 struct Server {
   // Each test starts online, also when several run in one process.
-  bool online = (model::set_use_network(true), true);
+  bool online = (model::set_use_network_at_start(true), true);
   ScopedDir docroot{"docroot"};
   ScopedDir local{"local"};
   std::optional<ApacheServer> apache;

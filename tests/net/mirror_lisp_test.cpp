@@ -16,7 +16,6 @@
 #include "net/network.h"
 #include "net/progress_dialog.h"
 #include "net/tiny_server.h"
-#include "shell/startup.h"
 #include "support/apache_fixture.h"
 
 using namespace net_test;
@@ -34,7 +33,7 @@ std::string print(const std::string& form) {
 }  // namespace
 
 TEST(MirrorFromLisp, RunsAnswerNamestringsAndHttpErrorsAreSeriousConditions) {
-  model::set_use_network(true);
+  model::set_use_network_at_start(true);
   ScopedDir docroot("docroot");
   write_text(docroot.path / "varnix" / "help" / "help.html", "help");
   write_text(docroot.path / "varnix" / "courses" / "2024" / "VX1" / "plist.lisp", "()");
@@ -56,7 +55,7 @@ TEST(MirrorFromLisp, RunsAnswerNamestringsAndHttpErrorsAreSeriousConditions) {
 }
 
 TEST(MirrorFromLisp, AbortFromTheDialogEndsTheRunAtItsNextDirectory) {
-  model::set_use_network(true);
+  model::set_use_network_at_start(true);
   // Twenty directories, each listing answered after a pause, each with one file.
   std::string root_listing = "<table>";
   for (int i = 0; i < 20; ++i)

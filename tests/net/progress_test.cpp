@@ -254,6 +254,38 @@ TEST(Progress, CppCodeOfANonKillableRunStopsAtItsCheck) {
   EXPECT_FALSE(worker_alive());
 }
 
+TEST(Progress, CppWorkRunsBehindTheSameRunner) {
+  // Values: the work runs on the worker, and its user warnings reach the caller's handler.
+  std::vector<std::string> warnings;
+  model::UserWarningHandler handler([&](const std::string& t) { warnings.push_back(t); });
+  std::thread::id worker_thread;
+  const int before = ProgressDialog::created_count();
+  progress::call_with_progress({.dialog_delay = 0.1, .message = "Downloading courses…"}, [&] {
+    worker_thread = std::this_thread::get_id();
+    model::user_warn("Network error. Switching to Offline. ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  EXPECT_NE(worker_thread, std::this_thread::get_id());
+  EXPECT_EQ(warnings, std::vector<std::string>{"Network error. Switching to Offline. "});
+  EXPECT_EQ(ProgressDialog::created_count(), before + 1);
+  // A C++ exception of the work comes back as an error.
+  try {
+    progress::call_with_progress({.log_errors = false}, [] { throw std::runtime_error("Disk full. "); });
+    ADD_FAILURE() << "no error";
+  } catch (const embedded::LispError& e) {
+    EXPECT_STREQ(e.what(), "Disk full. ");
+  }
+  // Abort, from the dialog.
+  DialogWatch watch(click_abort, 20);
+  EXPECT_THROW(progress::call_with_progress({.dialog_delay = 0.1}, [] {
+    for (;;) {
+      progress::check_termination();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }), progress::RunAbortedByUser);
+  EXPECT_FALSE(worker_alive());
+}
+
 TEST(Progress, NestedRunsShowNoSecondDialogAndTheirKillableOptionLastsTheirRun) {
   EXPECT_EQ(lisp_print("(progress:call-with-progress nil"
                        "  (lambda () (list (progress::run-killablep progress::*worker-run*)"

@@ -7,7 +7,6 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/net_test_util.h"
-#include "shell/startup.h"
 #include "net/network.h"
 #include "net/sync.h"
 #include "net/tiny_server.h"
@@ -23,7 +22,7 @@ namespace {
 // A served tree below "<docroot>/varnix/" and a local target, with Apache running on the tree.
 struct Mirror {
   // Each test starts online, also when several run in one process.
-  bool online = (model::set_use_network(true), true);
+  bool online = (model::set_use_network_at_start(true), true);
   ScopedDir docroot{"docroot"};
   ScopedDir local{"target"};
   std::optional<ApacheServer> apache;
@@ -212,7 +211,7 @@ TEST(Sync, ConnectionLostInTheMiddleOfAFileStoresNothing) {
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial", true};
   });
   model::set_server_address("127.0.0.1", server.port());
-  model::set_use_network(true);
+  model::set_use_network_at_start(true);
   ScopedDir local("target");
   std::vector<std::string> warnings;
   model::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
@@ -241,7 +240,7 @@ TEST(Sync, HostileNamesInAListingAreSkipped) {
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"};
   });
   model::set_server_address("127.0.0.1", server.port());
-  model::set_use_network(true);
+  model::set_use_network_at_start(true);
   ScopedDir local("target");
   fs::path root = local.path / "root";
   model::SyncOptions o;

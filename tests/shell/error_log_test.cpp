@@ -172,12 +172,12 @@ TEST_F(ErrorLog, UnhandledErrorsOfALispThreadAreLoggedEvenWhenTheLogCannotBeWrit
 
 TEST_F(ErrorLog, StartUpStepsOpenTheLogLogUnhandledErrorsAndCollectWarnings) {
   const shell::StartupPlugins saved = shell::startup_plugins();
-  shell::startup_plugins() = {};
   shell::install_error_log_startup_plugins();
-  shell::StartupPlugins& p = shell::startup_plugins();
+  shell::StartupPlugins p = shell::startup_plugins();
+  shell::startup_plugins() = saved;
   p.log_init("VX-VARNIX PR unknown (startup)");
   const fs::path dir = utils::default_log_directory();
-  EXPECT_EQ(lisp_string("utils:*log-file-dir*"), dir.string());
+  EXPECT_EQ(fs::path(lisp_string("utils:*log-file-dir*")), dir);
   EXPECT_EQ(lisp_string("utils:*program-name-and-version*"), "VX-VARNIX PR unknown (startup)");
   EXPECT_EQ(eval_text("utils:*log-file-max-count*").value().to_integer(), 5);
 
@@ -205,7 +205,6 @@ TEST_F(ErrorLog, StartUpStepsOpenTheLogLogUnhandledErrorsAndCollectWarnings) {
   }
   EXPECT_EQ(collected, std::vector<std::string>{"Network error. Switching to Offline. "});
   fs::remove_all(dir);
-  shell::startup_plugins() = saved;
 }
 
 TEST_F(ErrorLog, ReportTextIsTheThreeNewestFilesEachCutAt20000Characters) {

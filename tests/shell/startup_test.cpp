@@ -29,9 +29,9 @@ class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
     shell::clear_startup_trace();
-    shell::startup_plugins() = shell::default_startup_plugins();
+    shell::startup_plugins() = {};
     app::plug_startup_steps();
-    model::set_use_network_at_start(true);
+    model::set_use_network(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
     p.log_init = [this, real = p.log_init](const std::string& version) {
@@ -47,7 +47,7 @@ class StartupTest : public ::testing::Test {
     };
   }
   ~StartupTest() override {
-    shell::startup_plugins() = shell::default_startup_plugins();
+    shell::startup_plugins() = {};
     shell::set_message_presenter(nullptr);
     embedded::eval_text("(setf (fdefinition 'init-with-patches) *saved-init-with-patches*)", "MODEL");
   }
@@ -103,6 +103,13 @@ TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   EXPECT_TRUE(version_checked);
   EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
   EXPECT_TRUE(r.warnings.empty());
+  // The server root was mirrored, but for the courses and the version marker.
+  auto local = [](const char* p) { return model::local_sync_path(model::Path::relative(p)).to_local(); };
+  EXPECT_TRUE(std::filesystem::exists(local("help/help.html")));
+  EXPECT_TRUE(std::filesystem::is_directory(local("patches/")));
+  // (The current course is mirrored on its own later; the root mirror leaves the course tree alone.)
+  EXPECT_FALSE(std::filesystem::exists(local("courses/2025/")));
+  EXPECT_FALSE(std::filesystem::exists(local("minimal-version.txt")));
 }
 
 TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
@@ -112,15 +119,16 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
   };
   for (Case c : {Case{"206\n", true}, Case{"207", false}}) {
     SCOPED_TRACE(c.minimal);
-    model::set_use_network_at_start(true);
+    model::set_use_network(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
-    std::filesystem::create_directories(docroot / "varnix");
+    std::filesystem::create_directories(docroot / "varnix/patches");
     std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
     std::filesystem::permissions(home_.root(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     testing_support::ApacheServer server(docroot);
     model::set_server_address("127.0.0.1", server.port());
     window_warnings.clear();
-    ASSERT_TRUE(shell::main({}).completed);
+    shell::StartupResult r = shell::main({});
+    ASSERT_TRUE(r.completed) << r.error << " / " << ::testing::PrintToString(shell::startup_trace()) << ::testing::PrintToString(messages);
     EXPECT_EQ(model::network_used_p(), c.online);
     if (c.online) EXPECT_TRUE(window_warnings.empty());
     else EXPECT_EQ(window_warnings, std::vector<std::string>{"Old version of program. Newest files not downloaded. "});
@@ -255,6 +263,15 @@ TEST_F(StartupTest, UnrecoverableErrorEndsTheProgram) {
       ::testing::ExitedWithCode(1), "An urecoverable error occured. VX Varnix will now quit. \nPlease consult your tutor.");
 }
 
+TEST_F(StartupTest, AMissingUserDirectoryOfTheUsersChoiceIsReportedAndForgotten) {
+  std::vector<std::string> warnings;
+  model::UserWarningHandler collect([&warnings](const std::string& text) { warnings.push_back(text); });
+  model::TargSyncRootDoesNotExist missing(model::Path::local("/media/usb/VX Varnix/"));
+  EXPECT_TRUE(app::targ_sync_root_does_not_exist_handler(missing)) << "the restart is taken";
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "User file directory not found in location \"/media/usb/\". Switching to the default location."});
+}
+
 // Last: the debug root cannot be switched back within a process.
 TEST_F(StartupTest, TheDebugRootReplacesTheServerRoot) {
   model::set_server_address("127.0.0.1", 8123);
@@ -295,6 +312,8 @@ class ThrowingObject : public QObject {
 // An exception escaping a GUI callback is reported, abandons that callback and nothing else.
 TEST(UnhandledErrors, AFailingGuiCallbackLeavesTheProgramRunning) {
   shell_testing::ScopedHome home;
+  shell::startup_plugins() = {};
+  app::plug_startup_steps();  // as the program has them: unhandled errors go to the error log
   std::vector<std::string> messages;
   shell::set_message_presenter([&](shell::MessageKind, const std::string& text) { messages.push_back(text); });
   ThrowingObject object;

@@ -2,7 +2,10 @@
 // function and generic function, all evaluated the way student code is (bytecode compiler).
 // Prints one line per case: name, calls, milliseconds, nanoseconds per call.
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "language/embedded/boundary.h"
@@ -19,12 +22,21 @@ void eval_or_die(const std::string& text, const char* package = "VX-BENCH") {
   }
 }
 
-void measure(const char* label, const char* form, long calls) {
-  eval_or_die(form);  // warm up
+double run_ms(const char* form) {
   auto start = std::chrono::steady_clock::now();
   eval_or_die(form);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-44s %9ld calls %9.1f ms %8.0f ns/call\n", label, calls, ms, ms * 1e6 / calls);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of several runs after a warm-up, printed; returns it.
+double measure(const char* label, const char* form, long calls, int runs = 5) {
+  eval_or_die(form);  // warm up
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(run_ms(form));
+  std::sort(times.begin(), times.end());
+  double ms = times[times.size() / 2];
+  std::printf("%-52s %9ld calls %9.1f ms %8.0f ns/call\n", label, calls, ms, ms * 1e6 / calls);
+  return ms;
 }
 
 }  // namespace
@@ -52,6 +64,32 @@ int main(int argc, char** argv) {
   measure("generic function (defmethod)", "(dotimes (i 100000) (lisp-area i))", loop_calls);
   measure("message (defvxmethod)", "(dotimes (i 100000) (vx-area i))", loop_calls);
   eval_or_die("(trace-fun #'vx-fib)");
-  measure("taught recursion traced, fib 20 (lines dropped)", "(vx-fib 20)", fib_calls);
+  measure("taught recursion traced, fib 20 (lines dropped)", "(vx-fib 20)", fib_calls, 3);
+
+  // Tracing switched off again must cost what never tracing costs: the same function, defined
+  // twice, one of them traced and untraced.
+  eval_or_die("(defvxfun never-traced (n) (if (< n 2) n (+ (never-traced (- n 1)) (never-traced (- n 2)))))");
+  eval_or_die("(defvxfun was-traced (n) (if (< n 2) n (+ (was-traced (- n 1)) (was-traced (- n 2)))))");
+  eval_or_die("(progn (trace-fun #'was-traced) (was-traced 3) (untrace-fun #'was-traced))");
+  double never = 0, was = 0;
+  for (int round = 0; round < 3; ++round) {  // interleaved, so drift hits both alike
+    never += measure("taught recursion never traced, fib 20", "(never-traced 20)", fib_calls);
+    was += measure("taught recursion traced then untraced, fib 20", "(was-traced 20)", fib_calls);
+  }
+  std::printf("ratio traced-then-untraced / never traced: %.3f\n", was / never);
+
+  // A message called on an instance of a taught class against a plain taught function call.
+  eval_or_die("(defvxclass bench-circle () ((r :initarg :r :vx-reader bench-radius)))");
+  eval_or_die("(defvxmethod bench-area ((c bench-circle)) 1)");
+  eval_or_die("(defvxfun bench-plain (c) 1)");
+  eval_or_die("(defvar *circle* (make-instance 'bench-circle :r 2))");
+  double message = measure("message on a class instance (defvxmethod)",
+                           "(dotimes (i 100000) (bench-area *circle*))", loop_calls);
+  double plain = measure("plain taught function, same argument (defvxfun)",
+                         "(dotimes (i 100000) (bench-plain *circle*))", loop_calls);
+  double reader = measure("slot reader of a taught class (accessor method)",
+                          "(dotimes (i 100000) (bench-radius *circle*))", loop_calls);
+  std::printf("ratio message / plain function: %.3f; slot reader / plain function: %.3f\n", message / plain,
+              reader / plain);
   return 0;
 }

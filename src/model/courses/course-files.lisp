@@ -16,8 +16,8 @@
             file-struct-depends-on file-struct-loadp
             *default-file-sort-order* *course-plists*)
           "MODEL")
-  (export '(utils::plistp utils::read-data-from-string utils::current-academic-year
-            utils::academic-year-of-time)
+  (export '(utils::plistp utils::read-data-from-string utils::academic-year-of-time
+            utils::current-academic-year)
           "UTILS"))
 
 ;;; ------------------------------------------------------------------------------------------
@@ -108,7 +108,9 @@ or NIL and NIL when the text holds no complete, acceptable expression."
    (depends-on :initarg :depends-on :initform :previous :accessor fm-depends-on))
   (:documentation "Course, lecture, language and dependencies of a course file."))
 
-(defstruct file-struct pathname usedp depends-on loadp)
+(defstruct file-struct
+  "A source file of a course as a node of the dependency graph."
+  pathname usedp depends-on loadp)
 
 (defun make-file-metadata (&key year course lecture language-name loadp (depends-on :previous))
   (make-instance 'file-metadata :year year :course course :lecture lecture
@@ -117,7 +119,9 @@ or NIL and NIL when the text holds no complete, acceptable expression."
 (defun copy-file-metadata (metadata)
   (make-file-metadata :year (fm-year metadata) :course (fm-course metadata)
                       :lecture (fm-lecture metadata) :language-name (fm-language-name metadata)
-                      :loadp (fm-loadp metadata) :depends-on (copy-list (fm-depends-on metadata))))
+                      :loadp (fm-loadp metadata)
+                      :depends-on (let ((depends-on (fm-depends-on metadata)))
+                                    (if (listp depends-on) (copy-list depends-on) depends-on))))
 
 (defun file-metadata-as-plist (metadata)
   (let ((depends-on (fm-depends-on metadata)))
@@ -299,7 +303,8 @@ first occurrence of old; the second value tells whether any pair applied."
 
 (defun %plist-entry-ok-p (key value)
   (case key
-    ((:start-time :next-course-year) (integerp value))
+    (:start-time (integerp value))
+    (:next-course-year (%valid-year-p value))
     (:next-course (%valid-course-name-p value))
     (:last-lecture (%valid-lecture-p value))
     (:lecture-names (and (listp value) (ignore-errors (list-length value))
@@ -317,6 +322,13 @@ first occurrence of old; the second value tells whether any pair applied."
         if (%plist-entry-ok-p key value) nconc (list key value)
         else do (%log "Ignoring ~s ~s in ~a." key value where)))
 
+(defun %report-damaged-plist (format-control name)
+  ;; A damaged plist.lisp is the course author's fault and worth a report: it goes to the error log
+  ;; (once per course and run, as the property list is cached) as well as to standard error.
+  (%log format-control name)
+  (utils::%log-error-quietly
+   (make-condition 'simple-error :format-control format-control :format-arguments (list name))))
+
 (defun %read-course-plist-file (path)
   (let* ((name (namestring path))
          (start (handler-case (funcall '%read-text-file name nil)
@@ -326,10 +338,10 @@ first occurrence of old; the second value tells whether any pair applied."
                                        (second start)))))
     (multiple-value-bind (plist ok) (utils::read-data-from-string (or text ""))
       (cond ((not ok)
-             (%log "~a does not hold a readable property list; the course has none." name)
+             (%report-damaged-plist "~a does not hold a readable property list; the course has none. " name)
              nil)
             ((not (utils::plistp plist))
-             (%log "~a does not hold a property list; the course has none." name)
+             (%report-damaged-plist "~a does not hold a property list; the course has none. " name)
              nil)
             (t (%clean-course-plist plist name))))))
 
@@ -410,12 +422,22 @@ first occurrence of old; the second value tells whether any pair applied."
     (or (position-if (lambda (pattern) (%wildcard-match-p pattern name)) sort-order) 100)))
 
 (defun course-comparator (course-name course-year sort-order)
+  ;; Each file's rank and name are computed once per comparator, not at every comparison.
+  (let ((known (make-hash-table :test 'eq)))
+    (flet ((rank-and-name (pair)
+             (let ((path (car pair)))
+               (or (gethash path known)
+                   (setf (gethash path known)
+                         (cons (%file-rank path sort-order) (%text-file-name path)))))))
+      (%course-comparator course-name course-year #'rank-and-name))))
+
+(defun %course-comparator (course-name course-year rank-and-name)
   (flet ((by-name (a b)
-           (let ((ra (%file-rank (car a) sort-order))
-                 (rb (%file-rank (car b) sort-order)))
-             (cond ((< ra rb) t)
-                   ((> ra rb) nil)
-                   (t (and (string< (%text-file-name (car a)) (%text-file-name (car b))) t))))))
+           (destructuring-bind (ra . na) (funcall rank-and-name a)
+             (destructuring-bind (rb . nb) (funcall rank-and-name b)
+               (cond ((< ra rb) t)
+                     ((> ra rb) nil)
+                     (t (and (string< na nb) t)))))))
     (lambda (a b)
       (let ((a-in (%belongs-p (cdr a) course-name course-year))
             (b-in (%belongs-p (cdr b) course-name course-year)))

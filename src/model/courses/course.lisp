@@ -33,24 +33,22 @@
 (defvar *course-synced-subdirectories* '("library/" "src/")
   "Subdirectories of a course directory mirrored with every course load.")
 
-(defvar *course-mirror-function* nil
-  "The mirror of the course server, once it is installed: a function of a relative directory
-namestring (\"courses/2025/\") and the keywords :DEPTH and :DELETE-SPARE-P that makes the local
-mirror of that directory current. NIL: nothing is fetched and the local mirror is used as it is.")
+(defvar *course-mirror-function* '%mirror-with-sync
+  "The mirror of the course server: a function of a relative directory namestring
+(\"courses/2025/\") and the keywords :DEPTH and :DELETE-SPARE-P that makes the local mirror of that
+directory current. NIL: nothing is fetched and the local mirror is used as it is (tests, tools).")
 
-(defvar *course-progress-function* nil
-  "Runs a long course operation behind the progress dialog once the progress runner is installed: a
-function of a message and a thunk returning the thunk's values. NIL: the thunk is called directly.")
+(defvar *course-progress-function* '%call-with-course-progress
+  "Runs a long course operation behind the progress dialog: a function of a message and a thunk
+returning the thunk's values. NIL: the thunk is called directly.")
 
 ;;; Roots of the places. Tests (and tools) may set the overrides to plain directories; otherwise
 ;;; the shell's path operations are used.
 (defvar *local-sync-root* nil "Directory namestring used instead of LOCAL-SYNC-PATH when set.")
 (defvar *local-student-root* nil "Directory namestring used instead of LOCAL-STUDENT-PATH when set.")
 (defvar *app-data-root* nil "Directory namestring used instead of APP-DATA-PATH when set.")
-(defvar *remote-root* nil "Server root text (\"http://host:port/varnix/\") used instead of REMOTE-SYNC-PATH when set.")
-
-;;; Stand-in store for the four course preferences until the preference store is installed.
-(defvar *course-preference-values* (make-hash-table :test 'equal))
+(defvar *remote-root-override* nil
+  "Server root text (\"http://host:port/varnix/\") used instead of REMOTE-SYNC-PATH when set.")
 
 (defvar *%course-chain* nil
   "Courses, as (year name) keys, whose successors or dependency courses are being made: stops cycles.")
@@ -103,11 +101,10 @@ numeric start time has not started."
 ;;; Preferences ("MODEL" "Course"): "Year", "Name", "Current Lecture", "Freezed".
 
 (defun %course-preference (key default)
-  (multiple-value-bind (value found) (gethash key *course-preference-values*)
-    (if found value default)))
+  (user-preference-with-default '("MODEL" "Course") key :default default))
 
 (defun %set-course-preference (key value)
-  (setf (gethash key *course-preference-values*) value))
+  (setf (user-preference-with-default '("MODEL" "Course") key) value))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Academic year
@@ -118,11 +115,9 @@ numeric start time has not started."
     (declare (ignore second minute hour day))
     (if (>= month 9) year (1- year))))
 
-(defun utils::current-academic-year ()
-  (utils::academic-year-of-time (get-universal-time)))
-
+;; UTILS:CURRENT-ACADEMIC-YEAR itself is the shell's (the same rule on the program's clock).
 (defun current-academic-year ()
-  (utils::current-academic-year))
+  (funcall 'utils::current-academic-year))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; The course record
@@ -150,8 +145,8 @@ numeric start time has not started."
   (:documentation "One run of a taught subject in one academic year."))
 
 (defmethod print-object ((course course) stream)
-  (print-unreadable-object (course stream :type t :identity nil)
-    (format stream "~a/~a" (course-year course) (course-name course))))
+  (print-unreadable-object (course stream)
+    (format stream "~a ~a/~a" (class-name (class-of course)) (course-year course) (course-name course))))
 
 (defgeneric course-init-from-args (course &key name year lecture freezedp &allow-other-keys))
 (defgeneric course-init-from-prefs (course))
@@ -179,9 +174,7 @@ numeric start time has not started."
 (defgeneric course-load (course)
   (:documentation "The whole load of a course: mirroring, namespaces, libraries, sources."))
 
-(defmethod course-load ((course course))
-  ;; The loader of course files specialises this; until then a course is made but not loaded.
-  course)
+;; Its method is the loader's (loading.lisp).
 
 (defun %set-course-values (course year name lecture freezedp)
   (setf (slot-value course 'course-year) year
@@ -282,9 +275,6 @@ numeric start time has not started."
 (defvar *per-course-classes* (make-hash-table :test 'eq)
   "The classes made for courses, by class name.")
 
-(defvar *%system-packages* (list-all-packages)
-  "Packages of the program and of the embedded system: never deleted as a course's package.")
-
 (defun %per-course-class (name)
   "The class named by the course name in MODEL, made on first use. NIL when the name would clash
 with a class or symbol that is not a course's own."
@@ -328,7 +318,10 @@ with a class or symbol that is not a course's own."
 (defmethod make-dependency-courses ((course course))
   (loop for entry in (getf (course-plist course) :dependency-courses)
         for key = (list (getf entry :year) (getf entry :name))
-        if (member key *%course-chain* :test #'equalp)
+        if (not (and (%valid-year-p (first key)) (%valid-course-name-p (second key))))
+          do (%log "Ignoring dependency course ~s of course ~a/~a: it needs a year and a course name."
+                   entry (course-year course) (course-name course))
+        else if (member key *%course-chain* :test #'equalp)
           do (%log "Course ~a/~a depends on itself; the cycle is cut." (first key) (second key))
         else collect (make-dependency-course entry)))
 
@@ -403,7 +396,7 @@ with a class or symbol that is not a course's own."
 (defun %remote-path (relative)
   "The server's place of a relative path: a namestring below the server root."
   (let ((text (namestring relative)))
-    (cond (*remote-root* (concatenate 'string *remote-root* text))
+    (cond (*remote-root-override* (concatenate 'string *remote-root-override* text))
           ((fboundp 'remote-sync-path) (funcall 'remote-sync-path text))
           (t (error "The course server root is not known yet. ")))))
 
@@ -433,6 +426,15 @@ with a class or symbol that is not a course's own."
 (defmethod course-student-remote-path ((course course) &optional (path ""))
   (course-remote-path course (merge-pathnames (%relative path) (pathname "student/"))))
 
+(defun %mirror-with-sync (relative &key depth delete-spare-p)
+  "SYNC of a relative directory of the server root into the local mirror. A failure (the server
+no longer has the directory, a reply that does not parse) leaves the last mirrored copy in use."
+  (when (fboundp '%mirror-directory)
+    (handler-case (funcall '%mirror-directory relative depth delete-spare-p)
+      (error (condition)
+        (%log "Could not mirror ~a (~a); using the local copy." relative condition)
+        nil))))
+
 (defun %mirror (relative &key (depth 1) (delete-spare-p t))
   "Makes the local mirror of a relative server directory current, when a mirror is installed."
   (when *course-mirror-function*
@@ -442,7 +444,8 @@ with a class or symbol that is not a course's own."
 ;;; Years and course lists
 
 (defun %year-from-directory-name (name)
-  (if (and (plusp (length name)) (<= (length name) 4) (every #'digit-char-p name))
+  (if (and (plusp (length name)) (<= (length name) 4) (every #'digit-char-p name)
+           (%valid-year-p (parse-integer name)))
       (parse-integer name)
       (progn (%log "Ignoring directory ~s under courses/: not a year." name) nil)))
 
@@ -524,6 +527,10 @@ becomes current and only then is loaded, so that everything loading evaluates se
   (let ((class (find-class 'vx-warning nil)))
     (when (and class (typep condition class))
       (muffle-warning condition))))
+
+(defun %call-with-course-progress (message thunk)
+  ;; An error ends the run and is written to the error log by the progress machinery.
+  (progress::call-with-progress (list :message message :handler-hook 'utils::log-error-to-file) thunk))
 
 (defun make-new-course (&key name year lecture)
   "Makes the new current course behind the progress dialog. Returns the course and the file to

@@ -6,6 +6,12 @@
 
 #include "courses/course_files_io.h"
 #include "language/embedded/boundary.h"
+#include "courses/library_signatures.h"
+#include "net/course_sync.h"
+#include "net/mirror_bindings.h"
+#include "net/sync.h"
+#include "shell/paths.h"
+#include "shell/preferences_accessors.h"
 
 namespace courses {
 namespace {
@@ -18,6 +24,28 @@ using embedded::Value;
 }
 
 std::string arg_text(const std::vector<Value>& args, std::size_t i) { return args.at(i).to_utf8(); }
+
+std::vector<Value> list_items(Value list) {
+  std::vector<Value> items;
+  while (list.is_cons()) {
+    items.push_back(embedded::call_or_throw("COMMON-LISP", "CAR", {list}));
+    list = embedded::call_or_throw("COMMON-LISP", "CDR", {list});
+  }
+  return items;
+}
+
+Value path_list(const std::vector<std::filesystem::path>& paths) {
+  std::vector<Value> items;
+  for (const auto& p : paths) items.push_back(embedded::make_string(p.string()));
+  return embedded::make_list(items);
+}
+
+// The keyword arguments after the fixed ones: (:KEY value ...).
+Value keyword_argument(const std::vector<Value>& args, std::size_t first, const char* name) {
+  for (std::size_t i = first; i + 1 < args.size(); i += 2)
+    if (args[i].is_symbol() && args[i].to_utf8() == name) return args[i + 1];
+  return embedded::nil();
+}
 
 }  // namespace
 
@@ -56,6 +84,51 @@ void install_lisp_bindings() {
       throw_file_error(path, e.what());
     }
     return embedded::t();
+  });
+  // SYNC of a relative directory of the server root into the local mirror (depth, spare deletion).
+  embedded::define_function("MODEL", "%MIRROR-DIRECTORY", [](const std::vector<Value>& args) {
+    model::SyncOptions options;
+    if (args.size() > 1 && args[1].is_integer()) options.depth = static_cast<int>(args[1].to_integer());
+    options.delete_spare_p = args.size() > 2 && !args[2].is_nil();
+    model::sync(model::Path::relative(arg_text(args, 0)), options);
+    return embedded::nil();
+  });
+  // The mirror runs of a course load: a directory of the course tree with its file types, spare
+  // deletion and if-exists policy; answers the files written.
+  embedded::define_function("MODEL", "%MIRROR-COURSE-DIRECTORY", [](const std::vector<Value>& args) {
+    model::SyncOptions options;
+    const Value types = keyword_argument(args, 1, "TYPES");
+    if (!types.is_nil()) {
+      std::vector<std::string> list;
+      for (const Value& t : list_items(types)) list.push_back(t.to_utf8());
+      options.types = list;
+    }
+    options.delete_spare_p = !keyword_argument(args, 1, "DELETE-SPARE-P").is_nil();
+    const Value if_exists = keyword_argument(args, 1, "IF-EXISTS");
+    if (!if_exists.is_nil() && if_exists.to_utf8() == "DELETE-OR-NEW-NAME")
+      options.if_file_exists = model::IfExistsPolicy::delete_or_new_name;
+    const model::Path relative = model::Path::relative(arg_text(args, 0));
+    return net::run_mirror([&] { return model::sync(relative, options); });
+  });
+  embedded::define_function("MODEL", "%DOWNLOAD-STUDENT-FILES", [](const std::vector<Value>& args) {
+    model::StudentFilesCourse course;
+    course.name = arg_text(args, 0);
+    course.year = args.at(1).to_integer();
+    if (args.size() > 2 && args[2].is_integer()) course.current_lecture = args[2].to_integer();
+    auto places = model::default_student_files_places(course, []() -> std::optional<model::Path> {
+      const utils::LispData chosen = prefs::local_usr_dir();
+      if (chosen.is_string()) return model::Path::local(chosen.text(), true);
+      return std::nullopt;
+    });
+    return net::run_mirror([&] {
+      return model::download_student_files(course, places,
+                                           [](const model::TargSyncRootDoesNotExist&) { return true; });
+    });
+  });
+  // NIL when the compiled library may be loaded, else why not.
+  embedded::define_function("MODEL", "%LIBRARY-SIGNATURE-PROBLEM", [](const std::vector<Value>& args) {
+    auto problem = model::library_signature_problem(arg_text(args, 0));
+    return problem ? embedded::make_string(*problem) : embedded::nil();
   });
   embedded::define_function("MODEL", "%VALID-PATH-COMPONENT-P", [](const std::vector<Value>& args) {
     return embedded::make_bool(args.at(0).is_string() && valid_path_component(args[0].to_utf8()));

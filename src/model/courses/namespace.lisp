@@ -36,14 +36,21 @@ subsystem keeps about the package's symbols.")
   "(symbol . function) pairs: before a course's packages are made, each symbol is set to the
 value of its function, so tables that course libraries fill start empty at each load.")
 
+(defun register-course-table (symbol initial-value-function)
+  "Resets the global SYMBOL to the value of INITIAL-VALUE-FUNCTION at each course load."
+  (setf *course-load-resets*
+        (cons (cons symbol initial-value-function)
+              (remove symbol *course-load-resets* :key #'car)))
+  symbol)
+
 (defmacro define-course-table (name initial-value &optional documentation)
   "Defines a global that course libraries fill; it is reset to INITIAL-VALUE at each course load."
   `(progn
      (defvar ,name ,initial-value ,@(and documentation (list documentation)))
-     (setf *course-load-resets*
-           (cons (cons ',name (lambda () ,initial-value))
-                 (remove ',name *course-load-resets* :key #'car)))
-     ',name))
+     (register-course-table ',name (lambda () ,initial-value))))
+
+;; Tables of earlier modules that course libraries fill with course symbols.
+(register-course-table '*built-in-classes-translations* (lambda () '()))
 
 (defun reset-course-tables ()
   (loop for (symbol . initial) in *course-load-resets*
@@ -59,19 +66,18 @@ value of its function, so tables that course libraries fill start empty at each 
 
 ;;; Tearing a package down
 
-(defvar *system-property-indicators* nil)
-
-(defun %system-property-indicators ()
-  ;; Definitions the embedded system keeps outside the symbol (symbol macros, setf expanders,
-  ;; types, structures) are system properties keyed by internal symbols.
-  (or *system-property-indicators*
-      (setf *system-property-indicators*
-            (let ((indicators '()))
-              (dolist (name '("SI" "EXT" "CLOS" "C" "COMMON-LISP"))
-                (let ((package (find-package name)))
-                  (when package
-                    (do-symbols (s package) (pushnew s indicators)))))
-              indicators))))
+(defparameter +system-property-indicators+
+  ;; Definitions the embedded system keeps outside the symbol, as system properties keyed by
+  ;; these indicators: symbol macros, setf expanders, types, structures, compiler macros.
+  (loop for (package name) in '(("SI" "SYMBOL-MACRO") ("SI" "SETF-METHOD") ("SI" "SETF-UPDATE-FN")
+                                ("SI" "SETF-LAMBDA") ("SI" "DEFTYPE-DEFINITION") ("SI" "DEFTYPE-FORM")
+                                ("SI" "DEFSTRUCT-FORM") ("SI" "IS-A-STRUCTURE")
+                                ("SI" "STRUCTURE-CONSTRUCTORS") ("SI" "STRUCTURE-INCLUDE")
+                                ("SI" "STRUCTURE-NAMED") ("SI" "STRUCTURE-OFFSET") ("SI" "STRUCTURE-TYPE")
+                                ("SI" "STRUCTURE-PRINT-FUNCTION") ("SI" "STRUCTURE-SLOT-DESCRIPTIONS")
+                                ("COMMON-LISP" "COMPILER-MACRO"))
+        for symbol = (and (find-package package) (find-symbol name package))
+        when symbol collect symbol))
 
 (defun %remove-methods-on-class (class)
   "Removes every method specialised on CLASS from every generic function, built-in ones included."
@@ -102,11 +108,12 @@ value of its function, so tables that course libraries fill start empty at each 
     (when class
       (%forget-class class)
       (setf (find-class symbol) nil)))
-  (when (boundp symbol) (makunbound symbol))
+  ;; A constant keeps its value: it cannot be unbound, and the symbol goes with the package.
+  (when (and (boundp symbol) (not (constantp symbol))) (makunbound symbol))
   (setf (symbol-plist symbol) nil)
-  (dolist (indicator (%system-property-indicators))
-    (when (nth-value 1 (si:get-sysprop symbol indicator))
-      (si:rem-sysprop symbol indicator)))
+  (dolist (indicator +system-property-indicators+)
+    (si:rem-sysprop symbol indicator))
+  (ignore-errors (si:clear-compiler-properties symbol))
   (dolist (pool ext:*documentation-pool*)
     (when (hash-table-p pool) (remhash symbol pool))))
 
@@ -157,6 +164,7 @@ value of its function, so tables that course libraries fill start empty at each 
 (defun make-course-packages (course)
   "Makes empty packages for COURSE and, first, for all its dependency courses."
   (reset-course-tables)
+  (reset-precompiler-extensions)
   (labels ((make (c)
              (mapc #'make (course-dependency-courses c))
              (%make-course-package c)))

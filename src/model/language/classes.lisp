@@ -32,6 +32,11 @@
 (defclass vx-object () ()
   (:documentation "The root of a course's classes of taught objects."))
 
+;; Taught objects print with their class as the student names it, not with the host's package.
+(defmethod print-object ((object vx-object) stream)
+  (print-unreadable-object (object stream :identity t)
+    (princ (class-name (class-of object)) stream)))
+
 (defgeneric course-vx-class-precedence-list (course class)
   (:method (course class)
     (declare (ignore course))

@@ -108,9 +108,12 @@ exceeds the extension limit. Returns true when it did."
         t))))
 
 (defun %stack-overflow-handler (condition)
-  ;; The overflow's CONTINUE restart resumes the computation where it overflowed.
+  ;; The overflow's CONTINUE restart resumes the computation where it overflowed. Only the C
+  ;; stack is grown: the other stacks are made large at boot so that it overflows first.
   (let ((restart (find-restart 'continue condition)))
-    (when (and restart (try-extend-stack))
+    (when (and restart
+               (eq (ext:stack-overflow-type condition) 'ext:c-stack)
+               (try-extend-stack))
       (invoke-restart restart))))
 
 (defun %translation-handler (condition)

@@ -173,7 +173,7 @@ and whether other keys are allowed."
         (when method-allow (setf allow t))))
     (values keys allow)))
 
-(defun %wrong-argument-count (function arguments)
+(defun %vx-wrong-argument-count (function arguments)
   (let ((function (%reported-function function)))
     (if (typep function 'language::anonymous-function)
         (vx-error "Anonymous function with lambda-list ~s called with wrong number of arguments. Arguments: ~:[()~;~:*~s~]. "
@@ -193,7 +193,7 @@ and whether other keys are allowed."
       (lambda (arguments)
         (let ((count (length arguments)))
           (when (or (< count required) (and (not rest) (eq keys :none) (> count positional)))
-            (%wrong-argument-count function arguments))
+            (%vx-wrong-argument-count function arguments))
           (when (listp keys)
             (let ((key-arguments (nthcdr positional arguments)))
               (when (oddp (length key-arguments))

@@ -119,7 +119,8 @@ int IntervalScanner::block_comment_end(int start) const {
 
 int IntervalScanner::skip(int start) {
   const int n = length();
-  std::vector<int> visited;
+  std::vector<int>& visited = visited_;
+  visited.clear();
   int i = start;
   int result;
   for (;;) {

@@ -55,6 +55,7 @@ class IntervalScanner {
   std::u32string text_;
   std::vector<int> skips_;
   std::vector<Datum> datums_;
+  std::vector<int> visited_;  // scratch of skip()
 };
 
 // UTF-8 to code points; invalid sequences become U+FFFD, one per byte.

@@ -60,7 +60,7 @@
             ((eq object middle-marker) (%make-entry start :in-the-middle-error))
             (t (%make-entry start :valid :right end :expression object :expression-p t))))))
 
-;;; The structural scanner of the minimal syntax
+;;; Which scan: the host's scanner for the minimal syntax, the reader for any other
 
 (defun %minimal-syntax-p (readtable)
   "Whether READTABLE reads like *MINIMAL-READTABLE* in every respect the scanner relies on."
@@ -95,7 +95,7 @@
         finally (return n)))
 
 (defun %host-entries (text step)
-  "Entries from the host's scanner; entries it is not sure about, and invalid ones (whose
+  "Entries from the host's scanner; entries it is not sure about, and unreadable ones (whose
 condition callers need), are read by the reader."
   (let ((code (ecase step (:line 0) (:character 1) (:expression 2)))
         (n (length text))
@@ -105,9 +105,13 @@ condition callers need), are read by the reader."
           do (let ((flat (funcall '%host-scan-intervals text code start))
                    (next n))
                (loop for (left kind right datum uncertain) on flat by (lambda (l) (nthcdr 5 l))
-                     do (let ((entry (if (and (eql kind 0) (eql uncertain 0))
-                                         (%make-entry left :valid :right right :datum datum)
-                                         (%read-entry text left))))
+                     do (let ((entry (cond ((eql uncertain 1) (%read-entry text left))
+                                           ((eql kind 0) (%make-entry left :valid :right right
+                                                                           :datum datum))
+                                           ((eql kind 1) (%make-entry left :eof-error))
+                                           ((eql kind 2) (%make-entry left :in-the-middle-error))
+                                           ;; The reader's own condition is what callers report.
+                                           (t (%read-entry text left)))))
                           (push entry entries)
                           ;; Reading by expression resumes where the reader says.
                           (when (and (eq step :expression) (eql uncertain 1))

@@ -35,8 +35,13 @@ const char* kCourseDefinitions = R"((progn
   (defun (setf vx1::radius) (v s) (setf (slot-value s 'r) v))
   (defmacro vx1::m (x) x)
   (define-symbol-macro vx1::sm 42)
+  (defstruct vx1::point vx1::x)
+  (deftype vx1::small () '(integer 0 9))
+  (defsetf vx1::front vx1::set-front)
   (defvar vx1::*counter* 0 "A counter.")
   (setf (get 'vx1::f 'vx1::note) "noted")
+  (defparameter *old-system-definitions*
+    (list (find-symbol "SMALL" "VX1") (find-symbol "FRONT" "VX1") (find-symbol "POINT" "VX1")))
   (defparameter *old* (list (find-symbol "F" "VX1") (find-class 'vx1::shape) (find-class 'vx1::circle)
                             (find-symbol "AREA" "VX1") (find-symbol "SM" "VX1") (find-symbol "*COUNTER*" "VX1")
                             (find-symbol "M" "VX1") (find-symbol "RADIUS" "VX1")))
@@ -45,6 +50,10 @@ const char* kCourseDefinitions = R"((progn
 
 TEST_F(CourseNamespace, ReloadTearsDownEverythingTheOldCourseDefined) {
   ASSERT_EQ(run(kCourseDefinitions), "(2 3 7 \"#<shape>\")");
+  ASSERT_EQ(run("(destructuring-bind (small front point) *old-system-definitions*"
+                "  (list (typep 1 small) (not (null (si:get-sysprop front 'si:setf-method)))"
+                "        (not (null (find-class point nil)))))"),
+            "(T T T)");
   ASSERT_EQ(run("(progn (model::make-course-packages *course*) t)"), "T");
   EXPECT_EQ(run(R"((destructuring-bind (f shape circle area sm counter m radius) *old*
    (let ((*print-pretty* nil)) (prin1-to-string (list
@@ -67,12 +76,28 @@ TEST_F(CourseNamespace, ReloadTearsDownEverythingTheOldCourseDefined) {
       ;; symbol properties, values, symbol macros, documentation
       (symbol-plist f) (boundp counter) (nth-value 1 (macroexpand-1 sm))
       (documentation counter 'variable)
+      ;; types, setf expanders and structures
+      (destructuring-bind (small front point) *old-system-definitions*
+        (list (ignore-errors (typep 1 small)) (si:get-sysprop front 'si:setf-method)
+              (find-class point nil) (si:get-sysprop point 'si::is-a-structure)))
       ;; the new package is empty apart from what LANGUAGE offers
       (find-symbol "F" "VX1") (symbol-package f)
       (package-use-list (find-package "VX1")))))))"),
-            "(NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL (#<\"LANGUAGE\" package>))");
+            "(NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL NIL (NIL NIL NIL NIL) NIL NIL (#<\"LANGUAGE\" package>))");
   // Instances made before the reload no longer find the course's methods.
   EXPECT_EQ(run("(length (clos:specializer-direct-methods (second *old*)))"), "0");
+}
+
+// The same operations on the real course record: its main language and its package.
+TEST_F(CourseNamespace, TheCourseRecordHasItsMainLanguageAndPackage) {
+  EXPECT_EQ(run("(let ((course (model::make-course :name \"VXREAL\" :year 2024 :lecture 1 :freezedp t)))"
+                "  (model::make-course-packages course)"
+                "  (list (model::language-name (model::course-language course))"
+                "        (package-name (model::course-package course))"
+                "        (model::with-course-package course (prin1-to-string (model::vx-read-from-string \"(nil t x)\")))"
+                "        (progn (model::course-add-language course \"Mini\" #'identity)"
+                "               (mapcar #'model::language-name (model::course-languages course)))))"),
+            "(\"VXREAL\" \"VXREAL\" \"(NIL T X)\" (\"VXREAL\" \"Mini\"))");
 }
 
 TEST_F(CourseNamespace, SlotWritersGoWithTheirLastClass) {
@@ -118,9 +143,10 @@ TEST_F(CourseNamespace, DependencyCoursesGetPackagesFirstAndTablesStartEmpty) {
             "((T T T) NIL (\"LANGUAGE\"))");
   EXPECT_EQ(run("(progn (model::define-course-table *hooks-for-test* (list :initial))"
                 "  (push :from-library *hooks-for-test*)"
+                "  (push (cons (intern \"NUMBER\" \"VX1\") 'number) model::*built-in-classes-translations*)"
                 "  (model::make-course-packages *course*)"
-                "  *hooks-for-test*)"),
-            "(:INITIAL)");
+                "  (list *hooks-for-test* model::*built-in-classes-translations*))"),
+            "((:INITIAL) NIL)");
 }
 
 TEST_F(CourseNamespace, CourseCodeSeesOnlyTheLanguageModule) {

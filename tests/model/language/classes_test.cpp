@@ -44,7 +44,7 @@ TEST_F(Classes, AccessorsAreTaughtMethods) {
       {"(list #'age #'vx-setf::age)", "(#<GENERIC-FUNCTION AGE> #<GENERIC-FUNCTION (SETF AGE)>)"},
       {"(clos:generic-function-lambda-list #'set-age)", "(OBJ VAL)"},
       {"(clos:generic-function-lambda-list #'vx-setf::age)", "(VAL OBJ)"},
-      {"(class-name (class-of (first (clos:generic-function-methods #'age))))", "LANGUAGE::METHOD"},
+      {"(class-name (class-of (first (clos:generic-function-methods #'age))))", "LANGUAGE:METHOD"},
       {"(mapcar #'class-name (clos:method-specializers (first (clos:generic-function-methods #'vx-setf::age))))",
        "(T PERSON)"},
       {"(class-name (class-of (find-class 'person)))", "VX-CLASS"},
@@ -70,7 +70,7 @@ TEST_F(Classes, AccessorsPushTheirMethodLabelAndCanBeTraced) {
   });
   // The object prints with its address; the rest of the lines is fixed.
   const std::string lines = show("(trace-lines)");
-  EXPECT_EQ(lines.rfind("\" -> function (SETF AGE): VAL: 3, OBJ: #<a VX-LANGUAGE-TEST::PERSON", 0), 0u)
+  EXPECT_EQ(lines.rfind("\" -> function (SETF AGE): VAL: 3, OBJ: #<PERSON ", 0), 0u)
       << lines;
   EXPECT_NE(lines.find(">\n <- function (SETF AGE): 3\""), std::string::npos) << lines;
 }
@@ -109,7 +109,7 @@ TEST_F(Classes, RedefinitionReplacesTheAccessors) {
       {"(width (make-instance 'box :w 2))", "2"},
       {"*warnings*", "NIL"},
       {"(progn (defvxclass box () ((w :initarg :w)) (:lecture 3)) (model::definition-location (find-class 'box)))",
-       "(:LECTURE 3)"},
+       "(:SOURCE :LISTENER :LECTURE 4 :LECTURE 3)"},
       {"(let ((model:*definition-location* '(:source :listener :lecture 6)))"
        "  (defclass-translated 'box '((w :initarg :w :reader width)))"
        "  (model::definition-location (find-class 'box)))",

@@ -54,6 +54,10 @@ TEST_F(Intervals, ExpressionAtPosition) {
       {"(f \")(\" 1)\n(g)", 13, "(G) (11 . 14)"},
       {"(f #| ) |# 1)", 5, "(F 1) (0 . 13)"},
       {"(f ; )\n 1)", 9, "(F 1) (0 . 10)"},
+      // a character literal is refused syntax; the expression after it is still found
+      {"(f #\\( 1)\n(g)", 2,
+       "VX-SIMPLE-ERROR: Error: Not a symbolic expression (illegal character combination: #\\). "},
+      {"(f #\\( 1)\n(g)", 12, "(G) (10 . 13)"},
       // Czech text: positions count characters, not bytes
       {"(žluťoučký kůň)\n(úpěl)", 16, "(ÚPĚL) (16 . 22)"},
       {"(žluťoučký kůň)\n(úpěl)", 15, "(ŽLUŤOUČKÝ KŮŇ) (0 . 15)"},
@@ -148,6 +152,10 @@ TEST_F(Intervals, LocatingInternsNothingInTheCoursePackage) {
 // must find the same entries for every start and every kind of step.
 TEST_F(Intervals, ScannerAgreesWithTheReaderFromEveryStart) {
   ASSERT_EQ(run("(fboundp 'model::%host-scan-intervals)"), "T");  // the scanner is in use
+  // A course's own copy of the minimal syntax is scanned too; the standard syntax is not.
+  ASSERT_EQ(run("(list (model::%minimal-syntax-p (model::course-readtable *course*))"
+                "      (model::%minimal-syntax-p (copy-readtable nil)))"),
+            "(T NIL)");
   const std::vector<std::string> texts = {
       "(defun f (x)\n  (+ x 1))\n\n; comment (a\n(g \"str (\" #\\a)\n",
       "(a . b) (c . ) (. d) (e . f g) #(1 2) #(1 . 2)",

@@ -38,8 +38,12 @@ inline void set_up_test_package() {
                 do (eval form)))
         t))
     (defmacro vx-language-test::show (form)
-      ;; The printed value, or the error's report, as the listener would show them.
-      `(let ((*print-pretty* nil))
+      ;; The printed value, or the error's report, as the listener would show them. Outside a
+      ;; binding of its own, the form counts as evaluated in the listener, where definitions
+      ;; record the listener as their source.
+      `(let ((*print-pretty* nil)
+             (model:*definition-location* (or model:*definition-location*
+                                              '(:source :listener :lecture 4))))
          (handler-case (prin1-to-string ,form)
            (serious-condition (c) (format nil "ERROR: ~a" c)))))
     (defun vx-language-test::trace-lines ()

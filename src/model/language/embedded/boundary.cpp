@@ -1,5 +1,7 @@
 #include "language/embedded/boundary.h"
 
+#include <fenv.h>
+
 #include <deque>
 #include <mutex>
 
@@ -115,6 +117,20 @@ __attribute__((noinline)) HostOutcome invoke_host(cl_fixnum index, cl_narg narg,
     DepthGuard() { ++host_depth; }
     ~DepthGuard() { --host_depth; }
   } depth_guard;
+  // C++ code (Qt painting in a nested event loop above all) runs with floating-point traps off;
+  // Lisp's own environment comes back on return.
+  struct FloatingPointTrapsOff {
+    int enabled = fegetexcept();  // reading the mask is cheap; most calls find the traps off
+    FloatingPointTrapsOff() {
+      if (enabled) fedisableexcept(enabled);
+    }
+    ~FloatingPointTrapsOff() {
+      if (enabled) {
+        feclearexcept(FE_ALL_EXCEPT);  // a flag the C++ code raised must not trap in Lisp later
+        feenableexcept(enabled);
+      }
+    }
+  } traps_off;
   try {
     const HostFunction* function;
     {

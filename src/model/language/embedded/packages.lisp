@@ -45,7 +45,16 @@
   (:documentation "The taught language. Its external symbols are all that student code can reach:
 a course package uses this package only, and the restricted reader refuses package prefixes.")
   ;; Names whose meaning in the taught language differs from the host's.
-  (:shadow "FUNCTION" "METHOD" "*" "**" "***")
+  (:shadow "FUNCTION" "METHOD" "*" "**" "***"
+           "+" "-" "/" "=" "<" "EQL" "NUMBERP" "INTEGERP" "FLOOR" "ROUND" "SQRT" "EXPT" "LOG"
+           "SIN" "COS" "TAN" "ASIN" "ACOS" "ATAN" "COMPLEX" "REALPART" "IMAGPART" "PHASE" "CIS"
+           "RANDOM" "IF" "TRACE" "UNTRACE")
   ;; Course code reads and prints NIL and T as themselves.
   (:import-from "COMMON-LISP" "NIL" "T")
-  (:export "NIL" "T"))
+  ;; What student code can reach. TEACHER and DEFTEST are exported only on a teacher's computer
+  ;; and in teacher mode.
+  (:export "NIL" "T"
+           "+" "-" "*" "/" "=" "<" "EQL" "NUMBERP" "INTEGERP" "FLOOR" "ROUND" "SQRT" "EXPT" "LOG"
+           "SIN" "COS" "TAN" "ASIN" "ACOS" "ATAN" "COMPLEX" "REALPART" "IMAGPART" "PHASE" "CIS"
+           "RANDOM" "ERROR-CALL-STACK" "IF" "BIND" "TRACE" "UNTRACE" "**" "***"
+           "FUNCTION" "MESSAGE" "METHOD" "ANONYMOUS-FUNCTION" "LOCAL-FUNCTION"))

@@ -87,3 +87,16 @@ TEST(Boundary, ObjectsHeldOnlyByCppSurviveCollection) {
   ASSERT_TRUE(eval_text("(length (loop repeat 200000 collect (make-string 8 :initial-element #\\x)))").ok());
   for (int i = 0; i < 20000; i += 997) EXPECT_EQ(held[i].to_utf8(), "item-" + std::to_string(i));
 }
+
+TEST(Boundary, HostFunctionsRunWithFloatingPointTrapsOffAndLispKeepsItsOwn) {
+  define_function("CL-USER", "HOST-FLOAT-DIVIDE", [](const std::vector<Value>& a) {
+    volatile double zero = static_cast<double>(a.at(0).to_integer());
+    double r = 1.0 / zero;  // a trap here would become a Lisp error
+    return make_bool(r > 1e300);
+  });
+  CallResult r = eval_text("(progn (ext:trap-fpe t t)"
+                           "  (list (host-float-divide 0)"
+                           "        (handler-case (/ 1.0 (read-from-string \"0.0\")) (division-by-zero () :trapped))))");
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.value().print(), "(T :TRAPPED)");
+}

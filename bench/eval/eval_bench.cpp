@@ -1,0 +1,155 @@
+// The cost of evaluating the taught language: a naive Fibonacci of 25 defined with DEFVXFUN and
+// evaluated through the listener path (COURSE-EVAL: read, hooks, progress worker, translation,
+// printing), beside the same function as a plain Common Lisp function in the embedded system
+// (bytecode, as student code runs) and CPython 3; and the load of the sample course (libraries +
+// automatically loaded files). Prints medians of several runs and the ratios.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/lisp_bindings.h"
+#include "courses/library_signatures.h"
+#include "language/embedded/boundary.h"
+#include "language/embedded/lisp_modules.h"
+#include "language/embedded/runtime.h"
+#include "language/evaluator.h"
+#include "shell/build_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 7;
+
+void lisp_or_die(const std::string& text, const char* package = "MODEL") {
+  embedded::CallResult r = embedded::eval_text(text, package);
+  if (!r.ok()) {
+    std::fprintf(stderr, "eval_bench: %s: %s\n", text.c_str(), r.message.c_str());
+    std::exit(1);
+  }
+}
+
+double median_ms(const std::function<void()>& f, int runs = kRuns) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+std::string quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+double python_fib_ms() {
+  const char* script =
+      "import time\n"
+      "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
+      "ts = []\n"
+      "for _ in range(7):\n    t = time.perf_counter(); fib(25); ts.append((time.perf_counter() - t) * 1000)\n"
+      "ts.sort(); print(ts[3])\n";
+  FILE* p = popen(("python3 -c '" + std::string(script) + "'").c_str(), "r");
+  if (!p) return -1;
+  double ms = -1;
+  if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
+  pclose(p);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A private home: the bench never touches the user's preferences or mirror.
+  std::random_device rd;
+  const fs::path home = fs::temp_directory_path() / ("vx-eval-bench-" + std::to_string(rd()));
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+
+  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (!boot.ok) {
+    std::fprintf(stderr, "%s\n", boot.error.c_str());
+    return 1;
+  }
+  app::install_all_lisp_bindings();
+  QCoreApplication app(argc, argv);
+
+  // The sample course as served, used as the local mirror, with its demo key trusted.
+  const fs::path source = shell::build::kSourceDir;
+  const fs::path served = home / "served";
+  const std::string layout = "bash '" + (source / "tools/lay-out-sample.sh").string() + "' '" + served.string() +
+                             "' && bash '" + (source / "tools/lay-out-sample-library.sh").string() + "' '" +
+                             served.string() + "' '" VX_BUILD_DIR "'";
+  if (std::system(layout.c_str()) != 0) return 1;
+  std::ifstream key_file(source / "sample/keys/DEMO-ONLY-library.pub");
+  std::string key;
+  key_file >> key;
+  model::add_trusted_library_key(key);
+  lisp_or_die("(setf *local-sync-root-override* " + quote((served / "varnix").string() + "/") +
+              " *local-student-root-override* " + quote((home / "student").string() + "/") +
+              " *app-data-root-override* " + quote(home.string() + "/") + " *course-mirror-function* nil)");
+  fs::create_directories(home / "student");
+
+  const std::string make = "(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)";
+  lisp_or_die(make);  // warm-up
+  const double load_ms = median_ms([&] { lisp_or_die(make); });
+
+  // fib with DEFVXFUN on the host's arithmetic, in the course package, so only the taught-language
+  // call (call stack entry, trace check, argument check) differs from the plain function.
+  lisp_or_die("(let ((*package* (course-package *current-course*)))"
+              "  (eval (read-from-string \"(model:defvxfun vxfib (n) (if (cl:< n 2) n (cl:+ (vxfib (cl:- n 1)) (vxfib (cl:- n 2)))))\"))"
+              "  (eval (read-from-string \"(cl:defun lispfib (n) (cl:if (cl:< n 2) n (cl:+ (lispfib (cl:- n 1)) (lispfib (cl:- n 2)))))\"))"
+              "  (compile (find-symbol \"LISPFIB\" *package*)) t)");
+  model::EvalContext context([](const model::OutputItem&) {});
+  auto listener = [&](const char* text) {
+    if (model::evaluate_listener_text(&context, text) != model::EvalStatus::Completed) {
+      std::fprintf(stderr, "eval_bench: %s failed\n", text);
+      std::exit(1);
+    }
+  };
+  listener("(vxfib 25)");
+  const double vx_ms = median_ms([&] { listener("(vxfib 25)"); });
+  listener("(lispfib 25)");
+  const double plain_listener_ms = median_ms([&] { listener("(lispfib 25)"); });
+  const double plain_ms = median_ms([&] { lisp_or_die("(vx1::lispfib 25)"); });
+  // The student's own DEFUN, on the course's taught +, - and <.
+  listener("(defun fib (n) (if (< n 2) n (+ (fib (- n 1)) (fib (- n 2)))))");
+  listener("(fib 25)");
+  const double student_ms = median_ms([&] { listener("(fib 25)"); });
+  const double empty_ms = median_ms([&] { listener("1"); }, 21);
+  const double python_ms = python_fib_ms();
+
+  std::printf("eval_bench: medians of %d runs, milliseconds\n", kRuns);
+  std::printf("  sample course load (libraries + automatic files)      %8.1f ms\n", load_ms);
+  std::printf("  listener evaluation of 1 (fixed cost of one evaluation) %6.2f ms\n", empty_ms);
+  std::printf("  fib 25, plain CL function (bytecode), called directly    %7.1f ms\n", plain_ms);
+  std::printf("  fib 25, plain CL function through the listener path      %7.1f ms\n", plain_listener_ms);
+  std::printf("  fib 25, DEFVXFUN through the listener path                %7.1f ms  (%.2fx plain)\n", vx_ms,
+              vx_ms / plain_listener_ms);
+  std::printf("  fib 25, student DEFUN on the taught + - < (listener)      %7.1f ms  (%.2fx plain)\n", student_ms,
+              student_ms / plain_listener_ms);
+  if (python_ms > 0)
+    std::printf("  fib 25, CPython 3                                         %7.1f ms  (DEFVXFUN %.2fx CPython)\n",
+                python_ms, vx_ms / python_ms);
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}

@@ -1,0 +1,9 @@
+;;; The package of the sample course VX1's language. It is a library file of its own, loaded
+;;; first (libraries load in name order): a compiled file's symbols are read before its forms
+;;; run, so the package must exist before the files that use it are loaded.
+(defpackage "VX1-LANGUAGE"
+  (:use "COMMON-LISP" "MODEL")
+  (:documentation "The operators of the course VX1, used by its course package.")
+  (:shadow "DEFUN" "LAMBDA" "FUNCALL" "+" "-" "/" "=" "<" ">" "NOT"
+           "LIST" "CONS" "FIRST" "REST" "CAR" "CDR" "NULL" "LENGTH")
+  (:shadowing-import-from "LANGUAGE" "*"))

@@ -1,0 +1,297 @@
+;;; Loading a course: its files mirrored from the server, its packages made, its compiled libraries
+;;; loaded (only with a valid signature from a trusted key, or compiled from local sources in
+;;; development mode), then the source files of the current lecture evaluated in dependency order.
+;;; Also "Load Required Files" for one file, the record of loaded sources, and the listener
+;;; messages collected while the course loads.
+(in-package "MODEL")
+
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (export '(*library-file-type* *use-development-libraries* *development-library-directory*
+            course-load-library library-paths compile-development-libraries course-load-sources
+            course-load-source course-source-loaded course-source-loaded-p course-source-change
+            course-source-undefine note-undefined-source course-sync-files
+            library-signature-refused library-signature-refused-path)
+          "MODEL"))
+
+(defvar *library-file-type* "wlib06" "The file type of compiled course libraries.")
+
+(defvar *use-development-libraries* nil
+  "True in development mode: the course's own libraries are compiled from local sources.")
+
+(defvar *development-library-directory* nil
+  "The library sources directory of development mode (a directory namestring): the sources of
+course NAME are in its subdirectory NAME/.")
+
+;;; Compiled libraries are loaded by the embedded system as compiled code whatever their type.
+(eval-when (:load-toplevel :execute)
+  (unless (assoc *library-file-type* ext:*load-hooks* :test #'equal)
+    (setf ext:*load-hooks*
+          (append ext:*load-hooks* (list (cons *library-file-type* #'si::load-bytecodes))))))
+
+;;; ------------------------------------------------------------------------------------------
+;;; Loaded sources
+
+(defgeneric course-source-loaded (course path))
+(defgeneric course-source-loaded-p (course path))
+(defgeneric course-source-change (course path))
+(defgeneric course-source-undefine (course source))
+
+(defmethod course-source-loaded ((course course) path)
+  (pushnew path (course-loaded-sources course) :test #'equalp)
+  path)
+
+(defmethod course-source-loaded-p ((course course) path)
+  (and (member path (course-loaded-sources course) :test #'equalp) t))
+
+(defmethod course-source-change ((course course) path)
+  (setf (course-loaded-sources course)
+        (remove path (course-loaded-sources course) :test #'equalp))
+  path)
+
+(defmethod course-source-undefine ((course course) source)
+  (when (and (or (pathnamep source) (stringp source))
+             (course-source-loaded-p course source))
+    (course-source-change course source)
+    (let ((callback (course-source-unloaded-callback course)))
+      (when callback (funcall callback source)))))
+
+(defun note-undefined-source (source)
+  (let ((course *current-course*))
+    (when course (course-source-undefine course source))))
+
+;;; ------------------------------------------------------------------------------------------
+;;; Mirroring
+
+(defun %tolerating-missing-directory (relative function)
+  "Runs a mirror run of a course directory; answers the files written. When the server does not
+have the directory (an HTTP error status) the last mirrored copy stays in use, as when the course
+was made."
+  (handler-case
+      (let ((result (funcall function)))
+        (if (eq result :aborted)
+            (progn (progress:check-termination) nil)
+            (mapcar #'pathname result)))
+    (http-error-condition (condition)
+      (%log "Could not mirror ~a (~a); using the local copy." relative condition)
+      nil)))
+
+(defun %course-mirror-run (relative &rest options &key types delete-spare-p if-exists)
+  "Mirrors one directory of the course tree. With no mirror installed (tests, tools) the local
+mirror is used as it stands."
+  (declare (ignore types delete-spare-p if-exists))
+  (when *course-mirror-function*
+    (%tolerating-missing-directory
+     (namestring relative)
+     (lambda () (apply '%mirror-course-directory (namestring relative) options)))))
+
+(defgeneric course-sync-files (course)
+  (:documentation "Mirrors the course's files from the server; returns the files downloaded."))
+
+(defmethod course-sync-files ((course course))
+  (let ((new '()))
+    (dolist (dependency (course-dependency-courses course))
+      (setf new (append new (%course-mirror-run (course-subpath dependency "library/")
+                                         :types (list *library-file-type* "sig") :delete-spare-p t))))
+    (dolist (sub *course-synced-subdirectories*)
+      (setf new (append new (%course-mirror-run (course-subpath course sub) :delete-spare-p t))))
+    (setf new (append new (%course-mirror-run (course-subpath course "lectures/")
+                                       :delete-spare-p t :if-exists :delete-or-new-name)))
+    (when *course-mirror-function*
+      (setf new (append new (%tolerating-missing-directory
+                             "student/"
+                             (lambda ()
+                               (%download-student-files (course-name course) (course-year course)
+                                                        (course-lecture course))))))
+      (when *teacher-mode-p*
+        (sync-teacher-files-run (course-name course) (course-year course))))
+    new))
+
+(defun %with-course-progress (message function)
+  (progress:call-with-progress (list :message message :handler-hook 'utils:log-error-to-file)
+                               function))
+
+;;; ------------------------------------------------------------------------------------------
+;;; Libraries
+
+(define-condition library-signature-refused (vx-warning)
+  ((path :initarg :path :reader library-signature-refused-path)
+   (reason :initarg :reason :reader library-signature-refused-reason))
+  (:report (lambda (condition stream)
+             (format stream "Warning: The course library ~s was not loaded: ~a"
+                     (file-namestring (library-signature-refused-path condition))
+                     (library-signature-refused-reason condition))))
+  (:documentation "A compiled course library without a valid signature from a trusted key."))
+
+(defun %library-files (directory)
+  ;; The listing order of a directory is unspecified: libraries load in sorted name order.
+  (sort (mapcar #'pathname (%directory-files (namestring directory) *library-file-type*))
+        #'string< :key #'file-namestring))
+
+(defun %development-library-directory (course)
+  (and *development-library-directory*
+       (merge-pathnames (make-pathname :directory (list :relative (course-name course)))
+                        (pathname *development-library-directory*))))
+
+(defun %own-library-files (course)
+  (if (and *use-development-libraries* (%development-library-directory course))
+      (%library-files (%development-library-directory course))
+      (%library-files (course-local-path course "library/"))))
+
+(defgeneric library-paths (course)
+  (:documentation "The library files of the dependency courses (each with its own first), then
+the course's own."))
+
+(defmethod library-paths ((course course))
+  (append (loop for dependency in (course-dependency-courses course)
+                append (library-paths dependency))
+          (%own-library-files course)))
+
+(defun compile-development-libraries (course)
+  "Compiles every source of the course's development library directory whose compiled file is
+missing or older than it, into a library file beside it."
+  (let ((directory (%development-library-directory course)))
+    (when directory
+      (dolist (source (sort (mapcar #'pathname (%directory-files (namestring directory) "lisp"))
+                            #'string< :key #'file-namestring))
+        (let ((output (make-pathname :type *library-file-type* :defaults source)))
+          (when (or (not (probe-file output))
+                    (< (file-write-date output) (file-write-date source)))
+            (let ((*definition-location* (list :source source)))
+              (compile-file source :output-file output :verbose nil :print nil))))))))
+
+(defun %development-library-p (course path)
+  (and *use-development-libraries*
+       (let ((directory (%development-library-directory course)))
+         (and directory
+              (equal (pathname-directory (truename path))
+                     (pathname-directory (truename directory)))))))
+
+(defun %load-library-file (path)
+  (let ((*definition-location* (list :source path))
+        (*package* (find-package "MODEL"))
+        (*readtable* (copy-readtable nil)))
+    (load path :verbose nil :print nil)))
+
+(defgeneric course-load-library (course)
+  (:documentation "Loads the library files of the dependency courses and of the course."))
+
+(defmethod course-load-library ((course course))
+  "Loads the libraries; answers the LIBRARY-SIGNATURE-REFUSED warnings of those it refused."
+  (when *use-development-libraries*
+    (dolist (dependency (course-dependency-courses course))
+      (compile-development-libraries dependency))
+    (compile-development-libraries course))
+  (let ((refused '()))
+    (dolist (path (library-paths course))
+      ;; Compiled code runs with every right of the program: only signed libraries load.
+      (let ((problem (if (%development-library-p course path)
+                         nil
+                         (%library-signature-problem (namestring path)))))
+        (if problem
+            (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
+              (%log "~a" warning)
+              (push warning refused))
+            (%load-library-file path))))
+    (nreverse refused)))
+
+;;; ------------------------------------------------------------------------------------------
+;;; Source files
+
+(defgeneric course-load-source (course path &key context printer print-conditions-p
+                                             print-results-p print-warnings-message-p))
+
+(defmethod course-load-source ((course course) path
+                               &key context (printer nil printer-p) (print-conditions-p t)
+                                    (print-results-p t) (print-warnings-message-p t))
+  (let ((printer (if printer-p printer (wrapped-context-eval-printer context)))
+        (success nil))
+    (call-with-course-callbacks
+     (course-before-eval-callback course) (course-after-eval-callback course) (list context)
+     (lambda ()
+       (unwind-protect
+            (progn
+              (let ((callback (course-before-load-file-callback course)))
+                (when callback (funcall callback path context)))
+              (let ((*course-eval-callbacks-p* nil))
+                (multiple-value-bind (text metadata) (course-read-source-file course path)
+                  (course-read-and-eval-all (or text "") course (fm-language-name metadata) context
+                                            :printer printer :compilep t :source path
+                                            :lecture (fm-lecture metadata)
+                                            :print-conditions-p print-conditions-p
+                                            :print-results-p print-results-p
+                                            :print-warnings-message-p print-warnings-message-p)))
+              (course-source-loaded course path)
+              (setf success t))
+         (let ((callback (course-after-load-file-callback course)))
+           (when callback (funcall callback path context success))))))
+    success))
+
+(defgeneric course-load-sources (course &key context printer from-file))
+
+(defun %print-summary (printer conditions title kind)
+  (when (and conditions printer)
+    (funcall printer (list "" (format nil title (length conditions))
+                           (format-src-conditions conditions))
+             :kind kind :readablyp nil)))
+
+(defmethod course-load-sources ((course course) &key context (printer nil printer-p) from-file)
+  (let ((printer (if printer-p printer (wrapped-context-eval-printer context)))
+        (warnings '())
+        (errors '()))
+    (handler-bind ((vx-warning (lambda (warning) (pushnew warning warnings)))
+                   (vx-serious-condition (lambda (condition) (pushnew condition errors))))
+      (setf (course-loaded-sources course)
+            (course-map-dependees
+             (lambda (path reason)
+               (when printer
+                 (funcall printer (list (format nil ";; File ~s..." (file-namestring path)))
+                          :kind :print :readablyp nil))
+               (if reason
+                   (course-signal-dependency-error path reason printer)
+                   (course-load-source course path :context context :printer printer
+                                                   :print-conditions-p t :print-results-p nil
+                                                   :print-warnings-message-p nil)))
+             course :from-file from-file)))
+    (%print-summary printer (reverse warnings) ";; Warning~p:" :warning)
+    (%print-summary printer (reverse errors) ";; Error~p:" :error)
+    (course-loaded-sources course)))
+
+;;; ------------------------------------------------------------------------------------------
+;;; The whole load
+
+(defmethod course-load ((course course))
+  (setf (course-new-files course)
+        (%with-course-progress (format nil "Downloading course files~c" (code-char 8230))
+                               (lambda () (course-sync-files course))))
+  (make-course-packages course)
+  (setf *course-eval-hooks* '())
+  ;; A refused library is told in the listener with the other messages of the load.
+  (let ((messages (reverse (loop for warning in (course-load-library course)
+                                 collect (list (list warning) :kind :warning :readablyp nil)))))
+    (handler-bind ((vx-serious-condition #'map-dependees-continue))
+      (course-load-sources course :printer (lambda (elements &rest options)
+                                             (push (cons elements options) messages))))
+    (setf (course-listener-messages course) (reverse messages)))
+  course)
+
+;;; Making the current course runs behind the progress dialog "Initializing Course…".
+(setf *course-progress-function*
+      (lambda (message function)
+        (progress:call-with-progress (list :message message :handler-hook 'utils:log-error-to-file)
+                                     function)))
+
+;;; The course chosen on the command line of the terminal listener: a lecture given there is kept
+;;; (the course is frozen at it) instead of following the calendar.
+(defun make-chosen-course (&key name year lecture)
+  (flet ((work ()
+           (handler-bind ((warning #'%muffle-course-warning))
+             (delete-current-course)
+             (let ((course (apply #'make-course :init-dependency-courses-p t :from-prefs-p t
+                                  :name name :year year :lecture lecture
+                                  (and lecture (list :freezedp t)))))
+               (set-current-course course)
+               (course-load course)
+               course))))
+    (if *course-progress-function*
+        (funcall *course-progress-function* (format nil "Initializing Course~c" (code-char 8230)) #'work)
+        (work))))

@@ -1,0 +1,39 @@
+#include "courses/startup_steps.h"
+
+#include <stdexcept>
+
+#include "language/embedded/boundary.h"
+#include "shell/startup.h"
+
+namespace courses {
+
+void make_new_course(const CourseChoice& choice, const shell::StartOptions& options) {
+  using embedded::Value;
+  auto set = [](const char* name, const Value& value) {
+    embedded::CallResult r = embedded::call("COMMON-LISP", "SET", {embedded::symbol("MODEL", name), value});
+    if (!r.ok()) throw std::runtime_error(r.message);
+  };
+  set("*USE-DEVELOPMENT-LIBRARIES*",
+      embedded::make_bool(options.development_libraries_p || model::use_development_libraries()));
+  if (choice.library_sources) {
+    std::string dir = *choice.library_sources;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    set("*DEVELOPMENT-LIBRARY-DIRECTORY*", embedded::make_string(dir));
+  }
+  std::vector<Value> args;
+  if (choice.name) args.insert(args.end(), {embedded::keyword("NAME"), embedded::make_string(*choice.name)});
+  if (choice.year) args.insert(args.end(), {embedded::keyword("YEAR"), embedded::make_integer(*choice.year)});
+  if (choice.lecture)
+    args.insert(args.end(), {embedded::keyword("LECTURE"), embedded::make_integer(*choice.lecture)});
+  embedded::CallResult r = embedded::call("MODEL", "MAKE-CHOSEN-COURSE", args);
+  if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("the course load was aborted");
+  if (!r.ok()) throw std::runtime_error(r.message);
+}
+
+void plug_into_startup(const CourseChoice& choice) {
+  auto& plugins = shell::startup_plugins();
+  if (!plugins.make_new_course)
+    plugins.make_new_course = [choice](const shell::StartOptions& options) { make_new_course(choice, options); };
+}
+
+}  // namespace courses

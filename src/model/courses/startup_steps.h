@@ -1,0 +1,26 @@
+#pragma once
+// The course layer's steps of the start-up: MAKE-NEW-COURSE (the current course made and loaded:
+// mirrored, namespaces, libraries, automatically loaded files) with the course chosen on the
+// command line or, for what is not given, by the preferences.
+#include <optional>
+#include <string>
+
+#include "shell/start_options.h"
+
+namespace courses {
+
+struct CourseChoice {
+  std::optional<std::string> name;  // --course
+  std::optional<int> year;          // --year
+  std::optional<int> lecture;       // --lecture
+  // The library sources directory of development mode (its subdirectory NAME/ per course).
+  std::optional<std::string> library_sources;
+};
+
+// Fills the start-up's make_new_course step (unless a later layer already did).
+void plug_into_startup(const CourseChoice& choice);
+
+// MAKE-NEW-COURSE now (a lecture given keeps the course at it); throws std::runtime_error with the reason when the course cannot be made.
+void make_new_course(const CourseChoice& choice, const shell::StartOptions& options);
+
+}  // namespace courses

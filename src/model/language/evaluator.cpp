@@ -1,0 +1,173 @@
+#include "language/evaluator.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "language/embedded/boundary.h"
+#include "net/progress_dialog.h"
+
+namespace model {
+namespace {
+
+std::mutex registry_mutex;
+std::map<long long, OutputFunction> registry;
+long long next_id = 1;
+
+OutputKind kind_of(const std::string& name) {
+  if (name == "NORMAL") return OutputKind::Normal;
+  if (name == "WARNING") return OutputKind::Warning;
+  if (name == "ERROR") return OutputKind::Error;
+  return OutputKind::Print;
+}
+
+std::vector<embedded::Value> list_items(embedded::Value list) {
+  std::vector<embedded::Value> items;
+  while (list.is_cons()) {
+    items.push_back(embedded::call_or_throw("COMMON-LISP", "CAR", {list}));
+    list = embedded::call_or_throw("COMMON-LISP", "CDR", {list});
+  }
+  return items;
+}
+
+std::vector<std::string> texts_of(const embedded::Value& list) {
+  std::vector<std::string> texts;
+  for (const auto& v : list_items(list)) texts.push_back(v.is_string() ? v.to_utf8() : v.print());
+  return texts;
+}
+
+embedded::Value context_value(EvalContext* context) {
+  return context ? context->lisp_object() : embedded::nil();
+}
+
+embedded::Value optional_integer(std::optional<int> n) {
+  return n ? embedded::make_integer(*n) : embedded::nil();
+}
+
+EvalStatus status_of(const embedded::CallResult& r, EvalContext* context) {
+  if (r.status == embedded::CallResult::Status::Aborted) return EvalStatus::Aborted;
+  if (!r.ok()) {
+    // Something outside the taught language failed (a file that cannot be read, ...): the
+    // context is told in the listener's terms.
+    if (context) {
+      OutputFunction output;
+      {
+        std::lock_guard<std::mutex> lock(registry_mutex);
+        auto it = registry.find(context->id());
+        if (it != registry.end()) output = it->second;
+      }
+      if (output) output(OutputItem{OutputKind::Error, {"Error: " + r.message}});
+    }
+    return EvalStatus::Failed;
+  }
+  const std::string name = r.value().is_symbol() ? r.value().to_utf8() : "";
+  if (name == "COMPLETED") return EvalStatus::Completed;
+  if (name == "INCOMPLETE") return EvalStatus::Incomplete;
+  if (name == "ABORTED") return EvalStatus::Aborted;
+  return EvalStatus::Failed;
+}
+
+}  // namespace
+
+EvalContext::EvalContext(OutputFunction output, const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    id_ = next_id++;
+    registry[id_] = std::move(output);
+  }
+  object_ = embedded::call_or_throw("MODEL", "MAKE-EVAL-CONTEXT",
+                                    {embedded::make_integer(id_), embedded::make_string(name)});
+}
+
+EvalContext::~EvalContext() {
+  std::lock_guard<std::mutex> lock(registry_mutex);
+  registry.erase(id_);
+}
+
+EvalStatus evaluate_listener_text(EvalContext* context, const std::string& text, const std::string& language_name) {
+  auto r = embedded::call("MODEL", "%FACADE-LISTENER-EVAL",
+                          {context_value(context), embedded::make_string(text), embedded::make_string(language_name)});
+  return status_of(r, context);
+}
+
+EvalStatus evaluate_editor_expression(EvalContext* context, const std::string& text, int position,
+                                      const std::string& source_path, const std::string& language_name,
+                                      std::optional<int> lecture) {
+  auto source = embedded::call_or_throw("COMMON-LISP", "PATHNAME", {embedded::make_string(source_path)});
+  auto r = embedded::call("MODEL", "%FACADE-EDITOR-EVAL",
+                          {context_value(context), embedded::make_string(text), embedded::make_integer(position),
+                           source, embedded::make_string(language_name), optional_integer(lecture)});
+  return status_of(r, context);
+}
+
+EvalStatus evaluate_whole_text(EvalContext* context, const std::string& text, const std::string& source_path,
+                               const std::string& language_name, std::optional<int> lecture) {
+  auto source = source_path.empty()
+                    ? embedded::nil()
+                    : embedded::call_or_throw("COMMON-LISP", "PATHNAME", {embedded::make_string(source_path)});
+  auto r = embedded::call("MODEL", "%FACADE-EVAL-ALL",
+                          {context_value(context), embedded::make_string(text), source,
+                           embedded::make_string(language_name), optional_integer(lecture)});
+  return status_of(r, context);
+}
+
+EvalStatus evaluate_file(EvalContext* context, const std::string& path) {
+  auto r = embedded::call("MODEL", "%FACADE-LOAD-FILE", {context_value(context), embedded::make_string(path)});
+  return status_of(r, context);
+}
+
+bool input_complete_p(const std::string& text, const std::string& language_name) {
+  auto r = embedded::call("MODEL", "%FACADE-INPUT-COMPLETE-P",
+                          {embedded::make_string(text), embedded::make_string(language_name)});
+  return !r.ok() || !r.value().is_nil();
+}
+
+bool abort_evaluation() { return progress::abort_all_runs(); }
+
+std::vector<OutputItem> course_listener_messages() {
+  std::vector<OutputItem> items;
+  auto r = embedded::call("MODEL", "%FACADE-LISTENER-MESSAGES");
+  if (!r.ok()) return items;
+  for (const auto& entry : list_items(r.value())) {
+    auto parts = list_items(entry);
+    if (parts.size() != 2) continue;
+    items.push_back(OutputItem{kind_of(parts[0].to_utf8()), texts_of(parts[1])});
+  }
+  return items;
+}
+
+std::string current_course_description() {
+  auto r = embedded::call("MODEL", "%FACADE-COURSE-DESCRIPTION");
+  return r.ok() && r.value().is_string() ? r.value().to_utf8() : std::string();
+}
+
+std::string listener_text(const OutputItem& item) {
+  std::string out;
+  for (const auto& text : item.texts) {
+    out += text;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace model
+
+namespace language {
+
+void install_evaluator_bindings() {
+  // (%CONTEXT-WRITE id kind texts): one printer call of an evaluation context.
+  embedded::define_function("MODEL", "%CONTEXT-WRITE", [](const std::vector<embedded::Value>& args) {
+    const long long id = args.at(0).to_integer();
+    model::OutputItem item{model::kind_of(args.at(1).to_utf8()), model::texts_of(args.at(2))};
+    model::OutputFunction output;
+    {
+      std::lock_guard<std::mutex> lock(model::registry_mutex);
+      auto it = model::registry.find(id);
+      if (it != model::registry.end()) output = it->second;
+    }
+    if (output) output(item);
+    return embedded::nil();
+  });
+}
+
+}  // namespace language

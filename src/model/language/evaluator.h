@@ -1,0 +1,84 @@
+#pragma once
+// The windows' way into the course evaluation (COURSE-EVAL and COURSE-READ-AND-EVAL-ALL of the
+// current course): evaluating listener input, an editor's expression or a whole text for an
+// evaluation context, with everything the evaluation prints delivered as output items.
+//
+// An EvalContext stands for one window. Lisp knows it as an EVAL-CONTEXT whose printer calls the
+// context's output function; evaluating with no context (nullptr) prints nothing.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "language/embedded/value.h"
+
+namespace model {
+
+enum class OutputKind { Normal, Print, Warning, Error };
+
+// One printer call: its elements as the listener shows them (readably or not, as asked).
+struct OutputItem {
+  OutputKind kind = OutputKind::Normal;
+  std::vector<std::string> texts;
+};
+
+using OutputFunction = std::function<void(const OutputItem&)>;
+
+enum class EvalStatus {
+  Completed,   // evaluated; its values have been printed
+  Failed,      // reading or evaluation ended with an error, which has been printed
+  Aborted,     // the evaluation was cancelled; "Aborted." has been printed
+  Incomplete,  // empty or unfinished input: nothing was evaluated or printed
+};
+
+class EvalContext {
+ public:
+  // The output function is called on the thread that started the evaluation.
+  explicit EvalContext(OutputFunction output, const std::string& name = "context");
+  ~EvalContext();
+  EvalContext(const EvalContext&) = delete;
+  EvalContext& operator=(const EvalContext&) = delete;
+
+  const embedded::Value& lisp_object() const { return object_; }
+  long long id() const { return id_; }
+
+ private:
+  long long id_;
+  embedded::Value object_;
+};
+
+// The listener: reads the input in the language (empty: the course's own) and evaluates it with
+// :LISTENERP, so * ** *** shift.
+EvalStatus evaluate_listener_text(EvalContext* context, const std::string& text,
+                                  const std::string& language_name = "");
+// A code editor: the expression at or left of the position, with the file as source.
+EvalStatus evaluate_editor_expression(EvalContext* context, const std::string& text, int position,
+                                      const std::string& source_path, const std::string& language_name = "",
+                                      std::optional<int> lecture = std::nullopt);
+// "Evaluate All" of a text.
+EvalStatus evaluate_whole_text(EvalContext* context, const std::string& text, const std::string& source_path,
+                               const std::string& language_name = "", std::optional<int> lecture = std::nullopt);
+// "Evaluate All" of a file, with the language and lecture of its metadata line.
+EvalStatus evaluate_file(EvalContext* context, const std::string& path);
+
+// True when the text holds one whole expression (more text after it is the evaluation's to report).
+bool input_complete_p(const std::string& text, const std::string& language_name = "");
+
+// Asks the running evaluation to stop (it then ends as Aborted); false when none is running.
+bool abort_evaluation();
+
+// The current course's listener messages of its last load (LSN-MSGS), oldest first.
+std::vector<OutputItem> course_listener_messages();
+// "VX1 2025, lecture 3", or empty without a current course.
+std::string current_course_description();
+
+// What a listener shows for an item: each element on its own line.
+std::string listener_text(const OutputItem& item);
+
+}  // namespace model
+
+namespace language {
+// The evaluation layer's C++ functions offered to Lisp (%CONTEXT-WRITE).
+void install_evaluator_bindings();
+}  // namespace language

@@ -1,0 +1,198 @@
+// The terminal listener varnix-cli run as a course author runs it in CI: the sample course in the
+// local mirror, --no-network, the demo key trusted; standard output is exactly the listener text.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/courses/sample_served.h"
+#include "support/apache_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  fs::path root;
+  fs::path mirror;
+
+  void SetUp() override {
+    std::random_device rd;
+    root = fs::temp_directory_path() / ("vx-cli-" + std::to_string(rd()) + std::to_string(rd()));
+    // The program's local mirror in the private home of this test process.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    mirror = fs::path(data) / "VX Varnix" / "sync";
+    fs::remove_all(mirror);
+    courses_test::lay_out_sample(root / "served", mirror);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  CliRun run(const std::vector<std::string>& args, const std::string& input = "", bool trusted = true,
+             const std::string& server = "") {
+    std::string command = quote(VX_CLI_PATH) + (server.empty() ? " --no-network" : " --server " + server);
+    if (trusted) command += " --trust-library-key " + courses_test::demo_public_key();
+    for (const auto& a : args) command += " " + quote(a);
+    fs::create_directories(root);
+    const fs::path in = root / "stdin", out = root / "stdout", err = root / "stderr";
+    std::ofstream(in, std::ios::binary) << input;
+    command += " <" + quote(in.string()) + " >" + quote(out.string()) + " 2>" + quote(err.string());
+    CliRun r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+};
+
+TEST_F(Cli, EvaluationsWriteExactlyTheListenerText) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"--eval", "(+ 1 2)", "--eval", "(list 1 (quote b) \"c\")"}, "3\n(1 B \"c\")\n", 0},
+      {{"--eval", "(defun f (x) (g x))", "--eval", "(f 1)", "--eval", "(error-call-stack)"},
+       "F\nError in function F: Undefined function G. \n(F)\n", 1},
+      {{"--eval", "1", "--eval", "2", "--eval", "3", "--eval", "(list * ** ***)"}, "1\n2\n3\n(3 2 1)\n", 0},
+      {{"--eval", "(1 2)"}, "Error: First element of (1 2) is not a symbol. \n", 1},
+      // Defined by the automatically loaded files of lecture 3, in dependency order.
+      {{"--eval", "(list (twice 4) (sum-of-squares 3 4) (list-length* (list 1 2 3)) (second-of (list 1 2)))"},
+       "(8 25 3 2)\n", 0},
+      // The file whose third expression failed: its first two definitions stay.
+      {{"--eval", "(head-of (list 7 8))", "--eval", "(never-defined)"},
+       "7\nError: Undefined function NEVER-DEFINED. \n", 1},
+      // Lecture 4's methods are not offered in lecture 3.
+      {{"--eval", "(defmethod area ((r number)) r)"}, "Error: Wrong syntax for evaluation process. \n", 1},
+      {{"--eval", "(funcall (lambda (x) (* x x)) 5)"}, "25\n", 0},
+      // In lecture 2 the operators of lecture 3 do not exist yet, nor do lecture 3's files.
+      {{"--lecture", "2", "--eval", "(+ (sum-of-squares 1 2) (if (not 1) 0 1))", "--eval", "(list 1)", "--eval", "(list-length* 1)"},
+       "6\nError: Undefined function LIST. \nError: Undefined function LIST-LENGTH*. \n", 1},
+  };
+  for (const Case& c : cases) {
+    CliRun r = run(c.args);
+    EXPECT_EQ(r.out, c.out) << c.args[1] << "\n" << r.err;
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+  }
+}
+
+TEST_F(Cli, LoadEvaluatesAFileLikeEvaluateAllAndStopsAtItsError) {
+  const fs::path file = root / "mine.lisp";
+  fs::create_directories(root);
+  std::ofstream(file) << "(defun one () 1)\n(one)\n(first 5)\n(defun four () 4)\n";
+  CliRun r = run({"--load", file.string(), "--eval", "(one)", "--eval", "(four)"});
+  EXPECT_EQ(r.out,
+            "ONE\n1\nError in function FIRST: 5 is not a list. \n"
+            "1\nError: Undefined function FOUR. \n");
+  EXPECT_EQ(r.status, 1);
+  CliRun missing = run({"--load", (root / "nowhere.lisp").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("Error: "), std::string::npos) << missing.out;
+}
+
+TEST_F(Cli, TheCourseLoadIsReportedOnStandardError) {
+  CliRun r = run({"--eval", "(+ 1 1)"});
+  EXPECT_EQ(r.out, "2\n");
+  const std::string expected =
+      ";; File \"utils.lisp\"...\n"
+      ";; File \"01_src.lisp\"...\n"
+      ";; File \"02_src.lisp\"...\n"
+      ";; File \"03_src.lisp\"...\n"
+      ";; File \"03_tail_src.lisp\"...\n"
+      ";; File \"03_broken_examples.lisp\"...\n"
+      "Error in function FIRST: 5 is not a list. \n"
+      ";; File \"03_missing_examples.lisp\"...\n"
+      "Error: This file depends on \"no_such_file\", which is not a file of the course. \n";
+  EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Cli, UntrustedOrDamagedLibrariesAreRefusedAndTheCourseStillLoads) {
+  // No trusted key: every library is refused, the course loads without its language.
+  CliRun untrusted = run({"--eval", "(+ 1 2)"}, "", false);
+  EXPECT_NE(untrusted.err.find("Warning: The course library \"00-package.wlib06\" was not loaded: no key to check "
+                               "its signature is trusted. "),
+            std::string::npos)
+      << untrusted.err;
+  EXPECT_EQ(untrusted.out, "Error: Undefined function +. \n");
+  // One library changed after signing: only it is refused.
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses")) year = std::max(year, std::stoi(entry.path().filename().string()));
+  const fs::path library = mirror / "courses" / std::to_string(year) / "VX1" / "library" / "10-messages.wlib06";
+  std::ofstream(library, std::ios::app) << "\n(print :tampered)\n";
+  CliRun damaged = run({"--eval", "(+ 1 2)"});
+  EXPECT_NE(damaged.err.find("Warning: The course library \"10-messages.wlib06\" was not loaded: its signature is not "
+                             "valid for any trusted key. "),
+            std::string::npos)
+      << damaged.err;
+  EXPECT_EQ(damaged.err.find("00-package.wlib06\" was not loaded"), std::string::npos);
+  EXPECT_EQ(damaged.out, "3\n");
+  EXPECT_EQ(damaged.err.find(":TAMPERED"), std::string::npos);
+}
+
+TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
+  const fs::path sources = root / "library-sources";
+  fs::create_directories(sources);
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  CliRun r = run({"--development-libraries", "--library-sources", sources.string(), "--eval", "(twice 21)"}, "", false);
+  EXPECT_EQ(r.out, "42\n") << r.err;
+  EXPECT_TRUE(fs::exists(sources / "VX1" / "01-language.wlib06"));
+  EXPECT_EQ(r.err.find("was not loaded"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
+  // An empty local mirror; the laid-out sample tree served by a real Apache on 127.0.0.1.
+  fs::remove_all(mirror);
+  testing_support::ApacheServer apache(root / "served");
+  CliRun r = run({"--eval", "(twice 21)"}, "", true, apache.host_and_port());
+  EXPECT_EQ(r.out, "42\n") << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses")) year = std::max(year, std::stoi(entry.path().filename().string()));
+  const fs::path course = mirror / "courses" / std::to_string(year) / "VX1";
+  EXPECT_TRUE(fs::exists(course / "library" / "01-language.wlib06.sig"));
+  EXPECT_TRUE(fs::exists(course / "src" / "03_src.lisp"));
+  EXPECT_TRUE(fs::exists(course / "lectures" / "03_lecture.pdf"));
+}
+
+TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
+  CliRun r = run({}, "(+ 1\n2)\n\n(list 1 2)\n*\n(1 2)\n");
+  EXPECT_EQ(r.out,
+            "> (+ 1\n2)\n3\n\n"
+            "> \n(list 1 2)\n(1 2)\n\n"
+            "> *\n(1 2)\n\n"
+            "> (1 2)\nError: First element of (1 2) is not a symbol. \n\n"
+            "> ");
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The sample course as served: tools/lay-out-sample.sh and tools/lay-out-sample-library.sh into a
+// folder, which then stands for the local mirror.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/temp_env.h"
+
+namespace courses_test {
+
+// Lays the served tree out below `folder` and copies its server root (varnix/) into `mirror`.
+inline void lay_out_sample(const std::filesystem::path& folder, const std::filesystem::path& mirror) {
+  const auto tools = testing_support::source_dir() / "tools";
+  const std::string command = "bash '" + (tools / "lay-out-sample.sh").string() + "' '" + folder.string() +
+                              "' && bash '" + (tools / "lay-out-sample-library.sh").string() + "' '" +
+                              folder.string() + "' '" VX_BUILD_DIR "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::create_directories(mirror);
+  std::filesystem::copy(folder / "varnix", mirror,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+// The public key that the sample library is signed with (DEMO ONLY).
+inline std::string demo_public_key() {
+  std::ifstream in(testing_support::source_dir() / "sample" / "keys" / "DEMO-ONLY-library.pub");
+  std::string key;
+  in >> key;
+  return key;
+}
+
+}  // namespace courses_test

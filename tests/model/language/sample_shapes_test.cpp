@@ -1,0 +1,94 @@
+// The sample course's shapes library in a real VX1 course package, as a student meets it: the
+// class hierarchy and AREA with its :AROUND method, tracing, the precompiler-based STEPWISE, and
+// the examples file with BIND.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "model/language/course_session.h"
+
+using namespace course_session;
+
+namespace {
+
+std::string read_sample(const std::string& relative) {
+  std::ifstream in(std::string(VX_SAMPLE_COURSE_DIR) + "/" + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SampleShapes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    open_course("VX1", 2);
+    std::string library_text = read_sample("library/shapes.lisp");
+    ASSERT_FALSE(library_text.empty());
+    library(library_text, "#p\"/varnix/courses/2025/VX1/library/shapes.fas\"");
+  }
+};
+
+TEST_F(SampleShapes, AreasThroughTheClassHierarchy) {
+  expect_listener({
+      {"(area (make-circle 2))", "13"},
+      {"(area (make-rectangle 2 5))", "10"},
+      {"(area (make-square 3))", "9"},
+      {"(area (make-circle 1/2))", "1"},
+      {"(make-circle \"big\")", "ERROR: Error in function MAKE-CIRCLE: \"big\" is not a NUMBER. "},
+      {"(stepwise (+ (area (make-circle 2)) (area (make-square 3))))", "22"},
+      {"(fact 5)", "120"},
+  });
+  EXPECT_EQ(host("(mapcar #'model:le-title (model:symbol-language-elements (intern \"AREA\")))"),
+            "(\"Generic function AREA\" \"Method AREA :AROUND (SHAPE)\" \"Method AREA (RECTANGLE)\" "
+            "\"Method AREA (CIRCLE)\")");
+  EXPECT_EQ(host("(model:le-undefine (f \"AREA\"))"),
+            "ERROR: Error: Cannot undefine Method AREA :AROUND (SHAPE) because it is defined in a library. ");
+  // STEPWISE expands into the precompiled form, each part named once.
+  EXPECT_EQ(host("(let ((form (macroexpand-1 (list (intern \"STEPWISE\") (list 'language:+ (list (intern \"FACT\") 2) 1))))) "
+                 "(list (first form) (length (second form))))"),
+            "(MODEL:PC-LET* 1)");
+}
+
+TEST_F(SampleShapes, RedefiningAClassKeepsItsInstancesUsable) {
+  ASSERT_EQ(host("(progn (defparameter *old* (funcall (f \"MAKE-CIRCLE\") 2)) t)"), "T");
+  library("(model:defvxclass circle (shape)"
+          "  ((radius :initarg :radius :vx-reader radius)"
+          "   (colour :initarg :colour :initform \"red\" :vx-reader colour :vx-setter set-colour)))",
+          "#p\"/varnix/courses/2025/VX1/library/shapes.fas\"");
+  EXPECT_EQ(host("(list (funcall (f \"AREA\") *old*) (funcall (f \"COLOUR\") *old*)"
+                 "      (funcall (f \"COLOUR\") (funcall (f \"SET-COLOUR\") *old* \"blue\")))"),
+            "(13 \"red\" \"blue\")");
+  // A student cannot redefine the library's class: its accessors cannot be undefined.
+  EXPECT_EQ(host("(handler-case (let ((model:*definition-location* '(:source :listener)))"
+                 "  (eval (list 'model:defvxclass (intern \"CIRCLE\") nil nil))) (error (c) (princ-to-string c)))"),
+            "\"Error: Cannot undefine Method RADIUS (CIRCLE) because it is defined in a library. \"");
+  // The old setter of the radius went with the old definition; the methods of AREA stayed.
+  EXPECT_EQ(host("(list (fboundp (intern \"SET-RADIUS\")) (length (clos:generic-function-methods (f \"AREA\"))))"),
+            "(NIL 3)");
+}
+
+TEST_F(SampleShapes, TracingTheMessageShowsEveryMethod) {
+  EXPECT_EQ(listen("(trace area)"), "NIL");
+  EXPECT_EQ(listen("(area (make-square 2))"), "4");
+  std::string lines = host("(trace-lines)");
+  // The :AROUND method, then the primary one inside it, each entered and left.
+  EXPECT_EQ(lines.substr(0, 31), "\" -> function AREA: S: #<SQUARE") << lines;
+  EXPECT_NE(lines.find("\n  -> function AREA: R: #<SQUARE"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n  <- function AREA: 4\n <- function AREA: 4\""), std::string::npos) << lines;
+}
+
+TEST_F(SampleShapes, TheExamplesFileAsAStudentEvaluatesIt) {
+  if (host("(fboundp 'model::listener-var-value)") != "T")
+    GTEST_SKIP() << "the listener variables of the evaluation are not in this build";
+  std::string text = read_sample("src/shapes_examples.lisp");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(listen(text), "22");
+  EXPECT_EQ(listen("c").rfind("#<CIRCLE ", 0), 0u) << listen("c");
+  EXPECT_EQ(listen("(area c)"), "13");
+  std::string lines = host("(trace-lines)");
+  EXPECT_NE(lines.find("  -> function FACT: N: 2"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" <- function FACT: 6"), std::string::npos) << lines;
+}
+
+}  // namespace
