@@ -276,19 +276,9 @@ void CodeEditor::run_before_evaluation() {
 EvalOutcome CodeEditor::handle_eval_current_expression() {
   if (cannot_compile_reason_ != CannotCompileReason::None) return EvalOutcome::Failed;
   run_before_evaluation();
-  const std::string text = text_utf8();
-  const ExpressionAt at = backend_.expression_at(text, cursor_offset(), language_name());
-  if (!at.error.empty()) {
-    write_output(OutputItem{OutputKind::Error, {at.error}});
-    return EvalOutcome::Failed;
-  }
-  if (!at.interval) return EvalOutcome::Incomplete;
-  const int from = byte_position(at.interval->first);
-  const int to = byte_position(at.interval->second);
-  const std::string expression = text.substr(from, to - from);
-  const DefinitionLocation location{file_.toStdString(), metadata_.lecture, at.interval};
   const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
-  const EvalOutcome outcome = backend_.evaluate_expression(expression, language_name(), location, sink);
+  const EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
+                                                            file_.toStdString(), metadata_.lecture, sink);
   if (outcome == EvalOutcome::Aborted) write_output(OutputItem{OutputKind::Error, {"Aborted."}});
   attach_le_locations();
   return outcome;

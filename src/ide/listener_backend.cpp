@@ -128,6 +128,19 @@ EvalOutcome ListenerBackend::evaluate_expression(const std::string& text, const 
   return evaluate(text, language_name, sink);
 }
 
+EvalOutcome ListenerBackend::evaluate_at_position(const std::string& text, int position,
+                                                  const std::string& language_name, const std::string& source,
+                                                  std::optional<long long> lecture, const OutputSink& sink) {
+  const ExpressionAt at = expression_at(text, position, language_name);
+  if (!at.error.empty()) {
+    sink(OutputItem{OutputKind::Error, {at.error}});
+    return EvalOutcome::Failed;
+  }
+  if (!at.interval) return EvalOutcome::Incomplete;
+  return evaluate_expression(substring_of_code_points(text, *at.interval), language_name,
+                             DefinitionLocation{source, lecture, at.interval}, sink);
+}
+
 EvalOutcome ListenerBackend::load_source(const std::string& path, const OutputSink& sink) {
   SourceFile file;
   try {

@@ -110,7 +110,8 @@ class ListenerBackend {
   virtual CannotCompileReason file_cannot_compile_p(const std::string& path, const FileMetadata& metadata);
   // COURSE-SOURCE-CHANGE: the file's text was changed in an editor.
   virtual void source_changed(const std::string& path) { (void)path; }
-  // Called before an evaluation starts (the course's before-evaluation callback).
+  // The course's before-evaluation callback: the main window sets it to save every editor; the
+  // course evaluation runs it before each evaluation, and the editors before their own.
   std::function<void()> before_evaluation;
 
   // ---- evaluation for the editors ----
@@ -118,6 +119,13 @@ class ListenerBackend {
   // Evaluates one expression text with the definition location bound.
   virtual EvalOutcome evaluate_expression(const std::string& text, const std::string& language_name,
                                           const DefinitionLocation& location, const OutputSink& sink);
+  // "Evaluate Expression" of a code editor: the expression at or left of the position of the whole
+  // text, evaluated with the file and lecture as its definition location. The default finds it
+  // with expression_at (a reading error goes to the sink as :ERROR) and evaluates it with
+  // evaluate_expression; a course evaluation that reads at the position itself overrides this.
+  virtual EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
+                                           const std::string& source, std::optional<long long> lecture,
+                                           const OutputSink& sink);
   // COURSE-LOAD-SOURCE: evaluates the saved file's expressions in order.
   virtual EvalOutcome load_source(const std::string& path, const OutputSink& sink);
   // COURSE-LOAD-SOURCES with :FROM-FILE: loads the files the file requires (the stand-in loads
