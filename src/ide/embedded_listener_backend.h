@@ -22,6 +22,7 @@ class EmbeddedListenerBackend : public ListenerBackend {
   // (ABORT) inside the evaluated code still ends it as aborted.
   bool abort() override { return false; }
   std::string print_value(const embedded::Value& value, bool readably) override;
+  std::string lisp_package() const override { return package_; }
 
  private:
   std::string course_language_name_;

@@ -1,5 +1,6 @@
 #include "ide/ide_interface.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QSplitter>
@@ -10,11 +11,14 @@
 #include <cmath>
 #include <numeric>
 
+#include "ide/code_editor.h"
+#include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_preferences.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
+#include "shell/user_warning.h"
 #include "language/embedded/value.h"
 #include "shell/preferences_accessors.h"
 
@@ -58,6 +62,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   setObjectName("ide-interface");
   setMinimumSize(454, 480);
   build_panes();
+  build_commands();
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
@@ -66,20 +71,43 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   pin_panel_width(lei_, valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
   set_editor_layout_description(file.has_value());
   update_interface_for_current_lecture(course_);
+  if (file) open_file(*file);
 
   const QByteArray geometry = preference::saved_geometry(kGeometryKey);
   if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1280, 800);
   update_element_theme_colors();
 }
 
-IdeInterface::~IdeInterface() = default;
+IdeInterface::~IdeInterface() {
+  // Focus changes while the panes are destroyed must not reach this half-destroyed window.
+  disconnect(qApp, nullptr, this, nullptr);
+  file_panes_->disconnect(this);
+  listener_layout_->disconnect(this);
+  focus_timer_.stop();
+  backend_.before_evaluation = nullptr;
+  // The editors save what is unsaved before they go.
+  file_panes_->closing();
+}
 
 void IdeInterface::build_panes() {
   file_tree_ = new FileTreeViewInterface;
   lei_ = new LanguageElementsInterface;
   find_bar_ = new FindBar;
   find_bar_->hide();
-  file_panes_ = new FileSwitchableLayout;
+  file_panes_ = new FileSwitchableLayout(backend_);
+  file_panes_->set_listener_write([this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
+  connect(file_panes_, &FileSwitchableLayout::switched, this, &IdeInterface::editor_switched);
+  connect(file_panes_, &FileSwitchableLayout::focus_changed, this,
+          [this](CodeEditor* editor, bool gained) { editor_focus_change(editor, gained); });
+  connect(file_panes_, &FileSwitchableLayout::current_symbol, this,
+          [this](CodeEditor*, const QString& symbol, bool operatorp) {
+            // Deferred to the GUI thread's next turn, as the editors' reports are.
+            QMetaObject::invokeMethod(this, [this, symbol, operatorp] { set_inspected_symbol(symbol, operatorp); },
+                                      Qt::QueuedConnection);
+          });
+  connect(file_panes_, &FileSwitchableLayout::selection_text_changed, this, [this] { update_command_states(); });
+  // Every evaluation of the course saves the editors first.
+  backend_.before_evaluation = [this] { file_panes_->save_all(); };
   file_info_ = new FileInfoPanel;
 
   editor_column_ = new QWidget;
@@ -96,6 +124,8 @@ void IdeInterface::build_panes() {
   editor_area_->addWidget(file_info_);
 
   listener_layout_ = new ListenerLayout(backend_);
+  connect(listener_layout_, &ListenerLayout::focus_changed, this,
+          [this](ListenerEditor* editor, bool gained) { editor_focus_change(editor, gained); });
 
   editor_layout_ = new QSplitter(Qt::Vertical);
   editor_layout_->setObjectName("editor-layout");
@@ -278,6 +308,7 @@ void IdeInterface::update_interface_for_current_lecture(const CourseSummary& cou
 
 void IdeInterface::rebuild(const CourseSummary& course) {
   listener_layout_->reinit();
+  clear_visited_history();
   editor_area_->setCurrentWidget(editor_column_);
   update_interface_for_current_lecture(course);
   update_element_theme_colors();
@@ -303,6 +334,8 @@ void IdeInterface::after_shown() {
   release_visible_side_panels();
   content_layout_->setSizes({ft, std::max(1, total - ft - le), le});
   if (ListenerEditor* l = listener()) l->setFocus();
+  clear_visited_history();
+  update_command_states();
   Q_EMIT interface_shown();
 }
 
@@ -326,6 +359,8 @@ void IdeInterface::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
     store_panel_layout();
+    prefs::set_ide_interface_toolbar_states(toolbar_states());
+    file_panes_->closing();
     preference::save_geometry(kGeometryKey, saveGeometry());
     // Every other window of the program closes with the main window.
     for (VarnixInterface* other : VarnixInterface::open_interfaces()) {

@@ -1,8 +1,16 @@
 #pragma once
 // IDE-INTERFACE: the main window. A row of the file tree, the middle column and the language-elements
 // panel; the middle column holds the editor area over the listener, and the helper line below.
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +19,12 @@
 #include "ide/varnix_interface.h"
 #include "shell/lisp_data.h"
 
+class QAction;
+class QMenu;
+class QMessageBox;
 class QSplitter;
 class QStackedWidget;
+class QToolBar;
 class QVBoxLayout;
 
 namespace embedded {
@@ -21,6 +33,7 @@ class Value;
 
 namespace ide {
 
+class CodeEditor;
 class FileInfoPanel;
 class FileSwitchableLayout;
 class FileTreeViewInterface;
@@ -46,6 +59,49 @@ constexpr int kIdeEditorListenerDefaultRatios[2] = {200, 100};  // *IDE-EDITOR-L
 // (The store keeps integers only, so a real ratio never reaches the window.)
 int valid_panel_width(const utils::LispData& stored, int minimum);
 std::pair<double, double> valid_editor_listener_ratios(const utils::LispData& stored);
+
+constexpr int kIdeFocusTimerIntervalMs = 200;        // *IDE-FOCUS-TIMER-INTERVAL* (0.2 s)
+constexpr int kIdeInterfaceUndefineTitlesLimit = 10;  // *IDE-INTERFACE-UNDEFINE-TITLES-LIMIT*
+
+// The toolbar buttons in the order the window offers them (IDE-INTERFACE-TOOLBAR-ITEMS).
+struct ToolbarItem {
+  const char* name;  // EVALUATE, ...; the image id is the name followed by "-SMALL"
+  const char* text;
+  const char* tooltip;
+};
+const std::vector<ToolbarItem>& ide_interface_toolbar_items();
+// The image of a toolbar button by its id, the button's name followed by "-SMALL".
+QIcon toolbar_image(const QString& id);
+// IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
+// button (keywords such as :SPACE stay); anything unusable gives the defaults.
+utils::LispData ide_interface_toolbar_states(const utils::LispData& stored);
+// The item names of a states value, ":SPACE" for a gap.
+QStringList toolbar_state_items(const utils::LispData& states);
+utils::LispData toolbar_states_of(const QStringList& items);
+
+// IDE-INTERFACE-UNDEFINE-QUESTION: "Really undefine ~{~a~^, ~}~@[ and ~d more~]?" over at most
+// the first ten titles.
+QString ide_interface_undefine_question(const QStringList& titles);
+
+// What the commands on language elements need from the language-elements panel (Trace, Untrace,
+// Find Source, Undefine and the elements of the inspected symbol). Until that panel is built the
+// window uses this interface; without one, those commands are disabled.
+class ElementCommands {
+ public:
+  virtual ~ElementCommands() = default;
+  virtual bool trace_enabled_p() { return false; }
+  virtual bool untrace_enabled_p() { return false; }
+  virtual bool find_source_enabled_p() { return false; }
+  virtual void trace() {}
+  virtual void untrace() {}
+  virtual void find_source() {}
+  // LEI-ELEMENTS-TO-UNDEFINE: the titles (LE-TITLE) of the elements the Undefine command takes.
+  virtual QStringList elements_to_undefine() { return {}; }
+  // LEI-UNDEFINE-CLICK.
+  virtual void undefine() {}
+  // LEI-SET-ELEMENTS-FOR-SYMBOL.
+  virtual void set_elements_for_symbol(const QString& symbol) { (void)symbol; }
+};
 
 class IdeInterface : public QMainWindow, public VarnixInterface {
   Q_OBJECT
@@ -108,12 +164,81 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
   void update_element_theme_colors(std::optional<Theme> theme = std::nullopt) override;
 
+  // ---- files ----
+  // Opens (or selects) a course file in the editor area.
+  CodeEditor* open_file(const QString& path);
+  CodeEditor* current_editor() const;
+
+  // ---- commands ----
+  // The menu and toolbar actions by name: menu items by their title ("Evaluate Expression",
+  // "Hide Left Pane" whatever its present title), toolbar buttons by their name ("EVALUATE").
+  QAction* action(const QString& name) const;
+  QMenu* menu(const QString& title) const;
+  QToolBar* toolbar() const { return toolbar_; }
+  // Recomputes the enabled states and the titles of every item and button.
+  void update_command_states();
+  // The menu title of an action without Qt's mnemonic escapes.
+  static QString action_title(const QAction* action);
+
+  // Enabling rules.
+  bool can_find_p() const;
+  bool can_find_and_replace_p() const;
+  bool can_compile_p() const;
+  bool can_compile_file_p() const;
+
+  void eval_current_expression();
+  void eval_buffer();
+  void compile_all_callback();  // "Load Required Files"
+  void file_attributes_callback();
+  void undefine_callback();
+  // The confirmation of Undefine; the window owns it; default button No.
+  std::unique_ptr<QMessageBox> make_undefine_confirmation(const QString& question);
+
+  void set_element_commands(ElementCommands* commands) { element_commands_ = commands; }
+  // The file-attributes dialog (built with the file-attribute dialogs): given file, metadata and
+  // read-only flag, the new metadata when confirmed.
+  using FileAttributesDialog = std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, bool)>;
+  void set_file_attributes_dialog(FileAttributesDialog dialog) { file_attributes_dialog_ = std::move(dialog); }
+  // Settings, help, bug report, about: the windows that other parts of the program build.
+  void set_command_hook(const QString& title, std::function<void()> hook);
+
+  // ---- toolbar ----
+  utils::LispData toolbar_states() const;  // as arranged now
+  void apply_toolbar_states(const utils::LispData& states);
+  void customize_toolbar();
+  bool toolbar_visible_p() const;
+  void set_toolbar_visible_p(bool visible);
+
+  // ---- focus ----
+  QWidget* panel_with_focus() const;  // IDE-INTERFACE-PANEL-WITH-FOCUS
+  QWidget* focused_panel() const { return focused_panel_; }
+  void note_focus(QWidget* panel);
+  void check_focus();
+  bool focus_timer_needed_p() const;
+  bool focus_timer_running_p() const { return focus_timer_.isActive(); }
+  void update_focus_timer();
+
+  // ---- inspected symbol ----
+  void set_inspected_symbol(const QString& symbol, bool operatorp = true);
+  const QString& inspected_symbol() const { return inspected_symbol_; }
+
+  // ---- visited history ----
+  void note_visit(const QString& node);
+  void history_step(bool back);
+  void history_back() { history_step(true); }
+  void history_forth() { history_step(false); }
+  const QString& visited_node() const { return visited_node_; }
+  const std::deque<QString>& visited_past() const { return visited_past_; }
+  const std::deque<QString>& visited_future() const { return visited_future_; }
+  void clear_visited_history();
+
  Q_SIGNALS:
   void interface_shown();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void build_panes();
@@ -125,6 +250,14 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void rebuild_editor_layout(bool editor_visible);
   void show_in_editor_area(QWidget* child);
   void write_texts_in_gui_thread(const std::vector<std::string>& texts, OutputKind kind);
+  void build_commands();
+  void build_toolbar();
+  QAction* add_item(QMenu* menu, const QString& title, const QKeySequence& accelerator,
+                    std::function<void()> command);
+  void run_hook(const QString& title);
+  void show_visited_node(const QString& node);
+  void editor_focus_change(QWidget* editor, bool gained);
+  void editor_switched(CodeEditor* editor);
 
   ListenerBackend& backend_;
   CourseSummary course_;
@@ -144,6 +277,20 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   FileInfoPanel* file_info_ = nullptr;
   FileSwitchableLayout* file_panes_ = nullptr;
   ListenerLayout* listener_layout_ = nullptr;
+
+  QHash<QString, QAction*> actions_;
+  QHash<QString, QMenu*> menus_;
+  QHash<QString, std::function<void()>> hooks_;
+  QToolBar* toolbar_ = nullptr;
+  ElementCommands* element_commands_ = nullptr;
+  FileAttributesDialog file_attributes_dialog_;
+  QPointer<QWidget> focused_panel_;
+  QTimer focus_timer_;
+  QString inspected_symbol_;
+  bool recording_visit_p_ = true;  // *IDE-RECORDING-VISIT-P*
+  QString visited_node_;
+  std::deque<QString> visited_past_;    // newest first
+  std::deque<QString> visited_future_;  // nearest first
 };
 
 }  // namespace ide

@@ -1,9 +1,8 @@
 #pragma once
 // The panes of the main window that their own parts of the program fill: the file tree, the
-// language-elements panel, the find bar, the file-information panel and the switchable layout of
-// open file editors. Each is a real widget in its place, empty for now.
+// language-elements panel, the find bar and the file-information panel. Each is a real widget in
+// its place, empty for now. (The open file editors are in file_switchable_layout.h.)
 #include <QFrame>
-#include <QStackedWidget>
 
 namespace ide {
 
@@ -44,16 +43,6 @@ class FileInfoPanel : public QFrame {
  public:
   explicit FileInfoPanel(QWidget* parent = nullptr) : QFrame(parent) {
     setObjectName("file-info");
-    setFrameShape(QFrame::StyledPanel);
-  }
-};
-
-// FILE-SWITCHABLE-LAYOUT: one code editor per open file.
-class FileSwitchableLayout : public QStackedWidget {
-  Q_OBJECT
- public:
-  explicit FileSwitchableLayout(QWidget* parent = nullptr) : QStackedWidget(parent) {
-    setObjectName("file-panes");
     setFrameShape(QFrame::StyledPanel);
   }
 };

@@ -1,0 +1,575 @@
+#include "ide/code_editor.h"
+
+
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cmath>
+#include <system_error>
+
+#include "ide/ide_preferences.h"
+#include "ide/lisp_lexer.h"
+#include "ide/varnix_interface.h"
+#include "shell/preferences_accessors.h"
+#include "shell/user_warning.h"
+
+namespace ide {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOverlayIndicator = 8;  // INDIC_CONTAINER: the first indicator left to the program
+
+long bgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+// PRIN1 of a string: in double quotes, with quotes and backslashes escaped.
+std::string prin1_string(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::optional<fs::file_time_type> write_time(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_time_type t = fs::last_write_time(p, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
+// UTILS::UNIQUE-FILE-NAME without a suffix: "name-1.type", "name-2.type", ... next to the file.
+fs::path unique_file_name(const fs::path& file) {
+  const fs::path dir = file.parent_path();
+  const std::string stem = file.stem().string();
+  const std::string ext = file.extension().string();
+  for (int n = 1;; ++n) {
+    fs::path candidate = dir / (stem + "-" + std::to_string(n) + ext);
+    std::error_code ec;
+    if (!fs::exists(candidate, ec) && !ec) return candidate;
+  }
+}
+
+char32_t first_code_point(const QByteArray& bytes) {
+  const QList<uint> ucs = QString::fromUtf8(bytes).toUcs4();
+  return ucs.isEmpty() ? 0 : static_cast<char32_t>(ucs.front());
+}
+
+}  // namespace
+
+CodeEditor::CodeEditor(ListenerBackend& backend, QWidget* parent) : QsciScintilla(parent), backend_(backend) {
+  setObjectName("code-editor");
+  setUtf8(true);
+  lexer_ptr_ = new LispLexer(this);
+  font_ = preference::editor_font_desc();
+  setLexer(lexer_ptr_);
+  setWrapMode(WrapWhitespace);
+  setWrapVisualFlags(WrapFlagNone);
+  SendScintilla(SCI_SETHSCROLLBAR, 0L);
+  setBraceMatching(SloppyBraceMatch);
+  setAutoIndent(true);
+  setIndentationsUseTabs(false);
+  setTabWidth(2);
+  viewport()->setCursor(Qt::IBeamCursor);
+  // Margin 0 holds the line numbers as right-justified margin text, so that the current line's
+  // number can have a style of its own; the symbol margin is not used.
+  setMarginType(0, TextMarginRightJustified);
+  setMarginWidth(1, 0);
+  setMarginWidth(2, 0);
+  SendScintilla(SCI_INDICSETSTYLE, kOverlayIndicator, static_cast<long>(INDIC_FULLBOX));
+  SendScintilla(SCI_INDICSETALPHA, kOverlayIndicator, 255L);
+  SendScintilla(SCI_INDICSETOUTLINEALPHA, kOverlayIndicator, 255L);
+  SendScintilla(SCI_INDICSETUNDER, kOverlayIndicator, 1L);
+
+  // The window's accelerators win over the editor's own bindings of the same keys.
+  const QList<int> window_keys = {
+      Qt::CTRL | Qt::Key_L,         Qt::CTRL | Qt::Key_R,          Qt::CTRL | Qt::Key_Q,
+      Qt::CTRL | Qt::Key_F,         Qt::CTRL | Qt::Key_G,          Qt::CTRL | Qt::SHIFT | Qt::Key_F,
+      Qt::CTRL | Qt::SHIFT | Qt::Key_G, Qt::ALT | Qt::Key_Left,    Qt::ALT | Qt::Key_Right,
+      Qt::CTRL | Qt::Key_1,         Qt::CTRL | Qt::Key_2,          Qt::CTRL | Qt::Key_Return,
+      Qt::CTRL | Qt::SHIFT | Qt::Key_Return, Qt::Key_F12,          Qt::CTRL | Qt::Key_Up,
+      Qt::CTRL | Qt::Key_Down,      Qt::CTRL | Qt::Key_J,          Qt::CTRL | Qt::ALT | Qt::Key_T,
+      Qt::CTRL | Qt::META | Qt::Key_Left, Qt::CTRL | Qt::META | Qt::Key_Right};
+  for (QsciCommand* command : standardCommands()->commands()) {
+    if (window_keys.contains(command->key())) command->setKey(0);
+    if (window_keys.contains(command->alternateKey())) command->setAlternateKey(0);
+  }
+
+  // Only text changes are notified: a notification for every restyled token or margin text would
+  // make colouring a large file take seconds.
+  SendScintilla(SCI_SETMODEVENTMASK,
+                static_cast<unsigned long>(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER | SC_PERFORMED_UNDO |
+                                           SC_PERFORMED_REDO | SC_MULTISTEPUNDOREDO | SC_LASTSTEPINUNDOREDO |
+                                           SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MULTILINEUNDOREDO |
+                                           SC_STARTACTION));
+
+  save_timer_.setSingleShot(true);
+  save_timer_.setInterval(kSaveIntervalMs);
+  connect(&save_timer_, &QTimer::timeout, this, [this] { do_save(); });
+
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char*, int length, int lines_added, int, int, int, int, int) {
+            on_modified(position, type, length);
+            if (lines_added != 0) update_margin_width();
+          });
+  connect(this, &QsciScintilla::textChanged, this, [this] { change_callback(); });
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { update_line_numbers(); });
+  connect(this, &QsciScintilla::selectionChanged, this, [this] {
+    if (has_overlay_ && hasFocus()) {
+      SendScintilla(SCI_SETINDICATORCURRENT, kOverlayIndicator);
+      SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
+      has_overlay_ = false;
+    }
+  });
+
+  // The theme in effect now (a window may show another than the stored one).
+  update_theme_colors(VarnixInterface::element_theme_colors(VarnixInterface::application_dark_p() ? Theme::Dark
+                                                                                                  : Theme::Light));
+  set_editor_font(font_);
+}
+
+CodeEditor::~CodeEditor() {
+  // No text is lost: an editor destroyed with unsaved changes saves them.
+  if (changed_ && !file_.isEmpty()) do_save();
+}
+
+// ---- file and metadata ----
+
+void CodeEditor::set_file(const QString& path) {
+  file_ = path;
+  if (!path.isEmpty() && QFileInfo::exists(path)) load_file(path);
+  update_enabled_state();
+}
+
+void CodeEditor::load_file(const QString& path) {
+  changed_ = true;  // the change callback of the replaced text does nothing
+  loading_ = true;
+  SourceFile source;
+  try {
+    source = backend_.read_source_file(path.toStdString());
+  } catch (const std::exception& e) {
+    loading_ = false;
+    changed_ = false;
+    model::user_warn("Could not read " + path.toStdString() + ": " + e.what());
+    return;
+  }
+  setReadOnly(false);
+  tracked_.clear();
+  // The text goes in unwrapped; wrapping then starts from the visible lines, the rest in idle steps.
+  setWrapMode(WrapNone);
+  setText(QString::fromStdString(source.text));
+  setWrapMode(WrapWhitespace);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  setModified(false);
+  metadata_ = source.metadata;
+  last_save_ = write_time(path.toStdString());
+  changed_ = false;
+  loading_ = false;
+  save_failed_ = false;
+  update_margin_width();
+  attach_le_locations();
+}
+
+void CodeEditor::set_metadata(const FileMetadata& metadata) {
+  metadata_ = metadata;
+  update_enabled_state();
+  // Counts as a change, so that the metadata line is written at the next save.
+  QMetaObject::invokeMethod(this, [this] { change_callback(); }, Qt::QueuedConnection);
+}
+
+void CodeEditor::update_enabled_state() {
+  if (file_.isEmpty()) {
+    read_only_reason_ = ReadOnlyReason::None;
+    cannot_compile_reason_ = CannotCompileReason::None;
+  } else {
+    read_only_reason_ = backend_.file_read_only_p(file_.toStdString(), metadata_);
+    cannot_compile_reason_ = backend_.file_cannot_compile_p(file_.toStdString(), metadata_);
+  }
+  setReadOnly(read_only_reason_ != ReadOnlyReason::None);
+}
+
+std::string CodeEditor::language_name() const {
+  return metadata_.language_name.empty() ? backend_.course_language_name() : metadata_.language_name;
+}
+
+bool CodeEditor::cannot_analyze_syntax_p() const { return !backend_.course_language_p(language_name()); }
+
+// ---- change and saving ----
+
+void CodeEditor::change_callback() {
+  if (loading_ || file_.isEmpty() || read_only_reason_ != ReadOnlyReason::None) return;
+  if (changed_) {
+    // After a failed save the next change tries again (after the save delay).
+    if (save_failed_ && !save_timer_.isActive()) save_timer_.start();
+    return;
+  }
+  save_timer_.start();  // once, after the first change: later changes do not postpone it
+  changed_ = true;
+  backend_.source_changed(file_.toStdString());
+  Q_EMIT edited(this);
+}
+
+bool CodeEditor::save() {
+  if (changed_) do_save();
+  return !changed_;
+}
+
+void CodeEditor::do_save() {
+  if (!changed_) return;
+  if (file_.isEmpty()) {
+    model::user_warn("File of Code Editor is NIL. ");
+    return;
+  }
+  fs::path target = file_.toStdString();
+  bool renamed = false;
+  if (const auto now = write_time(target); now && last_save_ && *now > *last_save_) {
+    // Someone else changed the file since it was loaded or saved: it is never overwritten.
+    target = unique_file_name(target);
+    renamed = true;
+    model::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
+                     " changed on disk. Saving under new name.");
+  }
+  try {
+    backend_.save_source_file(target.string(), text_utf8(), metadata_);
+  } catch (const std::exception& e) {
+    // The text stays in the editor, marked unsaved; the next change or evaluation tries again.
+    save_timer_.stop();
+    if (!save_failed_) {
+      save_failed_ = true;
+      model::user_warn("Could not save " + target.string() + ": " + e.what() +
+                       " The text stays in the editor and saving is tried again at the next change or evaluation. ");
+    }
+    return;
+  }
+  save_timer_.stop();
+  changed_ = false;
+  save_failed_ = false;
+  setModified(false);
+  last_save_ = write_time(target);
+  recolor();
+  if (renamed) {
+    std::error_code ec;
+    const fs::path truename = fs::canonical(target, ec);
+    file_ = QString::fromStdString((ec ? target : truename).string());
+    Q_EMIT file_renamed(this, file_);
+  }
+}
+
+void CodeEditor::closing() {
+  save();
+  detach_le_locations();
+}
+
+// ---- evaluation ----
+
+void CodeEditor::write_output(const OutputItem& item) {
+  if (listener_write_) listener_write_(item);
+}
+
+void CodeEditor::run_before_evaluation() {
+  save();
+  if (backend_.before_evaluation) backend_.before_evaluation();
+}
+
+EvalOutcome CodeEditor::handle_eval_current_expression() {
+  if (cannot_compile_reason_ != CannotCompileReason::None) return EvalOutcome::Failed;
+  run_before_evaluation();
+  const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
+  const EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
+                                                            file_.toStdString(), metadata_.lecture, sink);
+  if (outcome == EvalOutcome::Aborted) write_output(OutputItem{OutputKind::Error, {"Aborted."}});
+  attach_le_locations();
+  return outcome;
+}
+
+EvalOutcome CodeEditor::handle_eval_buffer() {
+  if (cannot_compile_reason_ != CannotCompileReason::None || file_.isEmpty()) return EvalOutcome::Failed;
+  run_before_evaluation();
+  const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
+  const EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
+  if (outcome == EvalOutcome::Aborted) write_output(OutputItem{OutputKind::Error, {"Aborted."}});
+  attach_le_locations();
+  return outcome;
+}
+
+// ---- definition locations ----
+
+void CodeEditor::attach_le_locations() {
+  if (file_.isEmpty()) return;
+  const std::vector<DefinitionSite> sites = backend_.definition_sites(file_.toStdString());
+  std::vector<Tracked> kept;
+  for (const DefinitionSite& site : sites) {
+    auto it = std::find_if(tracked_.begin(), tracked_.end(), [&](const Tracked& t) { return t.element == site.element; });
+    if (it != tracked_.end() && it->attached_from == site.interval) {
+      kept.push_back(*it);  // attached already: its points have followed the edits since
+    } else {
+      kept.push_back(Tracked{site.element, site.interval, byte_position(site.interval.first),
+                             byte_position(site.interval.second)});
+    }
+  }
+  tracked_ = std::move(kept);
+}
+
+void CodeEditor::detach_le_locations() {
+  for (const Tracked& t : tracked_) {
+    if (t.start < t.end)
+      backend_.store_definition_interval(t.element, Interval{char_offset(t.start), char_offset(t.end)});
+    else
+      backend_.store_definition_interval(t.element, std::nullopt);  // the text around it was deleted
+  }
+  tracked_.clear();
+}
+
+std::optional<Interval> CodeEditor::tracked_interval(const std::string& element) const {
+  for (const Tracked& t : tracked_)
+    if (t.element == element && t.start < t.end) return Interval{char_offset(t.start), char_offset(t.end)};
+  return std::nullopt;
+}
+
+bool CodeEditor::find_source(const std::string& element) {
+  for (const Tracked& t : tracked_) {
+    if (t.element != element) continue;
+    if (t.start >= t.end) return false;
+    setFocus();
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(t.start), static_cast<long>(t.end));
+    SendScintilla(SCI_SCROLLCARET);
+    return true;
+  }
+  return false;
+}
+
+void CodeEditor::on_modified(int position, int type, int length) {
+  if (type & SC_MOD_INSERTTEXT) {
+    for (Tracked& t : tracked_) {
+      if (t.start >= position) t.start += length;  // stays after text inserted at it
+      if (t.end > position) t.end += length;       // stays before text inserted at it
+    }
+  } else if (type & SC_MOD_DELETETEXT) {
+    auto move = [&](int& x) {
+      if (x >= position + length) x -= length;
+      else if (x > position) x = position;
+    };
+    for (Tracked& t : tracked_) {
+      move(t.start);
+      move(t.end);
+    }
+  }
+}
+
+// ---- positions ----
+
+int CodeEditor::char_offset(int byte_pos) const {
+  return static_cast<int>(SendScintilla(SCI_COUNTCHARACTERS, 0UL, static_cast<long>(byte_pos)));
+}
+
+int CodeEditor::byte_position(int offset) const {
+  if (offset <= 0) return 0;
+  const int length = static_cast<int>(SendScintilla(SCI_GETLENGTH));
+  const long p = SendScintilla(SCI_POSITIONRELATIVE, 0UL, static_cast<long>(offset));
+  // Beyond the end Scintilla answers 0.
+  return p == 0 ? length : static_cast<int>(p);
+}
+
+int CodeEditor::cursor_offset() const { return char_offset(static_cast<int>(SendScintilla(SCI_GETCURRENTPOS))); }
+
+void CodeEditor::set_cursor_offset(int offset) {
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(byte_position(offset)));
+}
+
+std::string CodeEditor::text_utf8() const {
+  const QByteArray b = bytes(0, static_cast<int>(SendScintilla(SCI_GETLENGTH)));
+  return std::string(b.constData(), std::min<qsizetype>(b.size(), SendScintilla(SCI_GETLENGTH)));
+}
+
+// ---- reporting symbols ----
+
+void CodeEditor::keyPressEvent(QKeyEvent* event) {
+  QsciScintilla::keyPressEvent(event);
+  const bool blank = event->key() == Qt::Key_Space && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Up ||
+                     event->key() == Qt::Key_Down || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+  after_input(blank, arrow && (event->modifiers() & Qt::ShiftModifier));
+}
+
+void CodeEditor::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {  // no middle-click paste
+    event->accept();
+    return;
+  }
+  QsciScintilla::mousePressEvent(event);
+}
+
+void CodeEditor::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    event->accept();
+    return;
+  }
+  QsciScintilla::mouseReleaseEvent(event);
+  after_input(false, hasSelectedText());
+}
+
+std::string CodeEditor::text_before_cursor_on_line() const {
+  const long pos = SendScintilla(SCI_GETCURRENTPOS);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const QByteArray b = bytes(static_cast<int>(start), static_cast<int>(pos));
+  return std::string(b.constData(), std::min<qsizetype>(b.size(), pos - start));
+}
+
+void CodeEditor::after_input(bool blank, bool selection_ended) {
+  if (cannot_analyze_syntax_p()) return;
+  note_selection();
+  if (blank) {
+    if (std::optional<std::string> op = backend_.nearest_operator(text_before_cursor_on_line(), language_name()))
+      Q_EMIT current_symbol(this, QString::fromStdString(*op), true);
+  }
+  if (selection_ended && hasSelectedText()) {
+    if (std::optional<std::string> symbol = selected_symbol())
+      Q_EMIT current_symbol(this, QString::fromStdString(*symbol), false);
+  }
+}
+
+void CodeEditor::note_selection() {
+  const QString text = hasSelectedText() ? selectedText() : QString();
+  if (text == selected_text_) return;
+  selected_text_ = text;
+  selected_symbol_p_ = !text.isEmpty() && !cannot_analyze_syntax_p() && selected_symbol().has_value();
+  Q_EMIT selection_text_changed(this);
+}
+
+std::optional<std::string> CodeEditor::selected_symbol() const {
+  if (!hasSelectedText()) return std::nullopt;
+  const int start = static_cast<int>(SendScintilla(SCI_GETSELECTIONSTART));
+  const int end = static_cast<int>(SendScintilla(SCI_GETSELECTIONEND));
+  const QByteArray text = bytes(start, end).left(end - start);
+  char32_t left = 0, right = 0;
+  if (start > 0) {
+    const int before = static_cast<int>(SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(start)));
+    left = first_code_point(bytes(before, start).left(start - before));
+  }
+  const int length = static_cast<int>(SendScintilla(SCI_GETLENGTH));
+  if (end < length) {
+    const int after = static_cast<int>(SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(end)));
+    right = first_code_point(bytes(end, after).left(after - end));
+  }
+  return backend_.selected_symbol(text.toStdString(), left, right, language_name());
+}
+
+// ---- unfocused selection ----
+
+void CodeEditor::ensure_region_overlay() {
+  if (has_overlay_) return;
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long end = SendScintilla(SCI_GETSELECTIONEND);
+  if (start == end) return;
+  SendScintilla(SCI_SETINDICATORCURRENT, kOverlayIndicator);
+  SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), end - start);
+  has_overlay_ = true;
+}
+
+void CodeEditor::set_region_face(bool focused) {
+  overlay_color_ = focused ? palette().color(QPalette::Active, QPalette::Highlight)
+                           : (colors_.dark ? QColor(0x59, 0x59, 0x59) : QColor(0xd9, 0xd9, 0xd9));
+  SendScintilla(SCI_INDICSETFORE, kOverlayIndicator, bgr(overlay_color_));
+}
+
+std::optional<std::pair<int, int>> CodeEditor::region_overlay() const {
+  if (!has_overlay_) return std::nullopt;
+  const int length = static_cast<int>(SendScintilla(SCI_GETLENGTH));
+  for (int p = 0; p < length;) {
+    const int end = static_cast<int>(SendScintilla(SCI_INDICATOREND, kOverlayIndicator, static_cast<long>(p)));
+    if (SendScintilla(SCI_INDICATORVALUEAT, kOverlayIndicator, static_cast<long>(p)) != 0) return std::pair{p, end};
+    if (end <= p) break;
+    p = end;
+  }
+  return std::nullopt;
+}
+
+void CodeEditor::focusInEvent(QFocusEvent* event) {
+  QsciScintilla::focusInEvent(event);
+  set_region_face(true);
+  Q_EMIT focus_changed(this, true);
+}
+
+void CodeEditor::focusOutEvent(QFocusEvent* event) {
+  QsciScintilla::focusOutEvent(event);
+  ensure_region_overlay();
+  set_region_face(false);
+  Q_EMIT focus_changed(this, false);
+}
+
+// ---- look ----
+
+void CodeEditor::set_editor_font(const QFont& font) {
+  font_ = font;
+  lexer_ptr_->set_theme(colors_, font_);
+  const int size = font.pointSize();
+  gap_ = size > 0 ? static_cast<int>(std::lround(size / 3.0)) : 8;
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, static_cast<long>(gap_));
+  apply_margin_styles();
+  margin_digits_ = 0;
+  update_margin_width();
+}
+
+void CodeEditor::update_theme_colors(const ThemeColors& colors) {
+  colors_ = colors;
+  lexer_ptr_->set_theme(colors_, font_);
+  setCaretForegroundColor(colors.foreground);
+  setMarginsBackgroundColor(colors.background);
+  setMarginsForegroundColor(
+      preference::color_from(prefs::editor_line_numbers_color()).value_or(QColor(0xad, 0xad, 0xad)));
+  setMatchedBraceBackgroundColor(colors.dark ? QColor(0x3a, 0x5a, 0x7a) : QColor(0xb4, 0xd7, 0xff));
+  setMatchedBraceForegroundColor(colors.foreground);
+  setUnmatchedBraceForegroundColor(QColor(0xe0, 0x20, 0x20));
+  setSelectionBackgroundColor(colors.dark ? QColor(0x26, 0x4f, 0x78) : QColor(0xad, 0xd6, 0xff));
+  resetSelectionForegroundColor();
+  apply_margin_styles();
+  set_region_face(hasFocus());
+}
+
+void CodeEditor::apply_margin_styles() {
+  const QColor numbers =
+      preference::color_from(prefs::editor_line_numbers_color()).value_or(QColor(0xad, 0xad, 0xad));
+  const QByteArray family = font_.family().toUtf8();
+  for (int style : {kLineNumberStyle, kCurrentLineNumberStyle}) {
+    SendScintilla(SCI_STYLESETFONT, static_cast<unsigned long>(style), family.constData());
+    SendScintilla(SCI_STYLESETSIZE, static_cast<unsigned long>(style), static_cast<long>(std::max(1, font_.pointSize())));
+    SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style), bgr(colors_.background));
+    SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(style),
+                  bgr(style == kCurrentLineNumberStyle ? colors_.foreground : numbers));
+  }
+  current_number_line_ = -1;
+  update_line_numbers();
+}
+
+void CodeEditor::update_margin_width() {
+  const int digits = std::max(3, static_cast<int>(QString::number(std::max(1, lines())).size()));
+  if (digits == margin_digits_) return;
+  margin_digits_ = digits;
+  const QByteArray sample(digits, '8');
+  const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(kLineNumberStyle), sample.constData());
+  setMarginWidth(0, static_cast<int>(width) + 2);
+}
+
+void CodeEditor::update_line_numbers() {
+  const long first_visible = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+  const long first = SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(first_visible));
+  const long count = SendScintilla(SCI_LINESONSCREEN) + 2;
+  const long total = SendScintilla(SCI_GETLINECOUNT);
+  const long current =
+      SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+  for (long line = first; line < std::min(total, first + count); ++line) {
+    const QByteArray number = QByteArray::number(line + 1);
+    SendScintilla(SCI_MARGINSETTEXT, static_cast<unsigned long>(line), number.constData());
+    SendScintilla(SCI_MARGINSETSTYLE, static_cast<unsigned long>(line),
+                  static_cast<long>(line == current ? kCurrentLineNumberStyle : kLineNumberStyle));
+  }
+  if (current_number_line_ >= 0 && current_number_line_ != current && current_number_line_ < total)
+    SendScintilla(SCI_MARGINSETSTYLE, static_cast<unsigned long>(current_number_line_),
+                  static_cast<long>(kLineNumberStyle));
+  current_number_line_ = static_cast<int>(current);
+}
+
+}  // namespace ide

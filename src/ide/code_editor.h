@@ -1,0 +1,162 @@
+#pragma once
+// SIMPLE-CODE-EDITOR: the editor of one course file, on QScintilla. It shows the text without the
+// metadata line, with line numbers and the taught language's colouring; it saves the text with
+// its metadata 15 s after the first change since the last save (and before evaluation, on closing,
+// after the file attributes change), never over a file that another program changed meanwhile,
+// and never loses text when saving fails. It evaluates the expression at the cursor or the whole
+// file through the backend, tracks the definition intervals of the file's language elements
+// through edits, and reports the symbol at the cursor and the selection.
+#include "ide/qsci.h"
+
+#include <QString>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ide/listener_backend.h"
+#include "ide/themed_pane.h"
+
+namespace ide {
+
+class LispLexer;
+
+constexpr int kSaveIntervalMs = 15000;  // *SAVE-INTERVAL* (15 s)
+
+class CodeEditor : public QsciScintilla, public ThemedPane {
+  Q_OBJECT
+
+ public:
+  CodeEditor(ListenerBackend& backend, QWidget* parent = nullptr);
+  ~CodeEditor() override;
+
+  // CODE-EDITOR-FILE: setting it loads the file (when it exists) and updates the read-only state.
+  const QString& file() const { return file_; }
+  void set_file(const QString& path);
+  // CODE-EDITOR-FILE-METADATA: setting it updates the read-only state and counts as a change.
+  const FileMetadata& metadata() const { return metadata_; }
+  void set_metadata(const FileMetadata& metadata);
+
+  bool changed_p() const { return changed_; }
+  bool save_timer_active_p() const { return save_timer_.isActive(); }
+  int save_interval_ms() const { return save_timer_.interval(); }
+  int save_timer_remaining_ms() const { return save_timer_.remainingTime(); }
+  void set_save_interval_ms(int ms) { save_timer_.setInterval(ms); }  // tests shorten it
+  // CODE-EDITOR-SAVE: saves now if there are unsaved changes; false when that save failed.
+  bool save();
+  // True after a save failed until one succeeds.
+  bool save_failed_p() const { return save_failed_; }
+
+  ReadOnlyReason read_only_reason() const { return read_only_reason_; }
+  CannotCompileReason cannot_compile_reason() const { return cannot_compile_reason_; }
+  // EDITOR-LANGUAGE-NAME: the metadata's language, else the course's own.
+  std::string language_name() const;
+  bool cannot_analyze_syntax_p() const;
+
+  // Where this editor's evaluation output goes (LISTENER-WRITE-CALLBACK).
+  void set_listener_write(OutputSink sink) { listener_write_ = std::move(sink); }
+
+  // The Evaluate commands (HANDLE-EVAL-CURRENT-EXPRESSION, HANDLE-EVAL-BUFFER).
+  EvalOutcome handle_eval_current_expression();
+  EvalOutcome handle_eval_buffer();
+
+  // Definition locations: attach (from the backend's offsets), detach (back to offsets, told to
+  // the backend), the tracked interval of an element in character offsets, and FIND-SOURCE.
+  void attach_le_locations();
+  void detach_le_locations();
+  std::optional<Interval> tracked_interval(const std::string& element) const;
+  bool find_source(const std::string& element);
+  // CODE-EDITOR-CLOSING: save if changed, then detach.
+  void closing();
+
+  // Character (code point) offsets and Scintilla byte positions.
+  int char_offset(int byte_position) const;
+  int byte_position(int char_offset) const;
+  int cursor_offset() const;
+  void set_cursor_offset(int offset);
+  std::string text_utf8() const;
+
+  // The selection as last seen (CODE-EDITOR-SELECTED-TEXT, -SELECTED-SYMBOL-P) and the symbol.
+  const QString& seen_selected_text() const { return selected_text_; }
+  bool selected_symbol_p() const { return selected_symbol_p_; }
+  std::optional<std::string> selected_symbol() const;
+
+  // The unfocused-selection overlay (CODE-EDITOR-ENSURE-REGION-OVERLAY, -SET-REGION-FACE).
+  void ensure_region_overlay();
+  void set_region_face(bool focused);
+  std::optional<std::pair<int, int>> region_overlay() const;  // byte range, when there is one
+  QColor region_overlay_color() const { return overlay_color_; }
+
+  LispLexer* lexer_() const { return lexer_ptr_; }
+  void set_editor_font(const QFont& font);
+  void update_theme_colors(const ThemeColors& colors) override;
+  // The line number margin: its width and the style of the current line's number.
+  static constexpr int kCurrentLineNumberStyle = 40;
+  static constexpr int kLineNumberStyle = 41;
+  int line_number_gap() const { return gap_; }
+  int current_line_number_line() const { return current_number_line_; }
+
+ Q_SIGNALS:
+  // CURRENT-SYMBOL-CALLBACK, EDIT-CALLBACK, SELECTION-CHANGE-CALLBACK, the focus callback and the
+  // file-renamed callback.
+  void current_symbol(ide::CodeEditor* editor, const QString& symbol, bool operatorp);
+  void edited(ide::CodeEditor* editor);
+  void selection_text_changed(ide::CodeEditor* editor);
+  void focus_changed(ide::CodeEditor* editor, bool gained);
+  void file_renamed(ide::CodeEditor* editor, const QString& file);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  struct Tracked {
+    std::string element;
+    Interval attached_from;  // the backend's offsets when attached
+    int start = 0;           // byte positions, moved with the edits
+    int end = 0;
+  };
+  void load_file(const QString& path);
+  void update_enabled_state();
+  void change_callback();
+  void do_save();
+  void on_modified(int position, int type, int length);
+  void after_input(bool blank, bool selection_ended);
+  void note_selection();
+  void update_line_numbers();
+  void update_margin_width();
+  void apply_margin_styles();
+  void write_output(const OutputItem& item);
+  void run_before_evaluation();
+  std::string text_before_cursor_on_line() const;
+
+  ListenerBackend& backend_;
+  LispLexer* lexer_ptr_ = nullptr;
+  QString file_;
+  FileMetadata metadata_;
+  QTimer save_timer_;
+  bool changed_ = false;
+  bool loading_ = false;
+  bool save_failed_ = false;
+  std::optional<std::filesystem::file_time_type> last_save_;
+  ReadOnlyReason read_only_reason_ = ReadOnlyReason::None;
+  CannotCompileReason cannot_compile_reason_ = CannotCompileReason::None;
+  OutputSink listener_write_;
+  std::vector<Tracked> tracked_;
+  QString selected_text_;
+  bool selected_symbol_p_ = false;
+  bool has_overlay_ = false;
+  QColor overlay_color_;
+  ThemeColors colors_;
+  QFont font_;
+  int gap_ = 8;
+  int current_number_line_ = -1;
+  int margin_digits_ = 0;
+};
+
+}  // namespace ide

@@ -1,0 +1,196 @@
+// The parts of the backend that plain Lisp can answer: course files read and saved by the course
+// layer's own methods (with no course), the read-only rule of the application data, expression
+// intervals and operators found by the language layer, and evaluation through evaluate().
+#include "ide/listener_backend.h"
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <stdexcept>
+
+#include "language/embedded/boundary.h"
+#include "shell/paths.h"
+
+namespace ide {
+namespace {
+
+embedded::Value function_from(const char* source) {
+  embedded::CallResult r = embedded::eval_text(source, "MODEL");
+  if (!r.ok()) throw std::runtime_error("listener backend: " + r.message);
+  return r.value();
+}
+
+// Top-level intervals of a text as "start end start end ..."; an unreadable entry has end -1.
+// Intervals are found with the taught language's reader syntax, which the host's scanner reads in
+// one pass.
+const char* const kTopLevelIntervalsSource = R"((lambda (text)
+  (format nil "~{~a ~}"
+          (loop for item in (let ((*readtable* *minimal-readtable*)) (top-level-expression-intervals text))
+                if (consp (cdr item)) collect (first item) and collect -1
+                else collect (car item) and collect (cdr item)))))";
+
+// The interval at a position as "start end", "" for no expression, or "!message" for an error.
+const char* const kIntervalAtSource = R"((lambda (text position)
+  (handler-case (let ((pair (let ((*readtable* *minimal-readtable*)) (%expr-interval-at-pos text position))))
+                  (format nil "~a ~a" (car pair) (cdr pair)))
+    (no-expression () "")
+    (incomplete-expression () "")
+    (serious-condition (c) (format nil "!~a" (or (ignore-errors (princ-to-string c)) "Reading error. "))))))";
+
+const char* const kNearestOperatorSource = R"((lambda (text package)
+  (let ((*package* (or (find-package package) *package*)))
+    (let ((symbol (nearest-operator text)))
+      (and symbol (symbol-name symbol))))))";
+
+const char* const kSelectedSymbolSource = R"((lambda (text left right package)
+  (let ((*package* (or (find-package package) *package*))
+        (left (and (plusp left) (code-char left)))
+        (right (and (plusp right) (code-char right))))
+    (and (single-symbol-string-p text left right)
+         (symbol-name (text-symbol text *package*))))))";
+
+// The functions are made once and kept for the life of the program (never destroyed: the Lisp
+// system may be gone at exit).
+const embedded::Value& cached(embedded::Value*& slot, const char* source) {
+  if (!slot) slot = new embedded::Value(function_from(source));
+  return *slot;
+}
+
+embedded::Value *g_top_level = nullptr, *g_interval_at = nullptr, *g_nearest = nullptr, *g_selected = nullptr;
+
+std::string substring_of_code_points(const std::string& text, Interval interval) {
+  const QList<uint> ucs = QString::fromStdString(text).toUcs4();
+  const int start = std::clamp(interval.first, 0, static_cast<int>(ucs.size()));
+  const int end = std::clamp(interval.second, start, static_cast<int>(ucs.size()));
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData() + start), end - start).toStdString();
+}
+
+}  // namespace
+
+SourceFile ListenerBackend::read_source_file(const std::string& path) {
+  embedded::CallResult r =
+      embedded::call("MODEL", "COURSE-READ-SOURCE-FILE", {embedded::nil(), embedded::make_string(path)});
+  if (!r.ok()) throw std::runtime_error(r.message);
+  SourceFile file;
+  if (!r.values.empty() && r.values[0].is_string()) file.text = r.values[0].to_utf8();
+  file.metadata.lisp = r.values.size() > 1 ? r.values[1] : embedded::nil();
+  if (!file.metadata.lisp.is_nil()) {
+    embedded::CallResult lecture = embedded::call("MODEL", "FM-LECTURE", {file.metadata.lisp});
+    if (lecture.ok() && lecture.value().is_integer()) file.metadata.lecture = lecture.value().to_integer();
+    embedded::CallResult language = embedded::call("MODEL", "FM-LANGUAGE-NAME", {file.metadata.lisp});
+    if (language.ok() && language.value().is_string()) file.metadata.language_name = language.value().to_utf8();
+  }
+  return file;
+}
+
+void ListenerBackend::save_source_file(const std::string& path, const std::string& text,
+                                       const FileMetadata& metadata) {
+  embedded::Value md = metadata.lisp;
+  if (md.is_nil()) md = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA");
+  embedded::CallResult r = embedded::call(
+      "MODEL", "COURSE-SAVE-SOURCE-FILE",
+      {embedded::nil(), embedded::make_string(path), embedded::make_string(text), md});
+  if (!r.ok()) throw std::runtime_error(r.message);
+}
+
+ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const FileMetadata&) {
+  try {
+    return model::source_file_read_only_p(model::Path::local(path)) ? ReadOnlyReason::System : ReadOnlyReason::None;
+  } catch (const std::exception&) {
+    return ReadOnlyReason::None;
+  }
+}
+
+CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string&, const FileMetadata&) {
+  return CannotCompileReason::None;
+}
+
+ExpressionAt ListenerBackend::expression_at(const std::string& text, int position, const std::string&) {
+  embedded::CallResult r = embedded::call(cached(g_interval_at, kIntervalAtSource),
+                                          {embedded::make_string(text), embedded::make_integer(position)});
+  ExpressionAt at;
+  if (!r.ok()) {
+    at.error = r.message;
+    return at;
+  }
+  const QString answer = QString::fromStdString(r.value().to_utf8());
+  if (answer.startsWith('!')) {
+    at.error = answer.mid(1).toStdString();
+  } else if (!answer.isEmpty()) {
+    const QStringList parts = answer.split(' ');
+    at.interval = Interval{parts[0].toInt(), parts[1].toInt()};
+  }
+  return at;
+}
+
+EvalOutcome ListenerBackend::evaluate_expression(const std::string& text, const std::string& language_name,
+                                                 const DefinitionLocation&, const OutputSink& sink) {
+  return evaluate(text, language_name, sink);
+}
+
+EvalOutcome ListenerBackend::evaluate_at_position(const std::string& text, int position,
+                                                  const std::string& language_name, const std::string& source,
+                                                  std::optional<long long> lecture, const OutputSink& sink) {
+  const ExpressionAt at = expression_at(text, position, language_name);
+  if (!at.error.empty()) {
+    sink(OutputItem{OutputKind::Error, {at.error}});
+    return EvalOutcome::Failed;
+  }
+  if (!at.interval) return EvalOutcome::Incomplete;
+  return evaluate_expression(substring_of_code_points(text, *at.interval), language_name,
+                             DefinitionLocation{source, lecture, at.interval}, sink);
+}
+
+EvalOutcome ListenerBackend::load_source(const std::string& path, const OutputSink& sink) {
+  SourceFile file;
+  try {
+    file = read_source_file(path);
+  } catch (const std::exception& e) {
+    sink(OutputItem{OutputKind::Error, {e.what()}});
+    return EvalOutcome::Failed;
+  }
+  embedded::CallResult r = embedded::call(cached(g_top_level, kTopLevelIntervalsSource), {embedded::make_string(file.text)});
+  if (!r.ok()) {
+    sink(OutputItem{OutputKind::Error, {r.message}});
+    return EvalOutcome::Failed;
+  }
+  const QStringList numbers = QString::fromStdString(r.value().to_utf8()).split(' ', Qt::SkipEmptyParts);
+  const std::string language = file.metadata.language_name.empty() ? course_language_name() : file.metadata.language_name;
+  for (int i = 0; i + 1 < numbers.size(); i += 2) {
+    const Interval interval{numbers[i].toInt(), numbers[i + 1].toInt()};
+    if (interval.second < 0) {
+      // The unreadable rest: the reader's error is what evaluating it reports.
+      const std::string rest = substring_of_code_points(file.text, {interval.first, 1 << 30});
+      const EvalOutcome o = evaluate(rest, language, sink);
+      return o == EvalOutcome::Incomplete ? EvalOutcome::Failed : o;
+    }
+    const EvalOutcome o = evaluate_expression(substring_of_code_points(file.text, interval), language,
+                                              DefinitionLocation{path, file.metadata.lecture, interval}, sink);
+    if (o == EvalOutcome::Failed || o == EvalOutcome::Aborted) return o;
+  }
+  return EvalOutcome::Completed;
+}
+
+EvalOutcome ListenerBackend::load_required_files(const std::optional<std::string>& from_file, const OutputSink& sink) {
+  if (!from_file) return EvalOutcome::Completed;
+  return load_source(*from_file, sink);
+}
+
+std::optional<std::string> ListenerBackend::nearest_operator(const std::string& text, const std::string&) {
+  embedded::CallResult r = embedded::call(cached(g_nearest, kNearestOperatorSource),
+                                          {embedded::make_string(text), embedded::make_string(lisp_package())});
+  if (!r.ok() || !r.value().is_string()) return std::nullopt;
+  return r.value().to_utf8();
+}
+
+std::optional<std::string> ListenerBackend::selected_symbol(const std::string& text, char32_t left, char32_t right,
+                                                            const std::string&) {
+  embedded::CallResult r = embedded::call(
+      cached(g_selected, kSelectedSymbolSource),
+      {embedded::make_string(text), embedded::make_integer(left), embedded::make_integer(right),
+       embedded::make_string(lisp_package())});
+  if (!r.ok() || !r.value().is_string()) return std::nullopt;
+  return r.value().to_utf8();
+}
+
+}  // namespace ide
