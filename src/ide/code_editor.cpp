@@ -279,7 +279,8 @@ EvalOutcome CodeEditor::handle_eval_current_expression() {
   const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
   const EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
                                                             file_.toStdString(), metadata_.lecture, sink);
-  if (outcome == EvalOutcome::Aborted) write_output(OutputItem{OutputKind::Error, {"Aborted."}});
+  if (outcome == EvalOutcome::Aborted && !backend_.prints_aborted_p())
+    write_output(OutputItem{OutputKind::Error, {"Aborted."}});
   attach_le_locations();
   return outcome;
 }
@@ -289,7 +290,8 @@ EvalOutcome CodeEditor::handle_eval_buffer() {
   run_before_evaluation();
   const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
   const EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
-  if (outcome == EvalOutcome::Aborted) write_output(OutputItem{OutputKind::Error, {"Aborted."}});
+  if (outcome == EvalOutcome::Aborted && !backend_.prints_aborted_p())
+    write_output(OutputItem{OutputKind::Error, {"Aborted."}});
   attach_le_locations();
   return outcome;
 }

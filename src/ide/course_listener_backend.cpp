@@ -15,6 +15,16 @@ OutputKind kind_of(model::OutputKind kind) {
   return OutputKind::Print;
 }
 
+EvalOutcome outcome_of(model::EvalStatus status) {
+  switch (status) {
+    case model::EvalStatus::Completed: return EvalOutcome::Completed;
+    case model::EvalStatus::Failed: return EvalOutcome::Failed;
+    case model::EvalStatus::Aborted: return EvalOutcome::Aborted;
+    case model::EvalStatus::Incomplete: return EvalOutcome::Incomplete;
+  }
+  return EvalOutcome::Failed;
+}
+
 }  // namespace
 
 CourseListenerBackend::CourseListenerBackend()
@@ -46,6 +56,29 @@ EvalOutcome CourseListenerBackend::evaluate(const std::string& text, const std::
     case model::EvalStatus::Incomplete: return EvalOutcome::Incomplete;
   }
   return EvalOutcome::Failed;
+}
+
+embedded::Value CourseListenerBackend::lisp_course() const {
+  embedded::CallResult r = embedded::eval_text("*current-course*", "MODEL");
+  return r.ok() ? r.value() : embedded::Value();
+}
+
+EvalOutcome CourseListenerBackend::evaluate_at_position(const std::string& text, int position,
+                                                        const std::string& language_name, const std::string& source,
+                                                        std::optional<long long> lecture, const OutputSink& sink) {
+  sink_ = &sink;
+  const model::EvalStatus status = model::evaluate_editor_expression(
+      context_.get(), text, position, source, course_language_p(language_name) ? std::string() : language_name,
+      lecture ? std::optional<int>(static_cast<int>(*lecture)) : std::nullopt);
+  sink_ = nullptr;
+  return outcome_of(status);
+}
+
+EvalOutcome CourseListenerBackend::load_source(const std::string& path, const OutputSink& sink) {
+  sink_ = &sink;
+  const model::EvalStatus status = model::evaluate_file(context_.get(), path);
+  sink_ = nullptr;
+  return outcome_of(status);
 }
 
 bool CourseListenerBackend::abort() { return model::abort_evaluation(); }

@@ -21,6 +21,15 @@ class CourseListenerBackend : public ListenerBackend {
   bool abort() override;
   std::string print_value(const embedded::Value& value, bool readably) override;
 
+  // The code editors: files are read, saved and judged by the current course; Evaluate
+  // Expression and Evaluate All go through COURSE-EVAL with the file as definition source.
+  embedded::Value lisp_course() const override;
+  bool prints_aborted_p() const override { return true; }
+  EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
+                                   const std::string& source, std::optional<long long> lecture,
+                                   const OutputSink& sink) override;
+  EvalOutcome load_source(const std::string& path, const OutputSink& sink) override;
+
  private:
   const OutputSink* sink_ = nullptr;  // the sink of the evaluation in progress
   std::unique_ptr<model::EvalContext> context_;

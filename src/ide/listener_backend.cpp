@@ -69,7 +69,7 @@ std::string substring_of_code_points(const std::string& text, Interval interval)
 
 SourceFile ListenerBackend::read_source_file(const std::string& path) {
   embedded::CallResult r =
-      embedded::call("MODEL", "COURSE-READ-SOURCE-FILE", {embedded::nil(), embedded::make_string(path)});
+      embedded::call("MODEL", "COURSE-READ-SOURCE-FILE", {lisp_course(), embedded::make_string(path)});
   if (!r.ok()) throw std::runtime_error(r.message);
   SourceFile file;
   if (!r.values.empty() && r.values[0].is_string()) file.text = r.values[0].to_utf8();
@@ -89,11 +89,18 @@ void ListenerBackend::save_source_file(const std::string& path, const std::strin
   if (md.is_nil()) md = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA");
   embedded::CallResult r = embedded::call(
       "MODEL", "COURSE-SAVE-SOURCE-FILE",
-      {embedded::nil(), embedded::make_string(path), embedded::make_string(text), md});
+      {lisp_course(), embedded::make_string(path), embedded::make_string(text), md});
   if (!r.ok()) throw std::runtime_error(r.message);
 }
 
-ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const FileMetadata&) {
+ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const FileMetadata& metadata) {
+  if (const embedded::Value course = lisp_course(); !course.is_nil()) {
+    embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-READ-ONLY-P",
+                                            {course, embedded::make_string(path), metadata.lisp});
+    if (r.ok() && !r.value().is_nil())
+      return r.value().to_utf8() == "COURSE" ? ReadOnlyReason::Course : ReadOnlyReason::System;
+    if (r.ok()) return ReadOnlyReason::None;
+  }
   try {
     return model::source_file_read_only_p(model::Path::local(path)) ? ReadOnlyReason::System : ReadOnlyReason::None;
   } catch (const std::exception&) {
@@ -101,7 +108,13 @@ ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const 
   }
 }
 
-CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string&, const FileMetadata&) {
+CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string& path, const FileMetadata& metadata) {
+  if (const embedded::Value course = lisp_course(); !course.is_nil()) {
+    embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-CANNOT-COMPILE-P",
+                                            {course, embedded::make_string(path), metadata.lisp});
+    if (r.ok() && !r.value().is_nil())
+      return r.value().to_utf8() == "LANGUAGE" ? CannotCompileReason::Language : CannotCompileReason::Course;
+  }
   return CannotCompileReason::None;
 }
 

@@ -102,6 +102,8 @@ class ListenerBackend {
   // ---- course files (COURSE-READ-SOURCE-FILE, COURSE-SAVE-SOURCE-FILE) ----
   // The package in which the default implementations below read.
   virtual std::string lisp_package() const { return "CL-USER"; }
+  // The course whose methods read, save and judge files (NIL: none, the course layer's defaults).
+  virtual embedded::Value lisp_course() const { return embedded::Value(); }
   // Throws std::runtime_error with a message when the file cannot be read.
   virtual SourceFile read_source_file(const std::string& path);
   // Writes the metadata line and the text, atomically; throws std::runtime_error on failure.
@@ -123,6 +125,8 @@ class ListenerBackend {
   // text, evaluated with the file and lecture as its definition location. The default finds it
   // with expression_at (a reading error goes to the sink as :ERROR) and evaluates it with
   // evaluate_expression; a course evaluation that reads at the position itself overrides this.
+  // True when an aborted evaluation has printed "Aborted." itself (else the editor writes it).
+  virtual bool prints_aborted_p() const { return false; }
   virtual EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
                                            const std::string& source, std::optional<long long> lecture,
                                            const OutputSink& sink);

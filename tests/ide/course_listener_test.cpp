@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "courses/library_signatures.h"
+#include "ide/code_editor.h"
 #include "ide/course_listener_backend.h"
 #include "ide/listener_editor.h"
 #include "model/courses/course_fixture.h"
@@ -43,6 +46,39 @@ TEST_F(CourseListener, ReturnEvaluatesThroughTheCourse) {
             "> (twice nil)\nError in function *: Elements of (2 NIL) are not NUMBERs. \n\n"
             "> (list * ** ***)\n(3 42 NIL)\n\n"
             "> ");
+}
+
+TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
+  ide::CourseListenerBackend backend;
+  const std::string year = lisp_print("(current-academic-year)");
+  auto write = [&](const std::string& name, const std::string& plist, const std::string& body) {
+    const std::filesystem::path p = root / name;
+    std::ofstream(p) << "#| varnix-plist: " << plist << " |#\n" << body;
+    return QString::fromStdString(p.string());
+  };
+  const QString own = write("own.lisp", "(:YEAR " + year + " :COURSE \"VX1\" :LECTURE 3)", "(twice 4)\n(twice 5)\n");
+  const QString other = write("other.lisp", "(:YEAR 1999 :COURSE \"OTHER\" :LECTURE 1)", "(twice 6)\n");
+
+  ide::CodeEditor e(backend);
+  e.set_file(own);
+  EXPECT_EQ(e.read_only_reason(), ide::ReadOnlyReason::None);
+  EXPECT_EQ(e.cannot_compile_reason(), ide::CannotCompileReason::None);
+  std::vector<std::string> out;
+  e.set_listener_write([&](const ide::OutputItem& item) {
+    for (const std::string& t : item.texts) out.push_back(t);
+  });
+  e.set_cursor_offset(12);  // in (twice 5)
+  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "10");
+  out.clear();
+  ASSERT_EQ(e.handle_eval_buffer(), ide::EvalOutcome::Completed);
+
+  ide::CodeEditor o(backend);
+  o.set_file(other);
+  EXPECT_EQ(o.read_only_reason(), ide::ReadOnlyReason::Course);
+  EXPECT_EQ(o.cannot_compile_reason(), ide::CannotCompileReason::Course);
+  EXPECT_TRUE(o.isReadOnly());
 }
 
 }  // namespace
