@@ -1,5 +1,7 @@
 #include "ide/course_listener_backend.h"
 
+#include <cstdio>
+
 #include "language/embedded/boundary.h"
 
 namespace ide {
@@ -24,6 +26,33 @@ EvalOutcome outcome_of(model::EvalStatus status) {
   }
   return EvalOutcome::Failed;
 }
+
+// Element ids: the element itself for objects, (symbol class) for the proxies that are made anew
+// at each query; ids are never reused.
+const char* const kSitesSource = R"((let ((ids (make-hash-table :test 'equal)) (elements (make-hash-table :test 'equal)) (n 0))
+  (flet ((key (e) (if (typep e 'vx-symbol-proxy) (list (symbol-proxy-symbol e) (class-name (class-of e))) e))
+         (same-file-p (source path)
+           (and source (ignore-errors (string= (namestring (pathname source)) (namestring (pathname path)))))))
+    (list
+     (lambda (path)
+       (with-output-to-string (out)
+         (when *current-course*
+           (dolist (e (course-language-elements *current-course*))
+             (let* ((location (le-definition-location e)) (interval (getf location :interval)))
+               (when (and (same-file-p (getf location :source) path) (consp interval)
+                          (integerp (car interval)) (integerp (cdr interval)))
+                 (let ((id (or (gethash (key e) ids)
+                               (setf (gethash (key e) ids) (format nil "e~d" (incf n))))))
+                   (setf (gethash id elements) e)
+                   (format out "~a ~d ~d;" id (car interval) (cdr interval)))))))))
+     (lambda (id start end)
+       (let ((e (gethash id elements)))
+         (when e
+           (let ((location (copy-list (le-definition-location e))))
+             (if start
+                 (setf (getf location :interval) (cons start end))
+                 (remf location :interval))
+             (setf (le-definition-location e) location)))))))))";
 
 }  // namespace
 
@@ -56,6 +85,37 @@ EvalOutcome CourseListenerBackend::evaluate(const std::string& text, const std::
     case model::EvalStatus::Incomplete: return EvalOutcome::Incomplete;
   }
   return EvalOutcome::Failed;
+}
+
+std::vector<DefinitionSite> CourseListenerBackend::definition_sites(const std::string& path) {
+  if (sites_.is_nil()) {
+    embedded::CallResult made = embedded::eval_text(kSitesSource, "MODEL");
+    if (!made.ok()) return {};
+    sites_ = embedded::call_or_throw("COMMON-LISP", "FIRST", {made.value()});
+    store_ = embedded::call_or_throw("COMMON-LISP", "SECOND", {made.value()});
+  }
+  embedded::CallResult r = embedded::call(sites_, {embedded::make_string(path)});
+  std::vector<DefinitionSite> sites;
+  if (!r.ok() || !r.value().is_string()) return sites;
+  const std::string text = r.value().to_utf8();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find(';', at);
+    if (end == std::string::npos) break;
+    char id[64];
+    int start = 0, stop = 0;
+    if (std::sscanf(text.substr(at, end - at).c_str(), "%63s %d %d", id, &start, &stop) == 3)
+      sites.push_back({id, {start, stop}});
+    at = end + 1;
+  }
+  return sites;
+}
+
+void CourseListenerBackend::store_definition_interval(const std::string& element, const std::optional<Interval>& interval) {
+  if (store_.is_nil()) return;
+  embedded::call(store_, {embedded::make_string(element),
+                          interval ? embedded::make_integer(interval->first) : embedded::nil(),
+                          interval ? embedded::make_integer(interval->second) : embedded::nil()});
 }
 
 embedded::Value CourseListenerBackend::lisp_course() const {

@@ -29,10 +29,16 @@ class CourseListenerBackend : public ListenerBackend {
                                    const std::string& source, std::optional<long long> lecture,
                                    const OutputSink& sink) override;
   EvalOutcome load_source(const std::string& path, const OutputSink& sink) override;
+  // The current course's language elements defined in the file, each under an id that stays the
+  // same for the same element.
+  std::vector<DefinitionSite> definition_sites(const std::string& path) override;
+  void store_definition_interval(const std::string& element, const std::optional<Interval>& interval) override;
 
  private:
   const OutputSink* sink_ = nullptr;  // the sink of the evaluation in progress
   std::unique_ptr<model::EvalContext> context_;
+  embedded::Value sites_;  // (lambda (path)) -> "id start end;..."
+  embedded::Value store_;  // (lambda (id start end))
 };
 
 }  // namespace ide

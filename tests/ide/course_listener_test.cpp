@@ -74,6 +74,24 @@ TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
   out.clear();
   ASSERT_EQ(e.handle_eval_buffer(), ide::EvalOutcome::Completed);
 
+  // A definition evaluated from the editor follows the edits above it.
+  e.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+  QTest::keyClicks(&e, "(defun thrice (x) (* 3 x))");
+  e.set_cursor_offset(e.text().size());
+  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  const std::vector<ide::DefinitionSite> sites = backend.definition_sites(e.file().toStdString());
+  ASSERT_EQ(sites.size(), 1u);
+  e.set_cursor_offset(0);
+  QTest::keyClicks(&e, ";; new");
+  QTest::keyClick(&e, Qt::Key_Return);
+  ASSERT_TRUE(e.find_source(sites[0].element));
+  EXPECT_EQ(e.selectedText(), "(defun thrice (x) (* 3 x))");
+  e.closing();
+  const std::vector<ide::DefinitionSite> after = backend.definition_sites(e.file().toStdString());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].element, sites[0].element) << "the same element keeps its id";
+  EXPECT_EQ(after[0].interval, (ide::Interval{sites[0].interval.first + 7, sites[0].interval.second + 7}));
+
   ide::CodeEditor o(backend);
   o.set_file(other);
   EXPECT_EQ(o.read_only_reason(), ide::ReadOnlyReason::Course);
