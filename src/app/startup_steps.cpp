@@ -4,6 +4,7 @@
 #include <QString>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "courses/library_signatures.h"
@@ -53,6 +54,9 @@ ide::CourseSummary current_course_summary() {
   return summary;
 }
 
+// The course file MAKE-NEW-COURSE names to show first (the last of the course's default files).
+std::optional<QString> first_file;
+
 // The main window and what it evaluates with; they live until the program ends.
 std::unique_ptr<ide::ListenerBackend> listener_backend;
 std::unique_ptr<ide::IdeInterface> main_window;
@@ -62,7 +66,7 @@ std::unique_ptr<ide::IdeInterface> main_window;
 void ide_interface_init(const shell::StartOptions&, const shell::StartupWarnings& warnings) {
   // The listener reads and evaluates in the current course, through COURSE-EVAL.
   listener_backend = std::make_unique<ide::CourseListenerBackend>();
-  main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary());
+  main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary(), first_file);
   std::deque<std::string> pending = warnings.list();
   QObject::connect(main_window.get(), &ide::IdeInterface::interface_shown, main_window.get(), [pending] {
     for (const std::string& w : pending) shell::show_message(shell::MessageKind::Warning, w);
@@ -100,6 +104,10 @@ void plug_startup_steps() {
     for (const std::string& key : options.trusted_library_keys)
       if (!model::add_trusted_library_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
     embedded::CallResult r = embedded::call("MODEL", "MAKE-NEW-COURSE");
+    if (r.ok() && r.values.size() > 1 && !r.values[1].is_nil()) {
+      embedded::CallResult name = embedded::call("COMMON-LISP", "NAMESTRING", {r.values[1]});
+      if (name.ok()) first_file = QString::fromStdString(name.value().to_utf8());
+    }
     if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("aborted");
     if (r.status == embedded::CallResult::Status::Error) {
       shell::show_unhandled_error(true);
