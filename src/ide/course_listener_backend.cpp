@@ -141,6 +141,15 @@ EvalOutcome CourseListenerBackend::load_source(const std::string& path, const Ou
   return outcome_of(status);
 }
 
+EvalOutcome CourseListenerBackend::load_required_files(const std::optional<std::string>& from_file,
+                                                       const OutputSink& sink) {
+  if (!from_file) return EvalOutcome::Completed;
+  sink_ = &sink;
+  const model::EvalStatus status = model::load_required_files(context_.get(), *from_file);
+  sink_ = nullptr;
+  return outcome_of(status);
+}
+
 bool CourseListenerBackend::abort() { return model::abort_evaluation(); }
 
 std::string CourseListenerBackend::print_value(const embedded::Value& value, bool readably) {

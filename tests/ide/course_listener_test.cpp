@@ -99,4 +99,30 @@ TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
   EXPECT_TRUE(o.isReadOnly());
 }
 
+TEST_F(CourseListener, LoadRequiredFilesLoadsTheFileAfterWhatItDependsOn) {
+  ide::CourseListenerBackend backend;
+  const std::string year = lisp_print("(current-academic-year)");
+  const std::filesystem::path file = sync / "courses" / year / "VX1" / "src" / "03_broken_examples.lisp";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  // Forget a definition of the file and one of the file it depends on (03_src).
+  lisp("(progn (fmakunbound (find-symbol \"HEAD-OF\" (course-package *current-course*)))"
+       "       (fmakunbound (find-symbol \"LIST-LENGTH*\" (course-package *current-course*))) t)");
+  std::vector<ide::OutputItem> out;
+  const ide::OutputSink sink = [&](const ide::OutputItem& item) { out.push_back(item); };
+  backend.load_required_files(file.string(), sink);
+  // Its third expression fails: the error is reported, the first two definitions are back.
+  bool error_seen = false;
+  for (const ide::OutputItem& item : out)
+    for (const std::string& t : item.texts)
+      if (item.kind == ide::OutputKind::Error && t.find("5 is not a list. ") != std::string::npos) error_seen = true;
+  EXPECT_TRUE(error_seen);
+  ide::ListenerEditor listener(backend, "VX1");
+  type_line(listener, "(head-of (list 7 8))");
+  type_line(listener, "(list-length* (list 7 8))");
+  type_line(listener, "(never-defined)");
+  EXPECT_EQ(listener.toPlainText().toStdString(),
+            "> (head-of (list 7 8))\n7\n\n> (list-length* (list 7 8))\n2\n\n"
+            "> (never-defined)\nError: Undefined function NEVER-DEFINED. \n\n> ");
+}
+
 }  // namespace

@@ -469,6 +469,13 @@ error is printed with ERROR-MESSAGE in front and the current operation is aborte
          (course-read-and-eval-all (or text "") *current-course* (funcall 'fm-language-name metadata)
                                    context :source path :lecture (funcall 'fm-lecture metadata)))))))
 
+(defun %facade-load-required-files (context path)
+  "Load Required Files: the file and every file it depends on, in dependency order."
+  (%facade-run
+   context
+   (lambda ()
+     (funcall 'course-load-sources *current-course* :context context :from-file (pathname path)))))
+
 (defun %facade-listener-messages ()
   "The current course's listener messages as (kind texts) entries."
   (let ((course *current-course*))

@@ -116,6 +116,11 @@ EvalStatus evaluate_file(EvalContext* context, const std::string& path) {
   return status_of(r, context);
 }
 
+EvalStatus load_required_files(EvalContext* context, const std::string& path) {
+  auto r = embedded::call("MODEL", "%FACADE-LOAD-REQUIRED-FILES", {context_value(context), embedded::make_string(path)});
+  return status_of(r, context);
+}
+
 bool input_complete_p(const std::string& text, const std::string& language_name) {
   auto r = embedded::call("MODEL", "%FACADE-INPUT-COMPLETE-P",
                           {embedded::make_string(text), embedded::make_string(language_name)});

@@ -61,6 +61,8 @@ EvalStatus evaluate_whole_text(EvalContext* context, const std::string& text, co
                                const std::string& language_name = "", std::optional<int> lecture = std::nullopt);
 // "Evaluate All" of a file, with the language and lecture of its metadata line.
 EvalStatus evaluate_file(EvalContext* context, const std::string& path);
+// "Load Required Files": the file after every file it depends on, through the course's loader.
+EvalStatus load_required_files(EvalContext* context, const std::string& path);
 
 // True when the text holds one whole expression (more text after it is the evaluation's to report).
 bool input_complete_p(const std::string& text, const std::string& language_name = "");
