@@ -1,9 +1,7 @@
 // The program's entry point: boots the embedded Lisp system and runs the start-up.
-#include <QLabel>
 #include <QMessageBox>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,18 +46,6 @@ int main(int argc, char** argv) {
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
   app::plug_startup_steps();
-  // Until the main window exists, a placeholder shows that the start-up reached its end.
-  std::unique_ptr<QLabel> placeholder;
-  if (!shell::startup_plugins().ide_interface_init) {
-    shell::startup_plugins().ide_interface_init = [&placeholder](const shell::StartOptions&,
-                                                                 const shell::StartupWarnings& warnings) {
-      placeholder = std::make_unique<QLabel>("VX Varnix: start-up complete.");
-      placeholder->setMinimumSize(480, 200);
-      placeholder->setAlignment(Qt::AlignCenter);
-      placeholder->show();
-      for (const std::string& w : warnings.list()) shell::show_message(shell::MessageKind::Warning, w);
-    };
-  }
   shell::StartupResult started = shell::main(parsed.options);
   if (!started.completed) {
     // An abandoned start-up opens no window: the program ends.
