@@ -116,11 +116,4 @@ void plug_startup_steps() {
   };
 }
 
-bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
-  std::string text = kUserDirectoryNotFoundWarning;
-  std::string where = "\"" + model::dir_butlast(condition.pathname()).namestring() + "\"";
-  model::user_warn(text.replace(text.find("~s"), 2, where));
-  return true;
-}
-
 }  // namespace app

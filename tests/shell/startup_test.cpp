@@ -13,6 +13,7 @@
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"
 #include "app/startup_steps.h"
+#include "courses/startup_steps.h"
 #include "support/apache_fixture.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
@@ -267,7 +268,7 @@ TEST_F(StartupTest, AMissingUserDirectoryOfTheUsersChoiceIsReportedAndForgotten)
   std::vector<std::string> warnings;
   model::UserWarningHandler collect([&warnings](const std::string& text) { warnings.push_back(text); });
   model::TargSyncRootDoesNotExist missing(model::Path::local("/media/usb/VX Varnix/"));
-  EXPECT_TRUE(app::targ_sync_root_does_not_exist_handler(missing)) << "the restart is taken";
+  EXPECT_TRUE(courses::targ_sync_root_does_not_exist_handler(missing)) << "the restart is taken";
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "User file directory not found in location \"/media/usb/\". Switching to the default location."});
 }

@@ -7,6 +7,7 @@
 #include "courses/course_files_io.h"
 #include "language/embedded/boundary.h"
 #include "courses/library_signatures.h"
+#include "courses/startup_steps.h"
 #include "net/course_sync.h"
 #include "net/mirror_bindings.h"
 #include "net/sync.h"
@@ -121,8 +122,7 @@ void install_lisp_bindings() {
       return std::nullopt;
     });
     return net::run_mirror([&] {
-      return model::download_student_files(course, places,
-                                           [](const model::TargSyncRootDoesNotExist&) { return true; });
+      return model::download_student_files(course, places, courses::targ_sync_root_does_not_exist_handler);
     });
   });
   // NIL when the compiled library may be loaded, else why not.

@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "language/embedded/boundary.h"
+#include "shell/paths.h"
 #include "shell/startup.h"
+#include "shell/user_warning.h"
 
 namespace courses {
 
@@ -28,6 +30,13 @@ void make_new_course(const CourseChoice& choice, const shell::StartOptions& opti
   embedded::CallResult r = embedded::call("MODEL", "MAKE-CHOSEN-COURSE", args);
   if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("the course load was aborted");
   if (!r.ok()) throw std::runtime_error(r.message);
+}
+
+bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
+  std::string text = kUserDirectoryNotFoundWarning;
+  const std::string where = "\"" + model::dir_butlast(condition.pathname()).namestring() + "\"";
+  model::user_warn(text.replace(text.find("~s"), 2, where));
+  return true;
 }
 
 void plug_into_startup(const CourseChoice& choice) {

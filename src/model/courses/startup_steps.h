@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "net/sync.h"
 #include "shell/start_options.h"
 
 namespace courses {
@@ -22,5 +23,12 @@ void plug_into_startup(const CourseChoice& choice);
 
 // MAKE-NEW-COURSE now (a lecture given keeps the course at it); throws std::runtime_error with the reason when the course cannot be made.
 void make_new_course(const CourseChoice& choice, const shell::StartOptions& options);
+
+// TARG-SYNC-ROOT-DOES-NOT-EXIST-HANDLER: the user's own user directory is gone when the student
+// files are mirrored. Warns the user and answers true, which takes the restart
+// USE-DEFAULT-USER-DIRECTORY-LOCATION (the choice is forgotten and the default user directory used).
+inline constexpr const char* kUserDirectoryNotFoundWarning =
+    "User file directory not found in location ~s. Switching to the default location.";
+bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition);
 
 }  // namespace courses
