@@ -390,7 +390,7 @@ error is printed with ERROR-MESSAGE in front and the current operation is aborte
 ;;; The call stack of the last error
 
 (defvxfun language::error-call-stack ()
-  "Returns the call stack of the last error printed in the listener, innermost call first."
+  "Returns the call stack of the last error, if available."
   *vx-error-call-stack*)
 ;;; ------------------------------------------------------------------------------------------
 ;;; Entry points of the C++ facade (evaluator.cpp). Each answers :COMPLETED, :FAILED (the error has
