@@ -83,8 +83,17 @@ void ListenerEditor::write_to_listener(const OutputItem& item) {
     insert_program_text(c, QString::fromStdString(text), item.kind);
     insert_program_text(c, "\n", OutputKind::Normal);
   }
-  setTextCursor(c);
   forget_undo();
+  // While an evaluation writes, the view follows once per event-loop turn, not once per line.
+  if (evaluating_) return;
+  setTextCursor(c);
+  ensureCursorVisible();
+}
+
+void ListenerEditor::follow_output() {
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  setTextCursor(c);
   ensureCursorVisible();
 }
 
@@ -183,12 +192,14 @@ void ListenerEditor::handle_eval_current_expression() {
     if (!self) return;
     self->write_to_listener(item);
     if (since_turn.elapsed() >= kEventLoopTurnMs) {
+      self->follow_output();
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       since_turn.restart();
     }
   });
   if (!self) return;  // the window went away while the evaluation ran
   evaluating_ = false;
+  follow_output();
   switch (outcome) {
     case EvalOutcome::Incomplete:
       check_readonly();
