@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A screenshot of the main window with an evaluation and an error in the listener, in the light or
+# A screenshot of the main window with evaluations, an error and warnings (a deep recursion extends
+# the stack) in the listener, in the light or
 # dark theme, for looking at the colours and layout. Run it under Xvfb:
 #   xvfb-run -a -s '-screen 0 1400x900x24' tools/screenshot-listener.sh light|dark OUT.png [build]
 set -u
@@ -18,7 +19,8 @@ if [[ $theme == dark ]]; then
   sed -i 's/^\[CL-USER\]$/[CL-USER]\nAppearance\\Theme=:DARK/' "$ini"
 fi
 tools/run-demo.sh "$build" --listener-input '(+ 1 2)' --listener-input '(list (twice 4) (length (list 1 2 3)))' \
-  --listener-input '(car 5)' --listener-input '(+ 1' >/dev/null 2>&1 &
+  --listener-input '(car 5)' --listener-input '(defun deep (n) (if (= n 0) 0 (+ 1 (deep (- n 1)))))' \
+  --listener-input '(deep 30000)' --listener-input '(+ 1' >/dev/null 2>&1 &
 demo=$!
 sleep 7
 import -window root "$out"
