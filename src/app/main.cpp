@@ -15,6 +15,7 @@
 #include "shell/paths.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
+#include "shell/user_warning.h"
 
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
@@ -35,7 +36,15 @@ int main(int argc, char** argv) {
 
   shell::Application app(argc, argv);
   QApplication::setApplicationName("VX Varnix");
-  ide::install_warning_display();
+  if (parsed.options.scripted_p()) {
+    // A scripted session waits for nobody: warnings and messages go to standard error.
+    model::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });
+    shell::set_message_presenter([](shell::MessageKind kind, const std::string& text) {
+      std::fprintf(stderr, "%s: %s\n", kind == shell::MessageKind::Error ? "Error" : "Warning", text.c_str());
+    });
+  } else {
+    ide::install_warning_display();
+  }
   if (!boot.ok) {
     QMessageBox::critical(nullptr, "VX Varnix", QString::fromStdString(boot.error));
     return 1;

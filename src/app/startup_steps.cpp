@@ -1,7 +1,12 @@
 #include "app/startup_steps.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -10,6 +15,7 @@
 #include "courses/library_signatures.h"
 #include "ide/course_listener_backend.h"
 #include "ide/ide_interface.h"
+#include "ide/listener_editor.h"
 #include "language/embedded/boundary.h"
 #include "net/course_sync.h"
 #include "net/network.h"
@@ -60,17 +66,78 @@ std::optional<QString> first_file;
 // The main window and what it evaluates with; they live until the program ends.
 std::unique_ptr<ide::ListenerBackend> listener_backend;
 std::unique_ptr<ide::IdeInterface> main_window;
+bool print_listener_at_close = false;
+
+// One typed character as the keyboard delivers it: a key press carrying the text, then the release.
+void type_character(QWidget* target, QChar ch) {
+  if (ch == '\n') {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(target, &release);
+    return;
+  }
+  // Printable ASCII keys have the code of the (upper-case) character; others are just their text.
+  const ushort u = ch.toUpper().unicode();
+  const int key = u >= 0x20 && u < 0x7f ? int(u) : int(Qt::Key_unknown);
+  const QString text(ch);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+// The scripted session: each input typed into the visible listener and Return pressed, once the
+// listener is idle; then, if asked, the window closes as if the user closed it.
+void run_listener_inputs(QPointer<ide::IdeInterface> window, std::vector<std::string> inputs, std::size_t next,
+                         bool quit_after) {
+  if (!window) return;
+  ide::ListenerEditor* listener = window->listener();
+  if (listener && listener->evaluating_p()) {
+    QTimer::singleShot(10, window, [=] { run_listener_inputs(window, inputs, next, quit_after); });
+    return;
+  }
+  if (next < inputs.size() && listener) {
+    for (QChar ch : QString::fromStdString(inputs[next])) type_character(listener, ch);
+    type_character(listener, '\n');
+    QTimer::singleShot(0, window, [=] { run_listener_inputs(window, inputs, next + 1, quit_after); });
+    return;
+  }
+  if (quit_after) window->close();
+}
 
 // IDE-INTERFACE-INIT: the main window, then each start-up warning in a message box of its own,
-// the most recent first, once the window is on screen.
-void ide_interface_init(const shell::StartOptions&, const shell::StartupWarnings& warnings) {
+// the most recent first, once the window is on screen. A scripted session writes the warnings to
+// standard error instead and then types its listener inputs.
+void ide_interface_init(const shell::StartOptions& options, const shell::StartupWarnings& warnings) {
   // The listener reads and evaluates in the current course, through COURSE-EVAL.
   listener_backend = std::make_unique<ide::CourseListenerBackend>();
   main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary(), first_file);
+  print_listener_at_close = options.print_listener;
   std::deque<std::string> pending = warnings.list();
-  QObject::connect(main_window.get(), &ide::IdeInterface::interface_shown, main_window.get(), [pending] {
-    for (const std::string& w : pending) shell::show_message(shell::MessageKind::Warning, w);
-  });
+  const bool scripted = options.scripted_p();
+  QPointer<ide::IdeInterface> window(main_window.get());
+  QObject::connect(main_window.get(), &ide::IdeInterface::interface_shown, main_window.get(),
+                   [pending, scripted, window, inputs = options.listener_inputs, quit = options.quit_after_input] {
+                     for (const std::string& w : pending) {
+                       if (scripted) std::fprintf(stderr, "Warning: %s\n", w.c_str());
+                       else shell::show_message(shell::MessageKind::Warning, w);
+                     }
+                     if (scripted) QTimer::singleShot(0, window, [=] { run_listener_inputs(window, inputs, 0, quit); });
+                   });
+  if (options.print_listener) {
+    // When the window closes (the listener still holds its text): its whole text on standard output.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, main_window.get(), [window] {
+      if (!window || !print_listener_at_close) return;
+      print_listener_at_close = false;
+      if (ide::ListenerEditor* l = window->listener()) {
+        const QByteArray text = l->toPlainText().toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+      }
+    });
+  }
   main_window->show();
 }
 

@@ -1,5 +1,7 @@
 #include "ide/listener_editor.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -10,6 +12,9 @@
 #include "ide/ide_preferences.h"
 
 namespace ide {
+namespace {
+constexpr qint64 kEventLoopTurnMs = 30;
+}
 
 ListenerEditor::ListenerEditor(ListenerBackend& backend, QString language_name, QWidget* parent)
     : QPlainTextEdit(parent), backend_(backend), language_name_(std::move(language_name)) {
@@ -78,8 +83,17 @@ void ListenerEditor::write_to_listener(const OutputItem& item) {
     insert_program_text(c, QString::fromStdString(text), item.kind);
     insert_program_text(c, "\n", OutputKind::Normal);
   }
-  setTextCursor(c);
   forget_undo();
+  // While an evaluation writes, the view follows once per event-loop turn, not once per line.
+  if (evaluating_) return;
+  setTextCursor(c);
+  ensureCursorVisible();
+}
+
+void ListenerEditor::follow_output() {
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  setTextCursor(c);
   ensureCursorVisible();
 }
 
@@ -170,11 +184,22 @@ void ListenerEditor::handle_eval_current_expression() {
   QPointer<ListenerEditor> self(this);
   evaluating_ = true;
   check_readonly();
-  EvalOutcome outcome = backend_.evaluate(text, language, [self](const OutputItem& item) {
-    if (self) self->write_to_listener(item);
+  // Output that keeps arriving must not freeze the window: at least every kEventLoopTurnMs the
+  // event loop gets a turn to repaint (it takes no input meanwhile; the listener is read-only).
+  QElapsedTimer since_turn;
+  since_turn.start();
+  EvalOutcome outcome = backend_.evaluate(text, language, [self, &since_turn](const OutputItem& item) {
+    if (!self) return;
+    self->write_to_listener(item);
+    if (since_turn.elapsed() >= kEventLoopTurnMs) {
+      self->follow_output();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      since_turn.restart();
+    }
   });
   if (!self) return;  // the window went away while the evaluation ran
   evaluating_ = false;
+  follow_output();
   switch (outcome) {
     case EvalOutcome::Incomplete:
       check_readonly();

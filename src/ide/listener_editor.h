@@ -92,6 +92,8 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind);
   void forget_undo();
   void scroll_to_end();
+  // The cursor to the end of the buffer and the view after it.
+  void follow_output();
   // Deletes from the cursor back to `target` (a word or line start), never before the input.
   void delete_back_to(int target);
   bool drop_allowed_at(const QPoint& pos) const;

@@ -41,6 +41,12 @@ ParsedOptions parse_start_options(const std::vector<std::string>& args) {
     else if (a == "--no-debugger-hook") o.set_debugger_hook_p = false;
     else if (a == "--exit-when-lisp-ready") o.exit_when_lisp_ready = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--quit-after-input") o.quit_after_input = true;
+    else if (a == "--print-listener") o.print_listener = true;
+    else if (a == "--listener-input") {
+      if (i + 1 >= args.size()) r.errors.push_back("--listener-input needs a text.");
+      else o.listener_inputs.push_back(args[++i]);
+    }
     else if (a == "--trust-library-key") {
       if (i + 1 >= args.size()) r.errors.push_back("--trust-library-key needs a public key.");
       else o.trusted_library_keys.push_back(args[++i]);
@@ -75,7 +81,15 @@ std::string start_options_usage() {
          "  --no-load-shortcuts      do not load keyboard shortcut files\n"
          "  --no-debugger-hook       do not install the unhandled-error handler\n"
          "  --server HOST[:PORT]     the course server (default: the build setting)\n"
-         "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n";
+         "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n"
+         "  --listener-input TEXT    once the window is shown, type TEXT and Return into the listener\n"
+         "                           (repeatable; each evaluation finishes before the next input)\n"
+         "  --quit-after-input       close the main window once every listener input is evaluated\n"
+         "  --print-listener         write the listener's text to standard output when the window closes\n"
+         "  --exit-when-lisp-ready   end as soon as the Lisp system is ready (start-up benchmark)\n"
+         "  --help                   show this text\n"
+         "A scripted session (--listener-input, --quit-after-input) shows start-up warnings on standard\n"
+         "error instead of in message boxes.\n";
 }
 
 }  // namespace shell

@@ -18,6 +18,17 @@ struct StartOptions {
   // --trust-library-key HEX (repeatable): Ed25519 public keys trusted for course libraries in this run.
   std::vector<std::string> trusted_library_keys;
   bool exit_when_lisp_ready = false;  // --exit-when-lisp-ready: for the start-up benchmark
+  // A scripted session (tests, benchmarks, demonstrations): once the main window is shown and the
+  // course loaded, each --listener-input TEXT (repeatable) is typed into the listener as key events
+  // followed by Return, each evaluation finishing before the next is typed; --quit-after-input
+  // then closes the main window normally; --print-listener writes the listener's whole text to
+  // standard output when the main window closes.
+  std::vector<std::string> listener_inputs;
+  bool quit_after_input = false;
+  bool print_listener = false;
+  // True when the session runs by itself: start-up warnings then go to standard error instead of
+  // message boxes that would wait for a click.
+  bool scripted_p() const { return !listener_inputs.empty() || quit_after_input; }
   bool help = false;
 };
 

@@ -44,3 +44,15 @@ TEST(StartOptions, BadServerAddressesAreRefused) {
   EXPECT_EQ(parse_start_options({"--server"}).errors.size(), 1u);
   EXPECT_EQ(parse_start_options({"--bogus"}).errors.size(), 1u);
 }
+
+TEST(StartOptions, AScriptedSessionKeepsItsInputsInOrderEvenWhenTheyLookLikeOptions) {
+  auto r = parse_start_options({"--listener-input", "(+ 1", "--listener-input", "--no-network", "--quit-after-input",
+                                "--print-listener"});
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.options.listener_inputs, (std::vector<std::string>{"(+ 1", "--no-network"}));
+  EXPECT_FALSE(r.options.use_network_p.has_value());
+  EXPECT_TRUE(r.options.quit_after_input && r.options.print_listener && r.options.scripted_p());
+  EXPECT_FALSE(parse_start_options({"--print-listener"}).options.scripted_p());
+  EXPECT_EQ(parse_start_options({"--listener-input"}).errors.size(), 1u);
+  EXPECT_NE(shell::start_options_usage().find("--listener-input TEXT"), std::string::npos);
+}
