@@ -13,27 +13,14 @@
 
 #include "model/courses/sample_served.h"
 #include "support/apache_fixture.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using CliRun = testing_support::ChildRun;
+using testing_support::shell_quote;
 
 class Cli : public ::testing::Test {
  protected:
@@ -57,19 +44,10 @@ class Cli : public ::testing::Test {
 
   CliRun run(const std::vector<std::string>& args, const std::string& input = "", bool trusted = true,
              const std::string& server = "") {
-    std::string command = quote(VX_CLI_PATH) + (server.empty() ? " --no-network" : " --server " + server);
+    std::string command = shell_quote(VX_CLI_PATH) + (server.empty() ? " --no-network" : " --server " + server);
     if (trusted) command += " --trust-library-key " + courses_test::demo_public_key();
-    for (const auto& a : args) command += " " + quote(a);
-    fs::create_directories(root);
-    const fs::path in = root / "stdin", out = root / "stdout", err = root / "stderr";
-    std::ofstream(in, std::ios::binary) << input;
-    command += " <" + quote(in.string()) + " >" + quote(out.string()) + " 2>" + quote(err.string());
-    CliRun r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    for (const auto& a : args) command += " " + shell_quote(a);
+    return testing_support::run_child(command, input, root);
   }
 };
 

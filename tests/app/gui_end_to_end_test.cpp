@@ -14,27 +14,14 @@
 
 #include "model/courses/sample_served.h"
 #include "support/apache_fixture.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ProgramRun = testing_support::ChildRun;
+using testing_support::shell_quote;
 
 class GuiEndToEnd : public ::testing::Test {
  protected:
@@ -56,21 +43,15 @@ class GuiEndToEnd : public ::testing::Test {
   ProgramRun run(const std::string& server, const std::vector<std::string>& inputs) {
     const fs::path home = root / "home";
     // A session that hangs is ended (status 124) rather than holding the test up.
-    std::string command = "timeout 60 env HOME=" + quote(home.string()) + " XDG_CONFIG_HOME=" + quote((home / "config").string()) +
-                          " XDG_DATA_HOME=" + quote((home / "data").string()) +
-                          " XDG_CACHE_HOME=" + quote((home / "cache").string()) +
-                          " XDG_RUNTIME_DIR=" + quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
-                          quote(VX_PROGRAM_PATH) + " --server " + server + " --trust-library-key " +
+    std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
+                          " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
+                          " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
+                          " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
+                          " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
+                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --trust-library-key " +
                           courses_test::demo_public_key() + " --quit-after-input --print-listener";
-    for (const std::string& input : inputs) command += " --listener-input " + quote(input);
-    const fs::path out = root / "stdout", err = root / "stderr";
-    command += " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
-    ProgramRun r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    for (const std::string& input : inputs) command += " --listener-input " + shell_quote(input);
+    return testing_support::run_child(command, "", root);
   }
 };
 
