@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
+#include "support/sample_course.h"
 #include "courses/library_signatures.h"
 #include "language/embedded/boundary.h"
 #include "language/embedded/lisp_modules.h"
@@ -92,21 +93,7 @@ int main(int argc, char** argv) {
   app::install_all_lisp_bindings();
   QCoreApplication app(argc, argv);
 
-  // The sample course as served, used as the local mirror, with its demo key trusted.
-  const fs::path source = shell::build::kSourceDir;
-  const fs::path served = home / "served";
-  const std::string layout = "bash '" + (source / "tools/lay-out-sample.sh").string() + "' '" + served.string() +
-                             "' && bash '" + (source / "tools/lay-out-sample-library.sh").string() + "' '" +
-                             served.string() + "' '" VX_BUILD_DIR "'";
-  if (std::system(layout.c_str()) != 0) return 1;
-  std::ifstream key_file(source / "sample/keys/DEMO-ONLY-library.pub");
-  std::string key;
-  key_file >> key;
-  model::add_trusted_library_key(key);
-  lisp_or_die("(setf *local-sync-root-override* " + quote((served / "varnix").string() + "/") +
-              " *local-student-root-override* " + quote((home / "student").string() + "/") +
-              " *app-data-root-override* " + quote(home.string() + "/") + " *course-mirror-function* nil)");
-  fs::create_directories(home / "student");
+  if (!bench_support::use_sample_course_as_mirror(home)) return 1;
 
   const std::string make = "(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)";
   lisp_or_die(make);  // warm-up

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/lisp_bindings.h"
+#include "support/sample_course.h"
 #include "courses/library_signatures.h"
 #include "ide/course_listener_backend.h"
 #include "ide/listener_editor.h"
@@ -78,7 +79,6 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::random_device rd;
   const fs::path home = fs::temp_directory_path() / ("vx-flood-bench-" + std::to_string(rd()));
-  fs::create_directories(home / "student");
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -91,20 +91,7 @@ int main(int argc, char** argv) {
   app::install_all_lisp_bindings();
   QApplication app(argc, argv);
 
-  // The sample course as served, used as the local mirror, with its demo key trusted.
-  const fs::path source = shell::build::kSourceDir;
-  const fs::path served = home / "served";
-  const std::string layout = "bash '" + (source / "tools/lay-out-sample.sh").string() + "' '" + served.string() +
-                             "' >/dev/null && bash '" + (source / "tools/lay-out-sample-library.sh").string() + "' '" +
-                             served.string() + "' '" VX_BUILD_DIR "' >/dev/null";
-  if (std::system(layout.c_str()) != 0) return 1;
-  std::ifstream key_file(source / "sample/keys/DEMO-ONLY-library.pub");
-  std::string key;
-  key_file >> key;
-  model::add_trusted_library_key(key);
-  lisp_or_die("(setf *local-sync-root-override* " + quote((served / "varnix").string() + "/") +
-              " *local-student-root-override* " + quote((home / "student").string() + "/") +
-              " *app-data-root-override* " + quote(home.string() + "/") + " *course-mirror-function* nil)");
+  if (!bench_support::use_sample_course_as_mirror(home)) return 1;
   lisp_or_die("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
   // A taught-language function of the course that prints N lines, each as one listener write.
   lisp_or_die("(let ((*package* (course-package *current-course*)))"
