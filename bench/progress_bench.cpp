@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 #include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/user_warning.h"

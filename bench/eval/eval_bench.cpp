@@ -18,11 +18,11 @@
 
 #include "app/lisp_bindings.h"
 #include "support/sample_course.h"
-#include "courses/library_signatures.h"
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
-#include "language/evaluator.h"
+#include "model/courses/library_signatures.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
+#include "model/language/evaluator.h"
 #include "shell/build_settings.h"
 
 namespace fs = std::filesystem;

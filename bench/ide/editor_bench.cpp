@@ -17,8 +17,8 @@
 #include "app/lisp_bindings.h"
 #include "ide/code_editor.h"
 #include "ide/embedded_listener_backend.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 
 namespace {
 

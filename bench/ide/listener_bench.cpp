@@ -10,9 +10,9 @@
 
 #include "ide/embedded_listener_backend.h"
 #include "ide/listener_editor.h"
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 
 #include "app/lisp_bindings.h"
 #include "support/sample_course.h"
-#include "courses/library_signatures.h"
+#include "model/courses/library_signatures.h"
 #include "ide/course_listener_backend.h"
 #include "ide/listener_editor.h"
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 #include "shell/build_settings.h"
 
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
-#include "language/interval_scanner.h"
-#include "language/lisp_bindings.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
+#include "model/language/interval_scanner.h"
+#include "model/language/lisp_bindings.h"
 
 namespace {
 

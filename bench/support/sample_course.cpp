@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "courses/library_signatures.h"
-#include "language/embedded/boundary.h"
+#include "model/courses/library_signatures.h"
+#include "embedded/boundary.h"
 #include "shell/build_settings.h"
 
 namespace bench_support {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
-#include "courses/library_signatures.h"
-#include "courses/startup_steps.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
-#include "language/evaluator.h"
+#include "model/courses/library_signatures.h"
+#include "model/courses/startup_steps.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
+#include "model/language/evaluator.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
 #include "shell/paths.h"

@@ -1,9 +1,9 @@
 #include "app/lisp_bindings.h"
 
-#include "courses/lisp_bindings.h"
+#include "model/courses/lisp_bindings.h"
 #include "net/mirror_bindings.h"
-#include "language/lisp_bindings.h"
-#include "language/evaluator.h"
+#include "model/language/lisp_bindings.h"
+#include "model/language/evaluator.h"
 #include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"

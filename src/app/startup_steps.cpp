@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "courses/library_signatures.h"
+#include "model/courses/library_signatures.h"
 #include "ide/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/error_log.h"

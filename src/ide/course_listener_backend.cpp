@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace ide {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ide/listener_backend.h"
-#include "language/evaluator.h"
+#include "model/language/evaluator.h"
 
 namespace ide {
 

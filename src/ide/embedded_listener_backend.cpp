@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace ide {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ide/listener_backend.h"
-#include "language/embedded/value.h"
+#include "embedded/value.h"
 
 namespace ide {
 

@@ -19,7 +19,7 @@
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
 #include "shell/user_warning.h"
-#include "language/embedded/value.h"
+#include "embedded/value.h"
 #include "shell/preferences_accessors.h"
 
 namespace ide {

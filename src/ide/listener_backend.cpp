@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/paths.h"
 
 namespace ide {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "language/embedded/value.h"
+#include "embedded/value.h"
 
 namespace ide {
 

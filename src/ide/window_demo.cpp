@@ -22,8 +22,8 @@
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/warning_display.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 
 namespace {
 

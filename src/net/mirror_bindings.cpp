@@ -1,8 +1,8 @@
 // The mirror's host functions for Lisp (package MODEL, see mirror.lisp).
 #include "net/mirror_bindings.h"
 
-#include "language/embedded/boundary.h"
-#include "language/embedded/value.h"
+#include "embedded/boundary.h"
+#include "embedded/value.h"
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/startup.h"

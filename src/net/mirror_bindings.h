@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "language/embedded/value.h"
+#include "embedded/value.h"
 
 namespace net {
 void install_mirror_lisp_bindings();

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace progress {
 

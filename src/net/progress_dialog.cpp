@@ -18,7 +18,7 @@
 #include <memory>
 #include <mutex>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace progress {
 namespace {

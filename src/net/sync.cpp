@@ -9,7 +9,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace model {
 

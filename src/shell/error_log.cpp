@@ -12,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/paths.h"
 
 namespace fs = std::filesystem;

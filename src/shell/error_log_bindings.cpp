@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/error_log.h"
 
 namespace shell {

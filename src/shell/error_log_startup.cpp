@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/startup.h"

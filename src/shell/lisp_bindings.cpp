@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/lisp_data.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"

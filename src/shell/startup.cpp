@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "language/embedded/boundary.h"
-#include "language/embedded/runtime.h"
+#include "embedded/boundary.h"
+#include "embedded/runtime.h"
 #include "shell/build_settings.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace model {
 namespace {

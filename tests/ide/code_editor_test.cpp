@@ -14,13 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "courses/course_files_io.h"
+#include "model/courses/course_files_io.h"
 #include "editor_support.h"
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/lisp_lexer.h"
 #include "ide/varnix_interface.h"
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "courses/library_signatures.h"
+#include "model/courses/library_signatures.h"
 #include "ide/code_editor.h"
 #include "ide/course_listener_backend.h"
 #include "ide/listener_editor.h"

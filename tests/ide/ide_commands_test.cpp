@@ -22,7 +22,7 @@
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/toolbar_dialog.h"
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 

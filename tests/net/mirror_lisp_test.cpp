@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "net/net_test_util.h"
 #include "net/network.h"
 #include "net/progress_dialog.h"

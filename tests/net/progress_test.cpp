@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "net/progress.h"
 #include "net/progress_dialog.h"
 #include "shell/user_warning.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/error_log.h"
 #include "shell/startup.h"
 #include "support/temp_env.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/lisp_data.h"
 
 using utils::LispData;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/paths.h"
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"

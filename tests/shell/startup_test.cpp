@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 #include "shell/scoped_home.h"
 #include "app/startup_steps.h"
-#include "courses/startup_steps.h"
+#include "model/courses/startup_steps.h"
 #include "support/apache_fixture.h"
 #include "net/network.h"
 #include "shell/build_settings.h"

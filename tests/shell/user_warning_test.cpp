@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/user_warning.h"
 
 using embedded::CallResult;

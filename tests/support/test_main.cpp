@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/lisp_bindings.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 #include "shell/startup.h"
 #include "support/temp_env.h"
 

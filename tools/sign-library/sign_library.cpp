@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
-#include "courses/library_signatures.h"
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "model/courses/library_signatures.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/lisp_bindings.h"
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "language/embedded/boundary.h"
-#include "language/embedded/lisp_modules.h"
-#include "language/embedded/runtime.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 
 namespace {
 

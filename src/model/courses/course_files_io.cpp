@@ -1,4 +1,4 @@
-#include "courses/course_files_io.h"
+#include "model/courses/course_files_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "courses/library_signatures.h"
+#include "model/courses/library_signatures.h"
 
 #include <sodium.h>
 

@@ -1,13 +1,13 @@
 // The course layer's file work offered to Lisp: the course classes and their generic operations stay
 // in Lisp, where course libraries specialise them; the file-system side is done here.
-#include "courses/lisp_bindings.h"
+#include "model/courses/lisp_bindings.h"
 
 #include <system_error>
 
-#include "courses/course_files_io.h"
-#include "language/embedded/boundary.h"
-#include "courses/library_signatures.h"
-#include "courses/startup_steps.h"
+#include "model/courses/course_files_io.h"
+#include "embedded/boundary.h"
+#include "model/courses/library_signatures.h"
+#include "model/courses/startup_steps.h"
 #include "net/course_sync.h"
 #include "net/mirror_bindings.h"
 #include "net/sync.h"

@@ -1,8 +1,8 @@
-#include "courses/startup_steps.h"
+#include "model/courses/startup_steps.h"
 
 #include <stdexcept>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/paths.h"
 #include "shell/startup.h"
 #include "shell/user_warning.h"

@@ -1,10 +1,10 @@
-#include "language/evaluator.h"
+#include "model/language/evaluator.h"
 
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "net/progress_dialog.h"
 
 namespace model {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/value.h"
+#include "embedded/value.h"
 
 namespace model {
 

@@ -1,4 +1,4 @@
-#include "language/interval_scanner.h"
+#include "model/language/interval_scanner.h"
 
 #include <utility>
 

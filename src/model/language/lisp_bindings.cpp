@@ -1,10 +1,10 @@
-#include "language/lisp_bindings.h"
+#include "model/language/lisp_bindings.h"
 
 #include <stdexcept>
 #include <vector>
 
-#include "language/embedded/boundary.h"
-#include "language/interval_scanner.h"
+#include "embedded/boundary.h"
+#include "model/language/interval_scanner.h"
 
 namespace language {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "courses/course_files_io.h"
+#include "model/courses/course_files_io.h"
 #include "model/courses/course_fixture.h"
 
 using namespace courses;

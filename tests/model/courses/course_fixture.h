@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 #include "shell/preferences.h"
 
 namespace courses_test {

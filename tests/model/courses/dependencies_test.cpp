@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 using namespace embedded;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "courses/library_signatures.h"
-#include "language/evaluator.h"
+#include "model/courses/library_signatures.h"
+#include "model/language/evaluator.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/sample_served.h"
 

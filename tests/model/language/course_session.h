@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace course_session {
 

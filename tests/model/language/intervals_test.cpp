@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "language/interval_scanner.h"
+#include "model/language/interval_scanner.h"
 #include "model/language/lisp_cases.h"
 
 using lisp_cases::literal;

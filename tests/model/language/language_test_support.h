@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace language_test {
 

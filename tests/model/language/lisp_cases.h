@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 namespace lisp_cases {
 

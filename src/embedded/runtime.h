@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/lisp_modules.h"
+#include "embedded/lisp_modules.h"
 
 namespace embedded {
 

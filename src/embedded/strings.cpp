@@ -1,4 +1,4 @@
-#include "language/embedded/strings.h"
+#include "embedded/strings.h"
 
 #include <stdexcept>
 #include <vector>

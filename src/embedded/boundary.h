@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "language/embedded/value.h"
+#include "embedded/value.h"
 
 namespace embedded {
 

@@ -1,14 +1,14 @@
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 #include <fenv.h>
 
 #include <deque>
 #include <mutex>
 
-#include "language/embedded/ecl_include.h"
-#include "language/embedded/runtime.h"
-#include "language/embedded/runtime_internal.h"
-#include "language/embedded/strings.h"
+#include "embedded/ecl_include.h"
+#include "embedded/runtime.h"
+#include "embedded/runtime_internal.h"
+#include "embedded/strings.h"
 
 namespace embedded {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "language/embedded/ecl_include.h"
+#include "embedded/ecl_include.h"
 
 namespace embedded {
 

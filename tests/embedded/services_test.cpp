@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "language/embedded/boundary.h"
+#include "embedded/boundary.h"
 
 using namespace embedded;
 

@@ -1,4 +1,4 @@
-#include "language/embedded/runtime.h"
+#include "embedded/runtime.h"
 
 #include <fenv.h>
 #include <pthread.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "language/embedded/runtime_internal.h"
+#include "embedded/runtime_internal.h"
 
 namespace embedded {
 namespace {

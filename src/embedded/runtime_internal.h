@@ -1,6 +1,6 @@
 #pragma once
 // State of the embedding layer shared by its own files.
-#include "language/embedded/ecl_include.h"
+#include "embedded/ecl_include.h"
 
 namespace embedded::internal {
 
