@@ -230,11 +230,17 @@ Path document_path_name() { return known_folder(QStandardPaths::DocumentsLocatio
 // not have, so the student's files never live inside it.
 bool user_directory_in_app_data_p(const Path& dir) { return in_app_data_path_p(dir); }
 
-std::optional<std::string> user_path_preference_refused() {
+std::optional<Path> chosen_user_directory() {
   utils::LispData chosen = prefs::local_usr_dir();
   if (!(chosen.is_string() || chosen.is_pathname()) || chosen.text().empty() || chosen.text().front() != '/')
     return std::nullopt;
-  if (!user_directory_in_app_data_p(Path::local(chosen.text(), true))) return std::nullopt;
+  return Path::local(chosen.text(), true);
+}
+
+std::optional<std::string> user_path_preference_refused() {
+  std::optional<Path> dir = chosen_user_directory();
+  if (!dir || !user_directory_in_app_data_p(*dir)) return std::nullopt;
+  utils::LispData chosen = prefs::local_usr_dir();
   return "The user directory " + quoted(chosen.text()) + " lies inside the program's own data folder " +
          quoted(app_data_path().namestring()) +
          ", whose contents the program replaces; your files stay there untouched, and the default location " +

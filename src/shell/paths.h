@@ -87,6 +87,8 @@ bool in_app_data_path_p(const Path& path);
 // A user directory inside the application-data folder is refused: the
 // mirror runs there would delete it as a spare entry.
 bool user_directory_in_app_data_p(const Path& dir);
+// The directory the preference "User Path" names, whether or not it is used.
+std::optional<Path> chosen_user_directory();
 // The warning for a "User Path" preference that names such a directory (it is then not used).
 std::optional<std::string> user_path_preference_refused();
 bool source_file_read_only_p(const Path& path);

@@ -4,7 +4,9 @@
 #include "shell/user_warning.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -192,6 +194,18 @@ void set_aside_damaged_store(const std::vector<std::string>& product_path) {
   QFileInfo info(file);
   if (!info.exists() && !info.isSymLink()) return;
   bool damaged = !info.isFile();
+  if (!damaged) {
+    // The store is UTF-8 text: a NUL byte or a byte sequence that is not UTF-8 means damage.
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+      damaged = true;
+    } else {
+      const QByteArray bytes = in.readAll();
+      QStringDecoder utf8(QStringDecoder::Utf8);
+      (void)QString(utf8(bytes));
+      damaged = bytes.contains('\0') || utf8.hasError();
+    }
+  }
   if (!damaged) {
     QSettings probe(file, QSettings::IniFormat);
     damaged = probe.status() != QSettings::NoError;
