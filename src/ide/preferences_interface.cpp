@@ -68,6 +68,7 @@ void PreferencesInterface::init_sets() {
   style_->init();
   time_->init();
   user_dir_->init();
+  sets_initialised_ = true;
 }
 
 void PreferencesInterface::pane_pref_change(PreferencesSet* set) {

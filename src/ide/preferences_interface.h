@@ -43,6 +43,8 @@ class PreferencesInterface : public QDialog, public VarnixInterface {
   // The create callback: PREF-GROUP-INIT of each set in tab order. Runs when the dialog is first
   // shown (the Time Machine tab downloads behind the progress dialog then).
   void init_sets();
+  // True once every set has been filled.
+  bool sets_initialised_p() const { return sets_initialised_; }
   // The result once the dialog ended with Save.
   const std::optional<PreferencesResult>& result() const { return result_; }
 
@@ -66,6 +68,7 @@ class PreferencesInterface : public QDialog, public VarnixInterface {
   QList<PreferencesSet*> changed_;  // newest first
   std::optional<PreferencesResult> result_;
   bool initialised_ = false;
+  bool sets_initialised_ = false;
 };
 
 }  // namespace ide

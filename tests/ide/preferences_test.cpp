@@ -82,21 +82,31 @@ class PreferencesWindow : public CourseTest {
   // "Settings..." clicked; `act` runs on the window once its tabs are filled, and must end it.
   void settings(const std::function<void(PreferencesInterface&)>& act) {
     bool ran = false;
-    on_next_modal<PreferencesInterface>(
-        [&](PreferencesInterface* d) {
-          EXPECT_TRUE(wait_until([&] { return d->style_preferences_pane()->sample_code_initialized_p(); }));
-          ran = true;
-          act(*d);
-          if (d->isVisible()) d->reject();  // a failed expectation must not leave the dialog open
-        },
-        window.get());
+    std::function<void(PreferencesInterface*)> when_filled = [&](PreferencesInterface* d) {
+      // The tabs fill themselves once the dialog is up (the Time Machine tab behind a progress
+      // dialog): look again later rather than wait inside that run.
+      if (!d->sets_initialised_p()) {
+        on_next_modal<PreferencesInterface>(when_filled, window.get());
+        return;
+      }
+      ran = true;
+      act(*d);
+      if (d->isVisible()) d->reject();  // a failed expectation must not leave the dialog open
+    };
+    on_next_modal<PreferencesInterface>(when_filled, window.get());
     QAction* item = window->action("Settings...");
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_TRUE(ran);
   }
-  static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+  // The tab brought to the front, as the student clicks it.
+  static void show_tab(PreferencesInterface& d, QWidget* tab) {
+    d.tabs()->setCurrentWidget(tab);
+    QTest::qWait(10);
+  }
+  // A click near the left end: a check box takes clicks on its box and text only.
+  static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
   static QColor paper(ide::CodeEditor* e) { return e->lexer_()->defaultPaper(0); }
 
   int year = 0;
@@ -208,6 +218,83 @@ TEST_F(PreferencesWindow, ColourChooserEditsThePairOfTheThemeInEffectAndCancelCh
   EXPECT_EQ(prefs::editor_background_color_dark_theme().print(), "\"#102030\"");
   EXPECT_EQ(paper(w.current_editor()), QColor("#102030"));
   EXPECT_EQ(w.listener()->palette().color(QPalette::Base), QColor("#102030"));
+}
+
+}  // namespace
+
+namespace {
+
+// The selected text of an option pane.
+std::string shown(QComboBox* c) { return c->currentText().toStdString(); }
+
+TEST_F(PreferencesWindow, TimeMachineOpensOnTheCourseThatFollowsTheCalendarWithItsChoicesDisabled) {
+  open();
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    EXPECT_FALSE(time->travel_on_checkbox()->isChecked());
+    EXPECT_FALSE(time->year_pane()->isEnabled());
+    EXPECT_FALSE(time->course_pane()->isEnabled());
+    EXPECT_FALSE(time->lecture_pane()->isEnabled());
+    EXPECT_EQ(shown(time->year_pane()), std::to_string(year) + "/" + std::to_string((year + 1) % 100));
+    EXPECT_EQ(shown(time->course_pane()), "VX1");
+    EXPECT_EQ(shown(time->lecture_pane()), "03 Lists");
+    EXPECT_EQ(time->lecture_pane()->count(), 3);  // lectures 1 to the last released one
+    // Travelling enables the choices and changes nothing else.
+    click(time->travel_on_checkbox());
+    EXPECT_TRUE(time->lecture_pane()->isEnabled());
+    EXPECT_EQ(shown(time->lecture_pane()), "03 Lists");
+    EXPECT_TRUE(d.save_button()->isEnabled());
+  });
+}
+
+TEST_F(PreferencesWindow, ChoosingAnEarlierLectureRebuildsTheMainWindowOnIt) {
+  ide::IdeInterface& w = open(course_file("03_src.lisp"));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    click(time->travel_on_checkbox());
+    // A year switch and back restores the lecture chosen in that year.
+    QComboBox* lecture = time->lecture_pane();
+    lecture->setFocus();
+    QTest::keyClick(lecture, Qt::Key_Up);
+    EXPECT_EQ(shown(lecture), "02 Functions");
+    QComboBox* years = time->year_pane();
+    ASSERT_GE(years->count(), 2);
+    years->setFocus();
+    QTest::keyClick(years, Qt::Key_Down);  // the year before
+    EXPECT_EQ(shown(years), std::to_string(year - 1) + "/" + std::to_string(year % 100));
+    EXPECT_EQ(shown(time->course_pane()), "VX1");
+    QTest::keyClick(years, Qt::Key_Up);
+    EXPECT_EQ(shown(lecture), "02 Functions");
+    click(d.save_button());
+  });
+  // The course of lecture 2 was made and loaded: title, listener and the lecture's first file.
+  EXPECT_EQ(w.windowTitle(), "VX1 Lecture 2: Functions");
+  EXPECT_EQ(lisp_print("(list (course-lecture (current-course)) (course-freezed-p (current-course)))"), "(2 T)");
+  EXPECT_EQ(prefs::current_lecture().print(), "2");
+  EXPECT_EQ(prefs::course_freezed_p().print(), "T");
+  ASSERT_NE(w.current_editor(), nullptr);
+  EXPECT_EQ(w.current_editor()->metadata().lecture, 2);  // a file of lecture 2
+  EXPECT_EQ(w.file_panes()->files().size(), 1);
+  ide::ListenerEditor* l = w.listener();
+  ASSERT_NE(l, nullptr);
+  ide_testing::type(*l, "(twice 5)");
+  QTest::keyClick(l, Qt::Key_Return);
+  EXPECT_TRUE(wait_until([&] { return l->toPlainText().contains("\n10\n"); })) << l->toPlainText().toStdString();
+
+  // Travelling back: the course follows the calendar again from the same year and name.
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    EXPECT_TRUE(time->travel_on_checkbox()->isChecked());
+    EXPECT_EQ(shown(time->lecture_pane()), "02 Functions");
+    click(time->travel_on_checkbox());
+    click(d.save_button());
+  });
+  EXPECT_EQ(w.windowTitle(), "VX1 Lecture 3: Lists");
+  EXPECT_EQ(prefs::course_freezed_p().print(), "NIL");
 }
 
 }  // namespace
