@@ -20,7 +20,7 @@
 
 #include "editor_support.h"
 #include "ide/code_editor.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
@@ -110,7 +110,7 @@ class PreferencesWindow : public CourseTest {
   static QColor paper(ide::CodeEditor* e) { return e->lexer_()->defaultPaper(0); }
 
   int year = 0;
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   std::unique_ptr<ide::IdeInterface> window;
 };
 
