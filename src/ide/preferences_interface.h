@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "ide/listener_backend.h"
 #include "ide/preferences_set.h"
 #include "ide/varnix_interface.h"
 
@@ -16,7 +17,7 @@ class QTabWidget;
 
 namespace ide {
 
-class ListenerBackend;
+
 class StylePreferencesSet;
 class TimeTravelPreferencesSet;
 class UserDirectoryPreferencesSet;

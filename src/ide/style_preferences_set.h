@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ide/colors.h"
+#include "ide/listener_backend.h"
 #include "ide/preferences_set.h"
 
 class QButtonGroup;
@@ -19,7 +20,7 @@ class QSpinBox;
 namespace ide {
 
 class CodeEditor;
-class ListenerBackend;
+
 
 // (text colour . background colour) of one theme.
 using ThemePair = std::pair<QColor, QColor>;
