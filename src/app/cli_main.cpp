@@ -18,7 +18,7 @@
 #include "model/courses/startup_steps.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/build_settings.h"

@@ -14,7 +14,7 @@
 
 #include "model/courses/library_signatures.h"
 #include "model/courses/startup_steps.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "embedded/boundary.h"
@@ -114,7 +114,7 @@ void run_listener_inputs(QPointer<ide::IdeInterface> window, std::vector<std::st
 // standard error instead and then types its listener inputs.
 void ide_interface_init(const shell::StartOptions& options, const shell::StartupWarnings& warnings) {
   // The listener reads and evaluates in the current course, through COURSE-EVAL.
-  listener_backend = std::make_unique<ide::CourseListenerBackend>();
+  listener_backend = std::make_unique<model::CourseListenerBackend>();
   main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary(), first_file);
   print_listener_at_close = options.print_listener;
   std::deque<std::string> pending = warnings.list();

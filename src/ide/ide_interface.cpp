@@ -19,7 +19,6 @@
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
 #include "shell/user_warning.h"
-#include "embedded/value.h"
 #include "shell/preferences_accessors.h"
 
 namespace ide {
@@ -172,10 +171,10 @@ void IdeInterface::write_to_listener(const std::vector<std::string>& texts, Outp
       this, [this, texts, kind] { write_texts_in_gui_thread(texts, kind); }, Qt::BlockingQueuedConnection);
 }
 
-void IdeInterface::write_to_listener(const std::vector<embedded::Value>& values, bool readablyp, OutputKind kind) {
+void IdeInterface::write_to_listener(const std::vector<model::Handle>& values, bool readablyp, OutputKind kind) {
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (const embedded::Value& v : values) texts.push_back(backend_.print_value(v, readablyp));
+  for (const model::Handle& v : values) texts.push_back(backend_.print_value(v, readablyp));
   write_to_listener(texts, kind);
 }
 

@@ -27,10 +27,6 @@ class QStackedWidget;
 class QToolBar;
 class QVBoxLayout;
 
-namespace embedded {
-class Value;
-}
-
 namespace ide {
 
 class CodeEditor;
@@ -130,8 +126,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // WRITE-TO-LISTENER on the window: each text above the prompt of the visible listener. Callable
   // from any thread; the write happens in the GUI thread and the caller waits for it.
   void write_to_listener(const std::vector<std::string>& texts, OutputKind kind = OutputKind::Normal);
-  // The same for Lisp values, printed readably (PRIN1) or not (PRINC) on the calling thread.
-  void write_to_listener(const std::vector<embedded::Value>& values, bool readablyp = true,
+  // The same for values of the model, printed readably (PRIN1) or not (PRINC) on the calling thread.
+  void write_to_listener(const std::vector<model::Handle>& values, bool readablyp = true,
                          OutputKind kind = OutputKind::Normal);
 
   // Visibility of the panels.
