@@ -62,6 +62,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   setMinimumSize(454, 480);
   build_panes();
   build_commands();
+  set_command_hook("Settings...", [this] { preferences_callback(); });
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
