@@ -40,18 +40,22 @@ class GuiEndToEnd : public ::testing::Test {
   }
 
   // The program in a home of its own, so nothing of this test process's preferences reaches it.
-  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs) {
+  ProgramRun run_program(const std::string& program, const std::string& server, const std::string& arguments) {
     const fs::path home = root / "home";
     // A session that hangs is ended (status 124) rather than holding the test up.
-    std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
-                          " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
-                          " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
-                          " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
-                          " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
-                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --trust-library-key " +
-                          courses_test::demo_public_key() + " --quit-after-input --print-listener";
-    for (const std::string& input : inputs) command += " --listener-input " + shell_quote(input);
+    const std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
+                                " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
+                                " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
+                                " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
+                                " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
+                                shell_quote(program) + " --server " + server + " --trust-library-key " +
+                                courses_test::demo_public_key() + " " + arguments;
     return testing_support::run_child(command, "", root);
+  }
+  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs) {
+    std::string arguments = "--quit-after-input --print-listener";
+    for (const std::string& input : inputs) arguments += " --listener-input " + shell_quote(input);
+    return run_program(VX_PROGRAM_PATH, server, arguments);
   }
 };
 
@@ -60,7 +64,15 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   const ProgramRun r = run(apache.host_and_port(), {"(+ 1 2)", "(list (twice 4) (length (list 1 2 3)))", "(car 5)", "(+ 1",
                                              "2)"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
+  // The course-load report comes first, as the terminal front end prints it for the same course.
+  const std::size_t first_prompt = r.out.find("\n> (+ 1 2)");
+  ASSERT_NE(first_prompt, std::string::npos) << r.out;
+  const std::string report = r.out.substr(0, first_prompt);
+  EXPECT_NE(report.find(";; File \"03_src.lisp\"...\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n;; Errors:\n"), std::string::npos) << report;
+  const ProgramRun cli = run_program(VX_CLI_PATH, apache.host_and_port(), "--eval 1");
+  EXPECT_NE(cli.err.find(report), std::string::npos) << cli.err << "\n---\n" << report;
+  EXPECT_EQ(r.out.substr(first_prompt + 1),
             "> (+ 1 2)\n3\n\n"
             "> (list (twice 4) (length (list 1 2 3)))\n(8 3)\n\n"
             "> (car 5)\nError in function CAR: 5 is not a list. \n\n"
@@ -76,7 +88,7 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   // A second start finds the course unchanged on the server and evaluates the same way.
   const ProgramRun again = run(apache.host_and_port(), {"(first (list 7 8))"});
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "> (first (list 7 8))\n7\n\n> \n") << again.err;
+  EXPECT_EQ(again.out, report + "\n> (first (list 7 8))\n7\n\n> \n") << again.err;
 }
 
 }  // namespace
