@@ -64,6 +64,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   build_panes();
   build_commands();
   install_course_callbacks();
+  set_command_hook("Settings...", [this] { preferences_callback(); });
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ide/listener_backend.h"
+#include "ide/preferences_set.h"
 #include "ide/varnix_interface.h"
 #include "shell/lisp_data.h"
 
@@ -150,6 +151,18 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // The window's part of IDE-INTERFACE-REBUILD for another course or lecture: fresh listeners (one,
   // for the course's language), the editor column in the editor area, the new title.
   void rebuild(const CourseSummary& course);
+  // IDE-INTERFACE-REBUILD for the course the preferences now name: the editors saved and closed,
+  // the course made and loaded behind the progress dialog, the panes refilled for it, its first
+  // file opened. False (with a message box) when the course could not be made.
+  bool ide_interface_rebuild();
+
+  // ---- settings (ide_settings.cpp) ----
+  // PREFERENCES-CALLBACK: the modal preferences window; after Save each changed set's preferences
+  // are applied and, when one asks for it, the window is rebuilt.
+  void preferences_callback();
+  // APPLY-PREFERENCE: for Appearance the saved font reaches the listeners, editors and helper
+  // line, and every pane takes the saved theme colours; the other sets need the rebuild only.
+  void apply_preference(PreferencesType type);
 
   // STORE-EDITOR-LISTENER-RATIOS and IDE-INTERFACE-STORE-PANEL-LAYOUT.
   void store_editor_listener_ratios();
@@ -234,6 +247,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // redisplays); a file was loaded or its definitions undone (its file-tree node refreshes).
   void course_evaluated();
   void course_file_changed(const QString& file);
+  // After a rebuild on another course or lecture: the panels of the course refill themselves.
+  void rebuilt();
 
  protected:
   void showEvent(QShowEvent* event) override;
