@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/lisp_bindings.h"
 #include "app/startup_steps.h"
 #include "ide/warning_display.h"
+#include "ide/window_services.h"
 #include "model/program.h"
 #include "shell/build_settings.h"
 #include "shell/error_log.h"
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
   }
   if (!boot.ok) std::fprintf(stderr, "varnix: %s\n", boot.error.c_str());
 
-  shell::Application app(argc, argv);
+  app::Application app(argc, argv);
+  ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
   if (parsed.options.scripted_p()) {
     // A scripted session waits for nobody: warnings and messages go to standard error.

@@ -22,6 +22,7 @@
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/warning_display.h"
+#include "ide/window_services.h"
 #include "model/program.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   }
   app::install_all_lisp_bindings();
   QApplication app(argc, argv);
+  ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
 
   std::optional<ide::Theme> theme;
