@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "embedded/boundary.h"
+#include "model/language_elements.h"
 
 namespace ide {
 namespace {
@@ -158,6 +159,15 @@ std::string CourseListenerBackend::print_value(const embedded::Value& value, boo
   if (!r.ok() || !r.value().is_cons()) return "#<unprintable object>";
   embedded::CallResult first = embedded::call("COMMON-LISP", "FIRST", {r.value()});
   return first.ok() && first.value().is_string() ? first.value().to_utf8() : "#<unprintable object>";
+}
+
+std::optional<std::string> CourseListenerBackend::symbol_syntax(const std::string& symbol_name) {
+  return model::operator_syntax(symbol_name);
+}
+
+std::string CourseListenerBackend::lisp_package() const {
+  const std::string name = model::course_package_name();
+  return name.empty() ? ListenerBackend::lisp_package() : name;
 }
 
 }  // namespace ide

@@ -24,6 +24,8 @@ class CourseListenerBackend : public ListenerBackend {
   // The code editors: files are read, saved and judged by the current course; Evaluate
   // Expression and Evaluate All go through COURSE-EVAL with the file as definition source.
   embedded::Value lisp_course() const override;
+  // The course's package: the editors' and the listener's symbols are found there.
+  std::string lisp_package() const override;
   bool prints_aborted_p() const override { return true; }
   EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
                                    const std::string& source, std::optional<long long> lecture,
@@ -34,6 +36,8 @@ class CourseListenerBackend : public ListenerBackend {
   // same for the same element.
   std::vector<DefinitionSite> definition_sites(const std::string& path) override;
   void store_definition_interval(const std::string& element, const std::optional<Interval>& interval) override;
+  // The syntax of an operator of the course package.
+  std::optional<std::string> symbol_syntax(const std::string& symbol_name) override;
 
  private:
   const OutputSink* sink_ = nullptr;  // the sink of the evaluation in progress
