@@ -1,7 +1,7 @@
 #include "model/value_inspection.h"
 
 #include "embedded/boundary.h"
-#include "model/handle_access.h"
+#include "model/internal/handle_value.h"
 
 namespace model {
 namespace {

@@ -21,7 +21,7 @@
 #include "editor_support.h"
 #include "listener_support.h"
 #include "ide/code_editor.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/element_info_pane.h"
 #include "ide/elements_browser.h"
 #include "ide/helper_line.h"
@@ -93,7 +93,7 @@ class LanguageElements : public CourseTest {
     return w->action(item)->isEnabled();
   }
 
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   std::unique_ptr<ide::IdeInterface> w;
   ide::LanguageElementsInterface* lei = nullptr;
   ide::LanguageElementsBrowser* browser = nullptr;
