@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "embedded/value.h"
 #include "model/evaluator.h"
 #include "model/listener_backend.h"
 
@@ -25,10 +24,6 @@ class CourseListenerBackend : public ListenerBackend {
   // The code editors: files are read, saved and judged by the current course; Evaluate
   // Expression and Evaluate All go through COURSE-EVAL with the file as definition source.
   Handle lisp_course() const override;
-  // The course's package: the editors' and the listener's symbols are found there.
-  std::string lisp_package() const override;
-  // The syntax of an operator of the course package.
-  std::optional<std::string> symbol_syntax(const std::string& symbol_name) override;
   bool prints_aborted_p() const override { return true; }
   EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
                                    const std::string& source, std::optional<long long> lecture,
@@ -39,12 +34,17 @@ class CourseListenerBackend : public ListenerBackend {
   // same for the same element.
   std::vector<DefinitionSite> definition_sites(const std::string& path) override;
   void store_definition_interval(const std::string& element, const std::optional<Interval>& interval) override;
+  // Symbols are read, reported and described in the current course's package.
+  std::string lisp_package() const override;
+  std::optional<std::string> symbol_syntax(const std::string& symbol_name) override;
+  // Installed in the current course (COURSE-EVAL and COURSE-LOAD-SOURCE call them).
+  void set_course_callbacks(CourseCallbacks callbacks) override;
+  std::vector<OutputItem> course_listener_messages() override { return ::model::course_listener_messages(); }
 
  private:
   const OutputSink* sink_ = nullptr;  // the sink of the evaluation in progress
   std::unique_ptr<EvalContext> context_;
-  embedded::Value sites_;  // (lambda (path)) -> "id start end;..."
-  embedded::Value store_;  // (lambda (id start end))
+  std::unique_ptr<CourseCallbackSet> callbacks_set_;
 };
 
 }  // namespace model

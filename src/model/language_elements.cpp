@@ -116,12 +116,6 @@ std::optional<ElementSource> element_source(const Handle& element) {
   return source;
 }
 
-std::optional<std::string> operator_syntax(const std::string& symbol_name) {
-  embedded::CallResult r = embedded::call("MODEL", "LEV-SYMBOL-SYNTAX-TEXT", {embedded::make_string(symbol_name)});
-  if (!r.ok() || !r.value().is_string()) return std::nullopt;
-  return r.value().to_utf8();
-}
-
 std::vector<IndentationRule> indentation_rules() {
   std::vector<IndentationRule> rules;
   for (const Value& rule : call_items("LEV-INDENTATION-RULES")) {
@@ -135,11 +129,6 @@ std::vector<IndentationRule> indentation_rules() {
     rules.push_back(std::move(r));
   }
   return rules;
-}
-
-std::string course_package_name() {
-  embedded::CallResult r = embedded::call("MODEL", "LEV-COURSE-PACKAGE-NAME");
-  return r.ok() ? text_of(r.value()) : std::string();
 }
 
 }  // namespace model

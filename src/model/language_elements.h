@@ -1,7 +1,7 @@
 #pragma once
 // The language elements of the current course as the windows see them: rows of texts and sort keys
 // for the browser, the details text as pieces with faces, and the commands on elements (trace,
-// untrace, undefine, find source), plus the syntax the helper line shows.
+// untrace, undefine, find source) and the indentation of the course's forms.
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,9 +61,6 @@ struct ElementSource {
 };
 std::optional<ElementSource> element_source(const Handle& element);
 
-// The syntax of an operator of the course package as the helper line shows it, if it has one.
-std::optional<std::string> operator_syntax(const std::string& symbol_name);
-
 // How forms headed by an operator indent: the first `arguments` arguments by `argument_indent`
 // columns, the rest (the body) by `body_indent`; no count: arguments align.
 struct IndentationRule {
@@ -73,8 +70,5 @@ struct IndentationRule {
   int body_indent = 2;
 };
 std::vector<IndentationRule> indentation_rules();
-
-// The name of the current course's package, empty without a course.
-std::string course_package_name();
 
 }  // namespace model

@@ -1,13 +1,13 @@
 ;;; What the windows show of the current course's language elements: the browser's rows, the
-;;; details text as pieces with their faces, the commands on elements, and the syntax that the
-;;; helper line shows. Everything is returned as plain Lisp data (strings, integers, lists) that
+;;; details text as pieces with their faces, the commands on elements, and the indentation of the
+;;; course's forms. Everything is returned as plain Lisp data (strings, integers, lists) that
 ;;; the model facade reads; elements travel as opaque handles.
 (in-package "MODEL")
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
   (export '(lev-course-elements lev-symbol-elements lev-element-rows lev-details-pieces
-            lev-trace-elements lev-undefine-elements lev-element-source lev-symbol-syntax-text
-            lev-indentation-rules lev-course-package-name)
+            lev-trace-elements lev-undefine-elements lev-element-source
+            lev-indentation-rules)
           "MODEL"))
 
 (defun %lev-course-symbol (name)
@@ -52,11 +52,6 @@
 lisp-source-p lecture-p traceable-p traced-p can-undefine-p title)."
   (with-current-course-package
     (mapcar #'%lev-row elements)))
-
-(defun lev-course-package-name ()
-  "The name of the current course's package, in which the editors' symbols are found; nil without one."
-  (let ((package (and *current-course* (course-package *current-course*))))
-    (and package (package-name package))))
 
 ;;; The details text
 
@@ -207,12 +202,6 @@ texts of the warnings signalled meanwhile."
          (list (namestring (pathname source))
                (and (consp interval) (integerp (car interval)) (car interval))
                (and (consp interval) (integerp (cdr interval)) (cdr interval))))))
-
-(defun lev-symbol-syntax-text (name)
-  "The syntax of the operator NAME of the course package as the helper line shows it, or nil."
-  (let* ((symbol (%lev-course-symbol name))
-         (syntax (and symbol (vx-operator-p symbol) (symbol-syntax symbol))))
-    (and syntax (%course-princ syntax))))
 
 (defun %macro-before-body-count (symbol)
   ;; A special operator of the course (a macro with a &BODY) indents its body like a definition's:
