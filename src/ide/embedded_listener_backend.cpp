@@ -80,15 +80,6 @@ embedded::Value function_from(const char* source) {
 embedded::Value lisp_car(const embedded::Value& v) { return embedded::call_or_throw("COMMON-LISP", "CAR", {v}); }
 embedded::Value lisp_cdr(const embedded::Value& v) { return embedded::call_or_throw("COMMON-LISP", "CDR", {v}); }
 
-std::vector<embedded::Value> list_items(embedded::Value list) {
-  std::vector<embedded::Value> items;
-  while (list.is_cons()) {
-    items.push_back(lisp_car(list));
-    list = lisp_cdr(list);
-  }
-  return items;
-}
-
 OutputKind kind_named(const std::string& name) {
   if (name == "PRINT") return OutputKind::Print;
   if (name == "WARNING") return OutputKind::Warning;
@@ -126,11 +117,11 @@ EvalOutcome EmbeddedListenerBackend::evaluate(const std::string& text, const std
     sink(OutputItem{OutputKind::Error, {r.message}});
     return EvalOutcome::Failed;
   }
-  std::vector<embedded::Value> parts = list_items(r.value());
+  std::vector<embedded::Value> parts = embedded::list_items(r.value());
   if (parts.empty()) return EvalOutcome::Failed;
   const std::string status = parts.front().to_utf8();
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    std::vector<embedded::Value> item = list_items(parts[i]);
+    std::vector<embedded::Value> item = embedded::list_items(parts[i]);
     if (item.empty()) continue;
     OutputItem out{kind_named(item.front().to_utf8()), {}};
     for (std::size_t j = 1; j < item.size(); ++j) out.texts.push_back(item[j].to_utf8());

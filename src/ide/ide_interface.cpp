@@ -12,7 +12,10 @@
 #include <numeric>
 
 #include "ide/code_editor.h"
+#include "ide/file_info_panel.h"
 #include "ide/file_switchable_layout.h"
+#include "ide/file_tree.h"
+#include "ide/find_bar.h"
 #include "ide/helper_line.h"
 #include "ide/ide_preferences.h"
 #include "ide/listener_editor.h"
@@ -71,6 +74,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   pin_panel_width(lei_, valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
   set_editor_layout_description(file.has_value());
   update_interface_for_current_lecture(course_);
+  file_tree_->refresh();
   if (file) open_file(*file);
 
   const QByteArray geometry = preference::saved_geometry(kGeometryKey);
@@ -92,7 +96,7 @@ IdeInterface::~IdeInterface() {
 void IdeInterface::build_panes() {
   file_tree_ = new FileTreeViewInterface;
   lei_ = new LanguageElementsInterface;
-  find_bar_ = new FindBar;
+  find_bar_ = new FindBar([this] { return current_editor(); }, [this] { set_find_bar_visible_p(false); });
   find_bar_->hide();
   file_panes_ = new FileSwitchableLayout(backend_);
   file_panes_->set_listener_write([this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
@@ -109,6 +113,7 @@ void IdeInterface::build_panes() {
   // Every evaluation of the course saves the editors first.
   backend_.before_evaluation = [this] { file_panes_->save_all(); };
   file_info_ = new FileInfoPanel;
+  connect_file_tree();
 
   editor_column_ = new QWidget;
   editor_column_->setObjectName("editor-column");
@@ -291,6 +296,18 @@ void IdeInterface::set_find_bar_visible_p(bool visible) {
   if (!visible && file_panes_->currentWidget()) file_panes_->currentWidget()->setFocus();
 }
 
+void IdeInterface::show_find_bar(std::optional<bool> replacing) {
+  const bool mode = replacing.value_or(find_bar_visible_p() && find_bar_->replacing_p());
+  ensure_editor();
+  set_find_bar_visible_p(true);
+  find_bar_->activate(mode);
+}
+
+bool IdeInterface::find_bar_ready_p(bool replacing) const {
+  return find_bar_visible_p() && (!replacing || find_bar_->replacing_p()) &&
+         searchable_string_p(find_bar_->find_text());
+}
+
 bool IdeInterface::file_panes_visible_p() const { return editor_area_->currentWidget() == editor_column_; }
 
 void IdeInterface::show_in_editor_area(QWidget* child) {
@@ -308,6 +325,7 @@ void IdeInterface::update_interface_for_current_lecture(const CourseSummary& cou
 
 void IdeInterface::rebuild(const CourseSummary& course) {
   listener_layout_->reinit();
+  file_tree_->refresh();
   clear_visited_history();
   editor_area_->setCurrentWidget(editor_column_);
   update_interface_for_current_lecture(course);
