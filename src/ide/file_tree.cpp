@@ -13,6 +13,7 @@ namespace ide {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kFileTreeMinSize = 230;
 
 QString folder_node(const model::LectureFolder& folder) {
@@ -105,6 +106,7 @@ void FileTreeViewInterface::set_files(const model::CourseFileTree& files) {
     auto* root = new QTreeWidgetItem(tree_, {QString::fromStdString(folder.label)});
     root->setData(0, kNodeRole, folder_node(folder));
     root->setIcon(0, folder_icon);
+    root->setData(0, kImageRole, folder_image_id());
     root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     for (const model::CourseFileEntry& file : folder.files) {
       auto* child = new QTreeWidgetItem(root, {QString::fromStdString(file.name)});
@@ -142,6 +144,11 @@ QStringList FileTreeViewInterface::expanded_roots() const {
 QString FileTreeViewInterface::selected_node() const {
   const QList<QTreeWidgetItem*> items = tree_->selectedItems();
   return items.isEmpty() ? QString() : items.front()->data(0, kNodeRole).toString();
+}
+
+QString FileTreeViewInterface::image_id(const QString& node) const {
+  QTreeWidgetItem* item = item_of(node);
+  return item ? item->data(0, kImageRole).toString() : QString();
 }
 
 QTreeWidgetItem* FileTreeViewInterface::item_of(const QString& node) const {
@@ -197,7 +204,9 @@ void FileTreeViewInterface::select_node(const QString& node) {
 }
 
 void FileTreeViewInterface::set_icon(QTreeWidgetItem* item, const model::CourseFileEntry& file) {
-  item->setIcon(0, file_image(file_image_id(file), dark_));
+  const QString id = file_image_id(file);
+  item->setIcon(0, file_image(id, dark_));
+  item->setData(0, kImageRole, id);
   // The icon's states in words, for the tooltip and screen readers.
   QStringList states;
   if (file.kind == model::CourseFileKind::Source && !file.loaded_p) states << "not loaded";

@@ -52,6 +52,10 @@ class FileTreeViewInterface : public QWidget, public ThemedPane {
   // FTV-NODE-PRINT.
   QString node_label(const QString& node) const;
   QString selected_node() const;
+  // The id of the image the node shows (FILE-CODE-NEW, FOLDER-CLOSED, ...), "" for none.
+  QString image_id(const QString& node) const;
+  // The node's row in the tree, for the pointer and the keyboard.
+  QTreeWidgetItem* item(const QString& node) const { return item_of(node); }
   QStringList expanded_roots() const;
 
   void update_theme_colors(const ThemeColors& colors) override;

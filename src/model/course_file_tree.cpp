@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "embedded/boundary.h"
-#include "shell/paths.h"
 
 namespace model {
 namespace {
@@ -72,6 +71,9 @@ void course_use_file(const std::string& path) {
   embedded::call("MODEL", "COURSE-USE-FILE-NAMED", {embedded::make_string(path)});
 }
 
-std::string main_help_file() { return local_sync_path(Path::relative("help/help.html")).namestring(); }
+std::string main_help_file() {
+  const embedded::CallResult r = embedded::call("MODEL", "MAIN-HELP-FILE");
+  return r.ok() ? text_of(r.value()) : std::string();
+}
 
 }  // namespace model

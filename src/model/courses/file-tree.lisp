@@ -3,7 +3,7 @@
 (in-package "MODEL")
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
-  (export '(course-file-tree-data course-file-state-data course-use-file-named) "MODEL"))
+  (export '(course-file-tree-data course-file-state-data course-use-file-named main-help-file) "MODEL"))
 
 (defun %file-state-data (course path metadata)
   "One file as data: (namestring file-name type read-only-reason new-p loaded-p)."
@@ -48,3 +48,7 @@ with key a lecture number, :NO or :OUTSIDE-COURSE; NIL without a course."
   "COURSE-USE-FILE with the true name of the file NAMESTRING, when it exists."
   (let ((path (probe-file namestring)))
     (when (and course path) (course-use-file course path) t)))
+
+(defun main-help-file ()
+  "The namestring of the help page in the local mirror: \"help/help.html\"."
+  (namestring (merge-pathnames "help/help.html" (%local-sync-root))))
