@@ -97,7 +97,7 @@ Value make_list(const std::vector<Value>& items) {
   return Value(list);
 }
 
-std::vector<Value> list_items(const Value& list) {
+std::vector<Value> list_elements(const Value& list) {
   std::vector<Value> items;
   for (cl_object l = list.object(); ECL_CONSP(l); l = ECL_CONS_CDR(l)) items.emplace_back(ECL_CONS_CAR(l));
   return items;

@@ -12,7 +12,7 @@ std::string text_of(const embedded::Value& v) { return v.is_string() || v.is_sym
 
 // A file as COURSE-FILE-TREE-DATA gives it: (namestring file-name type read-only new-p loaded-p).
 CourseFileEntry entry_of(const embedded::Value& data) {
-  const std::vector<embedded::Value> f = embedded::list_items(data);
+  const std::vector<embedded::Value> f = embedded::list_elements(data);
   CourseFileEntry e;
   if (f.size() < 6) return e;
   e.path = text_of(f[0]);
@@ -40,12 +40,12 @@ CourseFileTree course_file_tree() {
   CourseFileTree tree;
   const embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-TREE-DATA");
   if (!r.ok()) return tree;
-  const std::vector<embedded::Value> top = embedded::list_items(r.value());
+  const std::vector<embedded::Value> top = embedded::list_elements(r.value());
   if (top.size() != 3) return tree;
   tree.course_name = text_of(top[0]);
   tree.current_lecture = top[1].is_integer() ? static_cast<int>(top[1].to_integer()) : 0;
-  for (const embedded::Value& folder_data : embedded::list_items(top[2])) {
-    const std::vector<embedded::Value> f = embedded::list_items(folder_data);
+  for (const embedded::Value& folder_data : embedded::list_elements(top[2])) {
+    const std::vector<embedded::Value> f = embedded::list_elements(folder_data);
     if (f.size() != 3) continue;
     LectureFolder folder;
     if (f[0].is_integer()) {
@@ -54,7 +54,7 @@ CourseFileTree course_file_tree() {
       folder.kind = text_of(f[0]) == "NO" ? LectureFolder::Kind::NoLecture : LectureFolder::Kind::OutsideCourse;
     }
     folder.label = text_of(f[1]);
-    for (const embedded::Value& file : embedded::list_items(f[2])) folder.files.push_back(entry_of(file));
+    for (const embedded::Value& file : embedded::list_elements(f[2])) folder.files.push_back(entry_of(file));
     tree.folders.push_back(std::move(folder));
   }
   return tree;

@@ -18,7 +18,7 @@
 #include "ide/about_windows.h"
 #include "ide/bug_report.h"
 #include "ide/code_editor.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/file_info_panel.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/file_tree.h"
@@ -104,7 +104,7 @@ class CourseWindow : public CourseTest {
     a->trigger();
   }
 
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   UrlRecorder viewer;
   std::unique_ptr<ide::IdeInterface> window;
   std::string year;
@@ -274,12 +274,16 @@ TEST_F(CourseWindow, HelpAboutAndReportBugOpenTheirWindows) {
   EXPECT_TRUE(report->windowTitle().startsWith("Bug Report "));
 }
 
-TEST_F(CourseWindow, AnItemWaitingForAnotherWindowIsDisabledWithItsReason) {
+TEST_F(CourseWindow, AnItemWhoseWindowIsMissingIsDisabledWithItsReason) {
   ide::IdeInterface& w = open_window();
   w.update_command_states();
   QAction* settings = w.action("Settings...");
+  EXPECT_TRUE(settings->isEnabled()) << "the window installs the preferences window";
+  EXPECT_TRUE(settings->statusTip().isEmpty());
+  w.set_command_hook("Settings...", nullptr);
   EXPECT_FALSE(settings->isEnabled());
-  EXPECT_FALSE(settings->toolTip().isEmpty());
+  EXPECT_EQ(settings->statusTip(), settings->toolTip());
+  EXPECT_TRUE(settings->statusTip().contains("not part of this build"));
   int opened = 0;
   w.set_command_hook("Settings...", [&] { ++opened; });
   trigger(w, "Settings...");

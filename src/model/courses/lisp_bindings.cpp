@@ -92,7 +92,7 @@ void install_lisp_bindings() {
     const Value types = keyword_argument(args, 1, "TYPES");
     if (!types.is_nil()) {
       std::vector<std::string> list;
-      for (const Value& t : embedded::list_items(types)) list.push_back(t.to_utf8());
+      for (const Value& t : embedded::list_elements(types)) list.push_back(t.to_utf8());
       options.types = list;
     }
     options.delete_spare_p = !keyword_argument(args, 1, "DELETE-SPARE-P").is_nil();

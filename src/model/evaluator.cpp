@@ -1,4 +1,4 @@
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 
 #include <map>
 #include <mutex>
@@ -11,7 +11,7 @@ namespace model {
 namespace {
 
 std::mutex registry_mutex;
-std::map<long long, OutputFunction> registry;
+std::map<long long, OutputSink> registry;
 long long next_id = 1;
 
 OutputKind kind_of(const std::string& name) {
@@ -23,7 +23,7 @@ OutputKind kind_of(const std::string& name) {
 
 std::vector<std::string> texts_of(const embedded::Value& list) {
   std::vector<std::string> texts;
-  for (const auto& v : embedded::list_items(list)) texts.push_back(v.is_string() ? v.to_utf8() : v.print());
+  for (const auto& v : embedded::list_elements(list)) texts.push_back(v.is_string() ? v.to_utf8() : v.print());
   return texts;
 }
 
@@ -41,7 +41,7 @@ EvalStatus status_of(const embedded::CallResult& r, EvalContext* context) {
     // Something outside the taught language failed (a file that cannot be read, ...): the
     // context is told in the listener's terms.
     if (context) {
-      OutputFunction output;
+      OutputSink output;
       {
         std::lock_guard<std::mutex> lock(registry_mutex);
         auto it = registry.find(context->id());
@@ -60,7 +60,7 @@ EvalStatus status_of(const embedded::CallResult& r, EvalContext* context) {
 
 }  // namespace
 
-EvalContext::EvalContext(OutputFunction output, const std::string& name) {
+EvalContext::EvalContext(OutputSink output, const std::string& name) {
   {
     std::lock_guard<std::mutex> lock(registry_mutex);
     id_ = next_id++;
@@ -124,8 +124,8 @@ std::vector<OutputItem> course_listener_messages() {
   std::vector<OutputItem> items;
   auto r = embedded::call("MODEL", "%FACADE-LISTENER-MESSAGES");
   if (!r.ok()) return items;
-  for (const auto& entry : embedded::list_items(r.value())) {
-    auto parts = embedded::list_items(entry);
+  for (const auto& entry : embedded::list_elements(r.value())) {
+    auto parts = embedded::list_elements(entry);
     if (parts.size() != 2) continue;
     items.push_back(OutputItem{kind_of(parts[0].to_utf8()), texts_of(parts[1])});
   }
@@ -155,7 +155,7 @@ void install_evaluator_bindings() {
   embedded::define_function("MODEL", "%CONTEXT-WRITE", [](const std::vector<embedded::Value>& args) {
     const long long id = args.at(0).to_integer();
     model::OutputItem item{model::kind_of(args.at(1).to_utf8()), model::texts_of(args.at(2))};
-    model::OutputFunction output;
+    model::OutputSink output;
     {
       std::lock_guard<std::mutex> lock(model::registry_mutex);
       auto it = model::registry.find(id);
