@@ -19,12 +19,12 @@
 #include "ide/code_editor.h"
 #include "ide/file_tree.h"
 #include "ide/find_bar.h"
+#include "ide/language_elements_interface.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
-#include "ide/panes.h"
 #include "ide/toolbar_dialog.h"
 #include "shell/preferences_accessors.h"
 
@@ -474,12 +474,14 @@ void IdeInterface::eval_current_expression() {
   if (!can_compile_p()) return;
   if (CodeEditor* e = current_editor()) e->handle_eval_current_expression();
   file_tree_->update_states();
+  lei_->redisplay(true);
 }
 
 void IdeInterface::eval_buffer() {
   if (!can_compile_file_p()) return;
   if (CodeEditor* e = current_editor()) e->handle_eval_buffer();
   file_tree_->update_states();
+  lei_->redisplay(true);
 }
 
 void IdeInterface::compile_all_callback() {
@@ -490,6 +492,7 @@ void IdeInterface::compile_all_callback() {
                                [this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
   for (CodeEditor* e : file_panes_->editors()) e->attach_le_locations();
   file_tree_->update_states();
+  lei_->redisplay(true);
 }
 
 void IdeInterface::file_attributes_callback() {
@@ -552,6 +555,7 @@ void IdeInterface::note_focus(QWidget* panel) {
   }
   QWidget* old = focused_panel_.data();
   focused_panel_ = panel;
+  if (old == lei_) lei_->focus_lost();  // its open browser step closes
   // PANE-CHANGE-FOCUS-CALLBACK: an editor switches the face of its region.
   if (auto* e = qobject_cast<CodeEditor*>(old)) {
     e->ensure_region_overlay();

@@ -21,7 +21,7 @@
 #include "ide/file_info_panel.h"
 #include "ide/file_tree.h"
 #include "ide/find_bar.h"
-#include "ide/panes.h"
+#include "ide/language_elements_interface.h"
 #include "ide/file_switchable_layout.h"
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
