@@ -228,8 +228,36 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
             (make-instance 'language::message :name name
                                               :lambda-list (lambda-list-to-symbol-list lambda-list)))))
 
+(eval-when (:compile-toplevel :load-toplevel :execute)
+
+(defun %uses-next-method-p (forms)
+  "True when FORMS mention CALL-NEXT-METHOD or NEXT-METHOD-P (of any package)."
+  (labels ((walk (tree)
+             (cond ((symbolp tree)
+                    (member (symbol-name tree) '("CALL-NEXT-METHOD" "NEXT-METHOD-P") :test #'string=))
+                   ((atom tree) nil)
+                   (t (loop for rest = tree then (cdr rest)
+                            while (consp rest)
+                            thereis (walk (car rest)))))))
+    (walk forms)))
+
+(defun %required-only-p (lambda-list)
+  (notany (lambda (item) (member item lambda-list-keywords)) lambda-list))
+
+(defun %method-body-lambda (name lambda-list declarations body)
+  "BODY as a plain function of LAMBDA-LIST named NAME, so that a wrong argument count is
+reported as a call of the message NAME."
+  `(function (ext:lambda-block ,name ,lambda-list
+               (declare (ignorable ,@(lambda-list-to-param-list lambda-list)))
+               ,@(%declare-form declarations)
+               ,@body)))
+
+) ; eval-when
+
 (defmacro defvxmethod (name &rest arguments &environment environment)
-  "Adds a method to the message NAME, making the message when there is none."
+  "Adds a method to the message NAME, making the message when there is none. A method with
+required parameters only whose body calls no next method runs as a plain function: the object
+system's dispatch calls it, with no method wrapper between."
   (let* ((qualifiers (loop while (and arguments (atom (first arguments)))
                            collect (pop arguments)))
          (specialized-lambda-list (pop arguments)))
@@ -241,7 +269,8 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
              (wrapped `((let ((*vx-call-stack* (cons ',label *vx-call-stack*))) ,@forms)))
              (method-class (find-class 'language::method))
              (method (gensym "METHOD"))
-             (message (gensym "MESSAGE")))
+             (message (gensym "MESSAGE"))
+             (plain (and (%required-only-p lambda-list) (not (%uses-next-method-p forms)))))
         `(let ((,message (ensure-message ',name ',lambda-list))
                (,method nil))
            (setq ,method
@@ -251,12 +280,17 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
                   :specializers (list ,@(mapcar (lambda (s) `(find-class ',s)) specializers))
                   :lambda-list ',lambda-list
                   :vx-documentation ,documentation
-                  :function ,(%method-lambda 'language::message method-class lambda-list
-                                             declarations wrapped environment message)
-                  :trace-function ,(%method-lambda 'language::message method-class lambda-list
-                                                   declarations
-                                                   (trace-lambda-body method lambda-list wrapped)
-                                                   environment message)
+                  ,@(if plain
+                        `(:body ,(%method-body-lambda name lambda-list declarations wrapped)
+                          :trace-body ,(%method-body-lambda
+                                        name lambda-list declarations
+                                        (trace-lambda-body method lambda-list wrapped)))
+                        `(:function ,(%method-lambda 'language::message method-class lambda-list
+                                                     declarations wrapped environment message)
+                          :trace-function ,(%method-lambda 'language::message method-class lambda-list
+                                                           declarations
+                                                           (trace-lambda-body method lambda-list wrapped)
+                                                           environment message)))
                   :definition-location *definition-location*))
            (add-method ,message ,method)
            ',name)))))
