@@ -111,6 +111,17 @@
         (setf (car (method-body-cell method)) body)
         (setf (car (slot-value method 'active-fun)) body))))
 
+;; The methods of taught functions apply to any argument (specialised on T). The class T's own list
+;; of its methods would keep every one of them from every course load (a torn-down course's
+;; functions included), and each new method is looked for in that list: they stay out of it.
+(defmethod clos:add-direct-method ((specializer class) (method vx-method))
+  (unless (eq specializer (find-class t))
+    (call-next-method)))
+
+(defmethod clos:remove-direct-method ((specializer class) (method vx-method))
+  (unless (eq specializer (find-class t))
+    (call-next-method)))
+
 ;;; Method labels of the call stack.
 
 (defun method-stack-label (name qualifiers specializers course)
