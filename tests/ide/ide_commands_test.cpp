@@ -16,6 +16,7 @@
 #include <QToolBar>
 
 #include "editor_support.h"
+#include "listener_support.h"
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
@@ -311,8 +312,12 @@ TEST_F(IdeCommandsTest, EditorsAreSavedBeforeEvaluationInTheListenerAndOnClosing
   ide::CodeEditor* e = w->open_file(a);
   QTest::keyClicks(e, "1");
   ASSERT_TRUE(e->changed_p());
-  ASSERT_TRUE(backend.before_evaluation);
-  backend.before_evaluation();  // what the course evaluation calls before every evaluation
+  // The evaluation typed into the listener reads the file from disk: the edit is already there.
+  ide_testing::type_and_enter(*w->listener(),
+                              "(with-open-file (s \"" + a +
+                                  "\") (let ((text (make-string (file-length s)))) (read-sequence text s) "
+                                  "(and (search \"1(x)\" text) :saved)))");
+  EXPECT_TRUE(w->listener()->toPlainText().contains("\n:SAVED\n")) << w->listener()->toPlainText().toStdString();
   EXPECT_FALSE(e->changed_p());
   QTest::keyClicks(e, "2");
   w->close();
@@ -335,11 +340,7 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
     EXPECT_EQ(md.lecture, 1);
     read_only_flag = read_only;
     ide::FileMetadata changed = md;
-    changed.lisp = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA",
-                                           {embedded::keyword("LECTURE"), embedded::make_integer(2),
-                                            embedded::keyword("LANGUAGE-NAME"), embedded::make_string("Other")});
-    changed.lecture = 2;
-    changed.language_name = "Other";
+    changed = model::make_file_metadata({.lecture = 2, .language_name = "Other"});
     return std::optional<ide::FileMetadata>(changed);
   });
   QTimer::singleShot(50, [&] {
