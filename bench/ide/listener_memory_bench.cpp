@@ -17,7 +17,7 @@
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/ide_preferences.h"
 #include "ide/listener_editor.h"
 #include "support/sample_course.h"
@@ -49,7 +49,7 @@ double rss_mb() {
 }
 
 // Types (flood N) into a fresh listener with the given maximum and returns the RSS after it.
-double rss_after(ide::CourseListenerBackend& backend, int maximum_lines, long lines, long long* trimmed) {
+double rss_after(model::CourseListenerBackend& backend, int maximum_lines, long lines, long long* trimmed) {
   ide::ListenerEditor listener(backend, QString::fromStdString(backend.course_language_name()));
   listener.set_maximum_lines(maximum_lines);
   listener.resize(900, 500);
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   lisp_or_die("(let ((*package* (course-package *current-course*)))"
               "  (eval (read-from-string \"(model:defvxfun flood (n) (cl:dotimes (i n) (progress:progress-print "
               "(cl:loop for j below 100 collect (cl:format nil \\\"output line ~d of the evaluation\\\" (cl:+ (cl:* i 100) j))))) n)\")) t)");
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   long long trimmed = 0;
   rss_after(backend, 1000, 1000, &trimmed);  // warm-up: the window, fonts, the first evaluation
   const double idle = rss_mb();

@@ -136,7 +136,7 @@ namespace {
 // last lines of the preference's maximum and says in its first line how many went before them.
 TEST_F(CourseListener, OutputBeyondTheMaximumLinesDropsTheOldestWithANote) {
   prefs::set_listener_maximum_lines(utils::LispData::integer(100));
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   ide::ListenerEditor listener(backend, "VX1");
   EXPECT_EQ(listener.maximum_lines(), 100);
   type_line(listener, "(defun down (n) (if (= n 0) 0 (down (- n 1))))");
@@ -176,7 +176,7 @@ TEST_F(CourseListener, AMaximumLinesPreferenceThatIsNoSensibleNumberGivesTheDefa
                                    {utils::LispData::integer(5), ide::preference::kListenerDefaultMaximumLines},
                                    {utils::LispData::string("many"), ide::preference::kListenerDefaultMaximumLines},
                                    {utils::LispData::nil(), ide::preference::kListenerDefaultMaximumLines}};
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   for (const Case& c : cases) {
     prefs::set_listener_maximum_lines(c.value);
     ide::ListenerEditor listener(backend, "VX1");
