@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "embedded/boundary.h"
+#include "embedded/runtime.h"
 
 namespace progress {
 
@@ -177,6 +178,10 @@ void install_lisp_bindings() {
       std::lock_guard<std::mutex> lock(progress::registry_mutex);
       progress::registry.erase(token);
     }
+    return embedded::nil();
+  });
+  embedded::define_function("PROGRESS", "%RESERVE-WORKER-STACKS", [](const std::vector<Value>& a) {
+    embedded::reserve_worker_stacks(!a.at(0).is_nil());
     return embedded::nil();
   });
   embedded::define_function("PROGRESS", "%WAKE", [](const std::vector<Value>& a) {
