@@ -7,6 +7,7 @@
 
 #include "app/lisp_bindings.h"
 #include "app/startup_steps.h"
+#include "ide/teacher_interface.h"
 #include "ide/warning_display.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
+  ide::install_teacher_password_dialog();
   app::plug_startup_steps();
   shell::StartupResult started = shell::main(parsed.options);
   if (!started.completed) {
