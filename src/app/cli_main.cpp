@@ -19,10 +19,12 @@
 #include "model/courses/startup_steps.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
+#include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
 #include "shell/paths.h"
+#include "shell/patches.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
 
@@ -188,6 +190,9 @@ int main(int argc, char** argv) {
 
   if (batch_child) app::prepare_batch_child(*batch_child);
   courses::plug_into_startup(cli.course);
+  // The same patches as the window program: mirrored, checked and loaded before the course.
+  shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
+  shell::startup_plugins().sync_patches = [] { model::sync_patches(); };
   shell::startup_plugins().ide_interface_init = [](const shell::StartOptions&, const shell::StartupWarnings& warnings) {
     for (const std::string& w : warnings.list()) std::fprintf(stderr, "varnix-cli: warning: %s\n", w.c_str());
   };

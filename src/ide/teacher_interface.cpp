@@ -17,16 +17,6 @@ namespace {
 
 QPointer<TeacherInterface> the_teacher_interface;
 
-OutputKind output_kind(model::OutputKind kind) {
-  switch (kind) {
-    case model::OutputKind::Normal: return OutputKind::Normal;
-    case model::OutputKind::Print: return OutputKind::Print;
-    case model::OutputKind::Warning: return OutputKind::Warning;
-    case model::OutputKind::Error: return OutputKind::Error;
-  }
-  return OutputKind::Print;
-}
-
 QPushButton* make_button(const QString& title, QWidget* parent) {
   auto* b = new QPushButton(title, parent);
   b->setAccessibleName(title);
@@ -80,20 +70,9 @@ TeacherInterface* TeacherInterface::display(IdeInterface& main_window) {
 
 TeacherInterface* TeacherInterface::existing() { return the_teacher_interface; }
 
-bool TeacherInterface::rebuild_main_window() {
-  if (!main_window_ || !model::teacher::rebuild_course()) return false;
-  std::optional<model::teacher::CourseTitle> title = model::teacher::current_course_title();
-  CourseSummary summary;
-  if (title) {
-    summary.name = QString::fromStdString(title->name);
-    summary.lecture = title->lecture;
-    summary.lecture_title = QString::fromStdString(title->lecture_title);
-  }
-  main_window_->rebuild(summary);
-  return true;
+void TeacherInterface::reset() {
+  if (main_window_) main_window_->ide_interface_rebuild();
 }
-
-void TeacherInterface::reset() { rebuild_main_window(); }
 
 void TeacherInterface::init_testing() {
   if (!main_window_) return;
@@ -113,13 +92,13 @@ void TeacherInterface::init_testing() {
 void TeacherInterface::reset_and_test() {
   if (!main_window_) return;
   model::teacher::clear_tests();
-  if (!rebuild_main_window()) return;
+  if (!main_window_->ide_interface_rebuild()) return;
   // REBUILD-AND-SET-STUDENT-PANE: the report goes to the listener of the student's file.
   if (std::optional<model::teacher::TestFiles> files = model::teacher::find_test_files())
     main_window_->open_file(QString::fromStdString(files->student));
   QPointer<IdeInterface> window = main_window_;
   student_pane_ = std::make_unique<model::teacher::StudentPane>([window](const model::OutputItem& item) {
-    if (window) window->write_to_listener(item.texts, output_kind(item.kind));
+    if (window) window->write_to_listener(item.texts, item.kind);
   });
   if (student_pane_->make_and_load_tests() == model::EvalStatus::Aborted) return;
   student_pane_->run_tests(test_group_choice_->currentText().toStdString());

@@ -43,9 +43,6 @@ class TeacherInterface : public QWidget, public VarnixInterface {
   void reset_and_test();
 
  private:
-  // IDE-INTERFACE-REBUILD for the current choice: the course made and loaded anew, then the window.
-  bool rebuild_main_window();
-
   QPointer<IdeInterface> main_window_;
   QPushButton* reset_button_ = nullptr;
   QPushButton* init_testing_button_ = nullptr;

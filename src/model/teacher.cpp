@@ -53,21 +53,11 @@ std::vector<std::string> init_testing() {
 
 void clear_tests() { embedded::call("MODEL", "CLEAR-TESTS"); }
 
-bool rebuild_course() { return embedded::call("MODEL", "TEACHER-REBUILD-COURSE").ok(); }
-
-std::optional<CourseTitle> current_course_title() {
-  embedded::CallResult r = embedded::call("MODEL", "%FACADE-COURSE-TITLE");
-  if (!r.ok() || !r.value().is_cons()) return std::nullopt;
-  std::vector<embedded::Value> parts = items_of(r.value());
-  if (parts.size() != 3 || !parts[1].is_integer()) return std::nullopt;
-  return CourseTitle{text_of(parts[0]), static_cast<int>(parts[1].to_integer()), text_of(parts[2])};
-}
-
 bool start_testing(const std::string& tests_path, const std::string& student_path) {
   return true_call("%FACADE-START-TESTING", {embedded::make_string(tests_path), embedded::make_string(student_path)});
 }
 
-StudentPane::StudentPane(OutputFunction output)
+StudentPane::StudentPane(OutputSink output)
     : context_(std::make_unique<EvalContext>(std::move(output), "student")) {}
 
 StudentPane::~StudentPane() = default;

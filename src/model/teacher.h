@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 
 namespace model::teacher {
 
@@ -35,17 +35,6 @@ std::vector<std::string> init_testing();
 // Empties the test list (before the course is made anew).
 void clear_tests();
 
-// Makes and loads the current course anew (year, course and lecture kept), behind the progress
-// dialog; false when that failed or was aborted.
-bool rebuild_course();
-
-struct CourseTitle {
-  std::string name;
-  int lecture = 1;
-  std::string lecture_title;
-};
-std::optional<CourseTitle> current_course_title();
-
 // One test result of a report.
 struct TestResult {
   std::string example;
@@ -62,7 +51,7 @@ struct TestReport {
 // reports are written to its output (the listener, as one string value).
 class StudentPane {
  public:
-  explicit StudentPane(OutputFunction output);
+  explicit StudentPane(OutputSink output);
   ~StudentPane();
   StudentPane(const StudentPane&) = delete;
   StudentPane& operator=(const StudentPane&) = delete;

@@ -100,7 +100,8 @@ std::vector<fs::path> sync_teacher_files(const std::string& course_name, std::in
 
 std::vector<fs::path> sync_patches(const std::string& patch_file_type) {
   SyncOptions o;
-  o.types = std::vector<std::string>{patch_file_type};
+  // The patches and their detached signatures.
+  o.types = std::vector<std::string>{patch_file_type, "sig"};
   o.delete_spare_p = true;
   return sync(Path::relative("patches/"), o);
 }

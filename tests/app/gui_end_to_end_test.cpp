@@ -40,7 +40,8 @@ class GuiEndToEnd : public ::testing::Test {
   }
 
   // The program in a home of its own, so nothing of this test process's preferences reaches it.
-  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs) {
+  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs,
+                 const std::vector<std::string>& options = {"--trust-library-key", courses_test::demo_public_key()}) {
     const fs::path home = root / "home";
     // A session that hangs is ended (status 124) rather than holding the test up.
     std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
@@ -48,8 +49,8 @@ class GuiEndToEnd : public ::testing::Test {
                           " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
                           " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
                           " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
-                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --trust-library-key " +
-                          courses_test::demo_public_key() + " --quit-after-input --print-listener";
+                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --quit-after-input --print-listener";
+    for (const std::string& option : options) command += " " + shell_quote(option);
     for (const std::string& input : inputs) command += " --listener-input " + shell_quote(input);
     return testing_support::run_child(command, "", root);
   }
@@ -77,6 +78,19 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   const ProgramRun again = run(apache.host_and_port(), {"(first (list 7 8))"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "> (first (list 7 8))\n7\n\n> \n") << again.err;
+}
+
+// A course author's start: the course libraries compiled from a local sources folder, unsigned.
+TEST_F(GuiEndToEnd, DevelopmentLibrariesComeFromTheSourcesFolderGiven) {
+  const fs::path sources = root / "library-sources";
+  fs::create_directories(sources);
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  testing_support::ApacheServer apache(root / "served");
+  const ProgramRun r =
+      run(apache.host_and_port(), {"(twice 21)"}, {"--development-libraries", "--library-sources", sources.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("> (twice 21)\n42\n"), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(sources / "VX1" / "01-language.wlib06"));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <iostream>
 #include <regex>
 
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/teacher_interface.h"
@@ -121,7 +121,7 @@ class TeacherMode : public CourseTest {
 };
 
 TEST_F(TeacherMode, WithoutTheTeacherFileTeacherIsAnUndefinedFunction) {
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
   ide::teacher_mode_init(window);
   EXPECT_EQ(typed(window, "(teacher)"), "(teacher)\nError: Undefined function TEACHER. \n\n> ");
@@ -134,7 +134,7 @@ TEST_F(TeacherMode, ThePasswordUnlocksTeacherModeAndTheTeacherWindowTestsTheSolu
   write_student_file("student.lisp", fixture("student-wrong.lisp"));
   const std::string solution_before = read_file(student / "VX1" / "student.lisp");
 
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
   window.show();
   ide::teacher_mode_init(window);
@@ -196,7 +196,7 @@ TEST_F(TeacherMode, InitTestingWithoutTheStudentFileSaysSo) {
   make_teacher_file(kPassword);
   write_student_file("tests.lisp", fixture("tests.lisp"));
   fs::remove(student / "VX1" / "student.lisp");
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
   ide::teacher_mode_init(window);
   answer_password(kPassword);

@@ -11,7 +11,7 @@
 (eval-when (:compile-toplevel :load-toplevel :execute)
   (export '(*teacher-ide-interface* teacher-password-salt teacher-file teacher-mode-init
             turn-on-teacher-mode teacher-check-password sync-teacher-files
-            teacher-find-test-files teacher-init-testing teacher-rebuild-course)
+            teacher-find-test-files teacher-init-testing)
           "MODEL"))
 
 (defvar *teacher-ide-interface* nil
@@ -101,14 +101,6 @@ or NIL when either is missing."
   (%with-course-printing
     (mapcar #'prin1-to-string (test-groups))))
 
-(defun teacher-rebuild-course ()
-  "Makes the current course anew for the same year, course and lecture, and loads it."
-  (let ((course *current-course*))
-    (if course
-        (make-new-course :name (course-name course) :year (course-year course)
-                         :lecture (course-lecture course))
-        (make-new-course))))
-
 (defun %test-group-named (text)
   "The group a choice item stands for (its printed form); the text itself when none is."
   (%with-course-printing
@@ -153,10 +145,3 @@ files and DEFTEST is offered, before the course is made. Teacher mode itself sta
         *teacher-testing-p* t)
   (%export-language-symbol 'language::deftest)
   t)
-
-(defun %facade-course-title ()
-  "(name lecture title) of the current course, or NIL."
-  (let ((course *current-course*))
-    (and course
-         (list (course-name course) (course-lecture course)
-               (or (ignore-errors (lecture-title course)) "")))))
