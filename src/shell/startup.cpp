@@ -142,6 +142,7 @@ void run_startup_step(const std::string& name) {
   } else if (name == "preferences") {
     enter(name);
     model::init_preferences();
+    if (auto refused = model::user_path_preference_refused()) model::user_warn(*refused);
     embedded::CallResult r = embedded::eval_text("(setf *defpref-old-paths-migrated-p* t)", "MODEL");
     if (!r.ok()) throw embedded::LispError(r);
   } else if (name == "sync-root") {
