@@ -106,12 +106,13 @@ class TeacherMode : public CourseTest {
     write_file(student / "VX1" / name,
                "#| varnix-plist: (:YEAR " + year + " :COURSE \"VX1\" :LECTURE 3) |#\n" + body);
   }
+  // What the listener shows from the typed input on (course-load messages may come before it).
   static std::string typed(ide::IdeInterface& window, const QString& input) {
     ide::ListenerEditor* listener = window.listener();
-    const qsizetype before = listener->toPlainText().size();
     QTest::keyClicks(listener, input);
     QTest::keyClick(listener, Qt::Key_Return);
-    return listener->toPlainText().mid(before).toStdString();
+    const QString text = listener->toPlainText();
+    return text.mid(text.lastIndexOf("> " + input) + 2).toStdString();
   }
   static bool teacher_item_shown(ide::IdeInterface& window) {
     QMenu* menu = window.menu("Window");
