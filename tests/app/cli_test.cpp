@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -361,6 +362,20 @@ TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// Errors, traces and call stacks of a student's session, as the listener writes them: the
+// recorded transcript must stay byte for byte what it is, however the calls are made inside.
+TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
+  const fs::path dir = testing_support::source_dir() / "tests" / "app" / "transcripts";
+  auto slurp = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string input = slurp(dir / "errors-traces-call-stacks.in");
+  ASSERT_FALSE(input.empty());
+  CliRun r = run({}, input);
+  EXPECT_EQ(r.out, slurp(dir / "errors-traces-call-stacks.out")) << r.err;
 }
 
 }  // namespace
