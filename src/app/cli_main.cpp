@@ -15,6 +15,7 @@
 
 #include "app/batch_tests.h"
 #include "app/lisp_bindings.h"
+#include "app/terminal_interrupt.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/startup_steps.h"
 #include "model/program.h"
@@ -135,11 +136,16 @@ int run_listener() {
     if (echo) {
       std::fputs(line.c_str(), stdout);
       std::fputc('\n', stdout);
+      std::fflush(stdout);  // the input shows before a long evaluation starts
     }
     input += line;
     input += '\n';
     if (!model::input_complete_p(input)) continue;
-    model::EvalStatus status = model::evaluate_listener_text(&context, input);
+    model::EvalStatus status;
+    {
+      app::EvaluationInProgress evaluation;  // Ctrl-C now aborts it
+      status = model::evaluate_listener_text(&context, input);
+    }
     if (status == model::EvalStatus::Incomplete) continue;
     if (status != model::EvalStatus::Completed) failed = true;
     input.clear();
@@ -157,6 +163,7 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = app::run_batch_tests_if_asked(args)) return *status;
   std::optional<app::BatchChild> batch_child = app::take_batch_child_options(args);
 
+  app::install_terminal_interrupt();
   const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (!boot.ok) {
     std::fprintf(stderr, "varnix-cli: %s\n", boot.error.c_str());
