@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -257,6 +258,20 @@ TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
             "> (1 2)\nError: First element of (1 2) is not a symbol. \n\n"
             "> ");
   EXPECT_EQ(r.status, 1);
+}
+
+// Errors, traces and call stacks of a student's session, as the listener writes them: the
+// recorded transcript must stay byte for byte what it is, however the calls are made inside.
+TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
+  const fs::path dir = testing_support::source_dir() / "tests" / "app" / "transcripts";
+  auto slurp = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string input = slurp(dir / "errors-traces-call-stacks.in");
+  ASSERT_FALSE(input.empty());
+  CliRun r = run({}, input);
+  EXPECT_EQ(r.out, slurp(dir / "errors-traces-call-stacks.out")) << r.err;
 }
 
 }  // namespace
