@@ -17,21 +17,12 @@ if [[ -z "${VX_BENCH_UNDER_XVFB:-}" ]]; then
   VX_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s '-screen 0 1400x900x24' bash "$0" "$build" "$runs"
 fi
 
-work=$(mktemp -d /tmp/vx-thonny-bench.XXXXXX)
-state=""
-trap '[[ -z "$state" ]] || "$here/tools/serve-sample.sh" stop "$state"; rm -rf "$work"' EXIT
-chmod a+x "$work"
-"$here/tools/lay-out-sample.sh" "$work/root" >/dev/null
-"$here/tools/lay-out-sample-library.sh" "$work/root" "$build" >/dev/null
-chmod -R a+rX "$work/root"
-read -r port state < <("$here/tools/serve-sample.sh" start "$work/root")
-[[ -n "$state" ]] || { echo "gui-vs-thonny: the course server did not start" >&2; exit 1; }
-key=$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")
-home="$work/home"
-mkdir -p "$home/thonny"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=xcb
+source "$here/bench/support/sample-server.sh"
+sample_server gui-vs-thonny "$build"
+export QT_QPA_PLATFORM=xcb
 # A configuration of its own, so Thonny skips its first-run questions.
 export THONNY_USER_DIR="$home/thonny"
+mkdir -p "$THONNY_USER_DIR"
 printf '[general]\nconfiguration_creation_timestamp = 2026-01-01T00:00:00\nlanguage = en_US\n' > "$THONNY_USER_DIR/configuration.ini"
 
 rss_kb() {  # the resident set of a process and its descendants
@@ -55,10 +46,12 @@ run_once() {
   done
   end=$(date +%s%N)
   sleep 1
-  local rss
+  local rss children
   rss=$(rss_kb "$pid")
+  # The children first (Thonny's backend), while they are still known as the program's.
+  children=$(pgrep -P "$pid" 2>/dev/null || true)
+  [[ -z "$children" ]] || kill $children 2>/dev/null || true
   kill "$pid" 2>/dev/null || true
-  pkill -P "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   awk -v d=$((end - start)) -v r="$rss" 'BEGIN { printf "%.1f %.1f\n", d / 1e6, r / 1024 }'
 }
