@@ -4,7 +4,7 @@
 (defpackage "EMBEDDED"
   (:use "COMMON-LISP")
   (:documentation "The boundary between the C++ program and the embedded Lisp system.")
-  (:export "HOST-ERROR" "HOST-ERROR-TEXT" "*BOUNDARY-DEPTH*"))
+  (:export "HOST-ERROR" "HOST-ERROR-TEXT" "*BOUNDARY-DEPTH*" "MAKE-WORKER-THREAD"))
 
 (defpackage "UTILS"
   (:use "COMMON-LISP")

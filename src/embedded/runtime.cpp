@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "embedded/boundary.h"
 #include "embedded/runtime_internal.h"
+#include "embedded/value.h"
 
 namespace embedded {
 namespace {
@@ -114,6 +116,10 @@ BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules) {
   cl_set(ecl_make_symbol("*PACKAGE*", "COMMON-LISP"), ecl_find_package("COMMON-LISP-USER"));
   boundary = ecl_fdefinition(ecl_make_symbol("%BOUNDARY-CALL", "EMBEDDED"));
   booted = true;
+  define_function("EMBEDDED", "%RESERVE-WORKER-STACKS", [](const std::vector<Value>& a) {
+    reserve_worker_stacks(!a.at(0).is_nil());
+    return nil();
+  });
   return {true, {}};
 }
 

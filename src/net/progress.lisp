@@ -254,23 +254,13 @@ at its next CHECK-TERMINATION."
          (bindings (append given (remove-if (lambda (b) (assoc (car b) given)) (%standard-initial-bindings))))
          (symbols (mapcar #'car bindings))
          (values (mapcar #'cdr bindings)))
-    ;; Only this thread gets the large stack an evaluation may extend into. A thread that cannot
-    ;; be made (no address space left) is an error of the run, never a wait for nobody.
-    (let ((worker (handler-case
-                      (progn
-                        (%reserve-worker-stacks t)
-                        (unwind-protect
-                             (mp:process-run-function "Progress Worker"
-                                                      (lambda ()
-                                                        (progv symbols values
-                                                          (worker-fun run options function arguments))))
-                          (%reserve-worker-stacks nil)))
-                    (error (condition) condition))))
-      ;; The system answers NIL (or signals) when the operating system refused the thread.
-      (unless (typep worker 'mp:process)
-        (error "The program could not start a thread for this work~@[ (~a)~]. Close other programs and try again. "
-               worker))
-      worker)))
+    ;; A thread that cannot be made (no address space left) is an error of the run, never a wait
+    ;; for nobody.
+    (or (embedded:make-worker-thread "Progress Worker"
+                                     (lambda ()
+                                       (progv symbols values
+                                         (worker-fun run options function arguments))))
+        (error "The program could not start a thread for this work. Close other programs and try again. "))))
 
 (defun %abort-caller ()
   (invoke-restart 'abort))

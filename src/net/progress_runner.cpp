@@ -180,10 +180,6 @@ void install_lisp_bindings() {
     }
     return embedded::nil();
   });
-  embedded::define_function("PROGRESS", "%RESERVE-WORKER-STACKS", [](const std::vector<Value>& a) {
-    embedded::reserve_worker_stacks(!a.at(0).is_nil());
-    return embedded::nil();
-  });
   embedded::define_function("PROGRESS", "%WAKE", [](const std::vector<Value>& a) {
     if (auto w = find(a.at(0).to_integer())) progress::wake(w);
     return embedded::nil();
