@@ -154,23 +154,23 @@ missing or older than it, into a library file beside it."
       (dolist (source (sort (mapcar #'pathname (%directory-files (namestring directory) "lisp"))
                             #'string< :key #'file-namestring))
         (let ((output (make-pathname :type *library-file-type* :defaults source)))
-          (when (or (not (probe-file output))
-                    (< (file-write-date output) (file-write-date source)))
+          (when (or (not (embedded:os-probe-file output))
+                    (< (embedded:os-file-write-date output) (embedded:os-file-write-date source)))
             (let ((*definition-location* (list :source source)))
-              (compile-file source :output-file output :verbose nil :print nil))))))))
+              (embedded:os-compile-file source :output-file output :verbose nil :print nil))))))))
 
 (defun %development-library-p (course path)
   (and *use-development-libraries*
        (let ((directory (%development-library-directory course)))
          (and directory
-              (equal (pathname-directory (truename path))
-                     (pathname-directory (truename directory)))))))
+              (equal (pathname-directory (embedded:os-truename path))
+                     (pathname-directory (embedded:os-truename directory)))))))
 
 (defun %load-library-file (path)
   (let ((*definition-location* (list :source path))
         (*package* (find-package "MODEL"))
         (*readtable* (copy-readtable nil)))
-    (load path :verbose nil :print nil)))
+    (embedded:os-load path :verbose nil :print nil)))
 
 (defgeneric course-load-library (course)
   (:documentation "Loads the library files of the dependency courses and of the course."))
