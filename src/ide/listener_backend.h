@@ -44,10 +44,11 @@ struct FileMetadata {
 struct SourceFile {
   std::string text;
   FileMetadata metadata;
+  bool not_utf8 = false;  // the file's bytes are not UTF-8: the text is not the file, byte for byte
 };
 
 // COURSE-FILE-READ-ONLY-P and COURSE-FILE-CANNOT-COMPILE-P answers.
-enum class ReadOnlyReason { None, System, Course };
+enum class ReadOnlyReason { None, System, Course, Encoding };  // Encoding: not UTF-8, kept byte for byte
 enum class CannotCompileReason { None, Course, Language };
 
 // Character offsets (code points) of an expression in a text: [start, end).

@@ -263,14 +263,17 @@ first occurrence of old; the second value tells whether any pair applied."
              (start (funcall '%read-text-file name metadata-only-p)))
         (if (null start)
             (values nil (make-file-metadata))
-            (destructuring-bind (line rest line-break-p) start
+            (destructuring-bind (line rest line-break-p &optional not-utf-8-p) start
+              ;; A third value tells that the bytes are not UTF-8: the text shown is not the file.
               (if (file-plist-line-p line)
                   (progn (%report-damaged-line line name)
                          (values (and (not metadata-only-p) rest)
-                                 (course-parse-file-metadata course line)))
+                                 (course-parse-file-metadata course line)
+                                 not-utf-8-p))
                   (values (and (not metadata-only-p)
                                (concatenate 'string line (if line-break-p (string #\Newline) "") rest))
-                          (make-file-metadata))))))))
+                          (make-file-metadata)
+                          not-utf-8-p)))))))
 
 (defun %metadata-line (metadata)
   (with-standard-io-syntax

@@ -75,7 +75,7 @@ void install_lisp_bindings() {
     if (!start.first_line) return embedded::nil();
     return embedded::make_list({embedded::make_string(*start.first_line),
                                 start.rest ? embedded::make_string(*start.rest) : embedded::nil(),
-                                embedded::make_bool(start.line_break_after_first)});
+                                embedded::make_bool(start.line_break_after_first), embedded::make_bool(!start.utf8)});
   });
   embedded::define_function("MODEL", "%WRITE-FILE-ATOMICALLY", [](const std::vector<Value>& args) {
     const std::string path = arg_text(args, 0);
