@@ -162,6 +162,36 @@ TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
   EXPECT_TRUE(fs::exists(course / "lectures" / "03_lecture.pdf"));
 }
 
+TEST_F(Cli, AnEndlessRecursionResumesAfterEachExtensionAndEndsInTheOverflowReport) {
+  // Each overflow extends the stack with a warning and the computation goes on where it stopped,
+  // arguments intact; past the extension limit the report gives the size of the stack that overflowed.
+  const std::vector<std::vector<std::string>> variants = {
+      {"(defun forever (n) (+ 1 (forever n)))", "(forever 1)"},
+      {"(defun forever3 (n) (let ((m n)) (+ 1 (forever3 m))))", "(forever3 1)"},
+      {"(defun forever2 (a b) (+ 1 (forever2 a b)))", "(forever2 1 2)"},
+      {"(defun grows (n) (+ 1 (grows (+ n 1))))", "(grows 1)"},
+  };
+  for (const auto& v : variants) {
+    CliRun r = run({"--eval", v[0], "--eval", v[1]});
+    SCOPED_TRACE(r.out);
+    EXPECT_EQ(r.out.find("wrong arguments"), std::string::npos);
+    std::vector<long> extended;
+    std::size_t at = 0;
+    const std::string warning = "Warning: Stack extended to ";
+    while ((at = r.out.find(warning, at)) != std::string::npos) extended.push_back(std::stol(r.out.substr(at += warning.size())));
+    ASSERT_GE(extended.size(), 2u);
+    for (std::size_t i = 1; i < extended.size(); ++i) EXPECT_GT(extended[i], extended[i - 1]);
+    EXPECT_LE(extended[extended.size() - 2], 125000);
+    EXPECT_GT(extended.back(), 125000);
+    const std::string report = "Stack overflow (stack size: " + std::to_string(extended.back()) + " words).\n";
+    EXPECT_TRUE(r.out.size() >= report.size() && r.out.compare(r.out.size() - report.size(), report.size(), report) == 0);
+  }
+  // A deep recursion that ends goes on after its extensions to the right result.
+  CliRun deep = run({"--eval", "(defun down (n) (if (= n 0) 0 (+ 1 (down (- n 1)))))", "--eval", "(down 30000)"});
+  EXPECT_NE(deep.out.find("Warning: Stack extended to "), std::string::npos) << deep.out;
+  EXPECT_TRUE(deep.out.ends_with(" words. \n30000\n")) << deep.out;
+}
+
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   CliRun r = run({}, "(+ 1\n2)\n\n(list 1 2)\n*\n(1 2)\n");
   EXPECT_EQ(r.out,
