@@ -22,7 +22,7 @@
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 #include "shell/build_settings.h"
 
 namespace fs = std::filesystem;

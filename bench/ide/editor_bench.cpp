@@ -16,7 +16,7 @@
 
 #include "app/lisp_bindings.h"
 #include "ide/code_editor.h"
-#include "ide/embedded_listener_backend.h"
+#include "model/embedded_listener_backend.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                   .arg(i)
                   .toUtf8());
   }
-  ide::EmbeddedListenerBackend backend;
+  model::EmbeddedListenerBackend backend;
   std::vector<double> open, idle, key, eval;
   for (int run = 0; run < 7; ++run) {
     auto start = Clock::now();

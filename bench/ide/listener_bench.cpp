@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ide/embedded_listener_backend.h"
+#include "model/embedded_listener_backend.h"
 #include "ide/listener_editor.h"
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  ide::EmbeddedListenerBackend backend;
+  model::EmbeddedListenerBackend backend;
   ide::ListenerEditor listener(backend, "CL-USER");
   QPlainTextEdit plain;
   listener.resize(800, 400);

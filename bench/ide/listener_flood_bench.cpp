@@ -20,7 +20,7 @@
 #include "app/lisp_bindings.h"
 #include "support/sample_course.h"
 #include "model/courses/library_signatures.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/listener_editor.h"
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
               "  (eval (read-from-string \"(model:defvxfun flood (n) (cl:dotimes (i n) (progress:progress-print "
               "(cl:list (cl:format nil \\\"output line ~d of the evaluation\\\" i)))) n)\")) t)");
 
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   ide::ListenerEditor listener(backend, QString::fromStdString(backend.course_language_name()));
   listener.resize(900, 500);
   listener.show();

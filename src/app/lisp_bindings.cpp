@@ -3,7 +3,7 @@
 #include "model/courses/lisp_bindings.h"
 #include "net/mirror_bindings.h"
 #include "model/language/lisp_bindings.h"
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 #include "net/progress_dialog.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"

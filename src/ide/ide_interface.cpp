@@ -19,7 +19,6 @@
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
 #include "shell/user_warning.h"
-#include "embedded/value.h"
 #include "shell/preferences_accessors.h"
 
 namespace ide {
@@ -63,6 +62,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   setMinimumSize(454, 480);
   build_panes();
   build_commands();
+  set_command_hook("Settings...", [this] { preferences_callback(); });
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
@@ -172,10 +172,10 @@ void IdeInterface::write_to_listener(const std::vector<std::string>& texts, Outp
       this, [this, texts, kind] { write_texts_in_gui_thread(texts, kind); }, Qt::BlockingQueuedConnection);
 }
 
-void IdeInterface::write_to_listener(const std::vector<embedded::Value>& values, bool readablyp, OutputKind kind) {
+void IdeInterface::write_to_listener(const std::vector<model::Handle>& values, bool readablyp, OutputKind kind) {
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (const embedded::Value& v : values) texts.push_back(backend_.print_value(v, readablyp));
+  for (const model::Handle& v : values) texts.push_back(backend_.print_value(v, readablyp));
   write_to_listener(texts, kind);
 }
 

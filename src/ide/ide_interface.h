@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ide/listener_backend.h"
+#include "ide/preferences_set.h"
 #include "ide/varnix_interface.h"
 #include "shell/lisp_data.h"
 
@@ -26,10 +27,6 @@ class QSplitter;
 class QStackedWidget;
 class QToolBar;
 class QVBoxLayout;
-
-namespace embedded {
-class Value;
-}
 
 namespace ide {
 
@@ -130,8 +127,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // WRITE-TO-LISTENER on the window: each text above the prompt of the visible listener. Callable
   // from any thread; the write happens in the GUI thread and the caller waits for it.
   void write_to_listener(const std::vector<std::string>& texts, OutputKind kind = OutputKind::Normal);
-  // The same for Lisp values, printed readably (PRIN1) or not (PRINC) on the calling thread.
-  void write_to_listener(const std::vector<embedded::Value>& values, bool readablyp = true,
+  // The same for values of the model, printed readably (PRIN1) or not (PRINC) on the calling thread.
+  void write_to_listener(const std::vector<model::Handle>& values, bool readablyp = true,
                          OutputKind kind = OutputKind::Normal);
 
   // Visibility of the panels.
@@ -154,6 +151,18 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // The window's part of IDE-INTERFACE-REBUILD for another course or lecture: fresh listeners (one,
   // for the course's language), the editor column in the editor area, the new title.
   void rebuild(const CourseSummary& course);
+  // IDE-INTERFACE-REBUILD for the course the preferences now name: the editors saved and closed,
+  // the course made and loaded behind the progress dialog, the panes refilled for it, its first
+  // file opened. False (with a message box) when the course could not be made.
+  bool ide_interface_rebuild();
+
+  // ---- settings (ide_settings.cpp) ----
+  // PREFERENCES-CALLBACK: the modal preferences window; after Save each changed set's preferences
+  // are applied and, when one asks for it, the window is rebuilt.
+  void preferences_callback();
+  // APPLY-PREFERENCE: for Appearance the saved font reaches the listeners, editors and helper
+  // line, and every pane takes the saved theme colours; the other sets need the rebuild only.
+  void apply_preference(PreferencesType type);
 
   // STORE-EDITOR-LISTENER-RATIOS and IDE-INTERFACE-STORE-PANEL-LAYOUT.
   void store_editor_listener_ratios();
@@ -234,6 +243,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
  Q_SIGNALS:
   void interface_shown();
+  // After a rebuild on another course or lecture: the panels of the course refill themselves.
+  void rebuilt();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,164 +1,25 @@
 #pragma once
-// What the listener and the code editors need from the model: whether an input is a complete
-// expression, evaluating it with its output delivered as items, aborting a running evaluation, and
-// for the editors reading and saving course files, their read-only and evaluability rules,
-// evaluating with a definition location, loading files, the definition sites of language elements
-// and the symbols the editors report. The windows see only this; the course evaluation implements
-// it, and EmbeddedListenerBackend evaluates plain Lisp meanwhile.
-#include <functional>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "embedded/value.h"
+// The windows' names for the model's facade types (declared in src/model/).
+#include "model/course_files.h"
+#include "model/definitions.h"
+#include "model/evaluation.h"
+#include "model/handle.h"
+#include "model/listener_backend.h"
 
 namespace ide {
 
-// The kinds of every write to the listener.
-enum class OutputKind { Normal, Print, Warning, Error };
-
-// One printer call: its values already turned into text (readably or not, as the printer decided).
-struct OutputItem {
-  OutputKind kind = OutputKind::Normal;
-  std::vector<std::string> texts;
-};
-
-using OutputSink = std::function<void(const OutputItem&)>;
-
-enum class EvalOutcome {
-  Completed,   // evaluated; its values have been delivered
-  Failed,      // reading or evaluation signalled an error, which has been delivered as :ERROR
-  Aborted,     // the evaluation was cancelled
-  Incomplete,  // empty or unfinished input: nothing was evaluated or printed
-};
-
-// A course file's metadata: the Lisp FILE-METADATA object and the two fields the editor uses.
-struct FileMetadata {
-  embedded::Value lisp;  // NIL until a file was read
-  std::optional<long long> lecture;
-  std::string language_name;  // empty: none given
-};
-
-// A course source file as read: its text without the metadata line, and its metadata.
-struct SourceFile {
-  std::string text;
-  FileMetadata metadata;
-  bool not_utf8 = false;  // the file's bytes are not UTF-8: the text is not the file, byte for byte
-};
-
-// COURSE-FILE-READ-ONLY-P and COURSE-FILE-CANNOT-COMPILE-P answers.
-enum class ReadOnlyReason { None, System, Course, Encoding };  // Encoding: not UTF-8, kept byte for byte
-enum class CannotCompileReason { None, Course, Language };
-
-// Character offsets (code points) of an expression in a text: [start, end).
-using Interval = std::pair<int, int>;
-
-// *DEFINITION-LOCATION* of an evaluation: :SOURCE, :LECTURE, :INTERVAL.
-struct DefinitionLocation {
-  std::string source;  // the file's path, or ":LISTENER"
-  std::optional<long long> lecture;
-  std::optional<Interval> interval;
-};
-
-// Where a language element of a file was defined: the element as the backend names it, and its
-// interval in the saved file.
-struct DefinitionSite {
-  std::string element;
-  Interval interval;
-};
-
-// The expression at a position of a text (CURRENT-COURSE-READ-AT-POS): its interval, or the
-// reading error's message; neither when there is no expression there (NO-EXPRESSION).
-struct ExpressionAt {
-  std::optional<Interval> interval;
-  std::string error;
-};
-
-class ListenerBackend {
- public:
-  virtual ~ListenerBackend() = default;
-
-  // The language name of the course's own language (COURSE-NAME).
-  virtual std::string course_language_name() const = 0;
-  // COURSE-LANGUAGE-P: the name denotes the course's own language (case-insensitively).
-  virtual bool course_language_p(const std::string& language_name) const;
-
-  // True when the text holds one whole expression (possibly followed by more text, which the
-  // evaluation then reports); false when it is empty or ends inside an expression.
-  virtual bool input_complete_p(const std::string& text, const std::string& language_name) = 0;
-
-  // Evaluates the text in the language; every output reaches the sink in order, on the calling
-  // thread, before the call returns.
-  virtual EvalOutcome evaluate(const std::string& text, const std::string& language_name,
-                               const OutputSink& sink) = 0;
-
-  // Asks a running evaluation to stop; it then ends with EvalOutcome::Aborted. Returns false when
-  // nothing is running that could be stopped.
-  virtual bool abort() = 0;
-
-  // A value as the printer writes it: PRIN1 when readably, else PRINC.
-  virtual std::string print_value(const embedded::Value& value, bool readably) = 0;
-
-  // ---- course files (COURSE-READ-SOURCE-FILE, COURSE-SAVE-SOURCE-FILE) ----
-  // The package in which the default implementations below read.
-  virtual std::string lisp_package() const { return "CL-USER"; }
-  // The course whose methods read, save and judge files (NIL: none, the course layer's defaults).
-  virtual embedded::Value lisp_course() const { return embedded::Value(); }
-  // Throws std::runtime_error with a message when the file cannot be read.
-  virtual SourceFile read_source_file(const std::string& path);
-  // Writes the metadata line and the text, atomically; throws std::runtime_error on failure.
-  virtual void save_source_file(const std::string& path, const std::string& text, const FileMetadata& metadata);
-  virtual ReadOnlyReason file_read_only_p(const std::string& path, const FileMetadata& metadata);
-  virtual CannotCompileReason file_cannot_compile_p(const std::string& path, const FileMetadata& metadata);
-  // COURSE-SOURCE-CHANGE: the file's text was changed in an editor.
-  virtual void source_changed(const std::string& path) { (void)path; }
-  // The course's before-evaluation callback: the main window sets it to save every editor; the
-  // course evaluation runs it before each evaluation, and the editors before their own.
-  std::function<void()> before_evaluation;
-
-  // ---- evaluation for the editors ----
-  virtual ExpressionAt expression_at(const std::string& text, int position, const std::string& language_name);
-  // Evaluates one expression text with the definition location bound.
-  virtual EvalOutcome evaluate_expression(const std::string& text, const std::string& language_name,
-                                          const DefinitionLocation& location, const OutputSink& sink);
-  // "Evaluate Expression" of a code editor: the expression at or left of the position of the whole
-  // text, evaluated with the file and lecture as its definition location. The default finds it
-  // with expression_at (a reading error goes to the sink as :ERROR) and evaluates it with
-  // evaluate_expression; a course evaluation that reads at the position itself overrides this.
-  // True when an aborted evaluation has printed "Aborted." itself (else the editor writes it).
-  virtual bool prints_aborted_p() const { return false; }
-  virtual EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
-                                           const std::string& source, std::optional<long long> lecture,
-                                           const OutputSink& sink);
-  // COURSE-LOAD-SOURCE: evaluates the saved file's expressions in order.
-  virtual EvalOutcome load_source(const std::string& path, const OutputSink& sink);
-  // COURSE-LOAD-SOURCES with :FROM-FILE: loads the files the file requires (the stand-in loads
-  // the file itself); an error in one file goes on with the next.
-  virtual EvalOutcome load_required_files(const std::optional<std::string>& from_file, const OutputSink& sink);
-
-  // ---- definition locations of the language elements of a file ----
-  virtual std::vector<DefinitionSite> definition_sites(const std::string& path) {
-    (void)path;
-    return {};
-  }
-  // The interval of an element after its file's editor closed (none: the points were invalid).
-  virtual void store_definition_interval(const std::string& element, const std::optional<Interval>& interval) {
-    (void)element;
-    (void)interval;
-  }
-
-  // ---- symbols the editors report ----
-  // NEAREST-OPERATOR of the text before the cursor: the name of a function, or nothing.
-  virtual std::optional<std::string> nearest_operator(const std::string& text, const std::string& language_name);
-  // UTILS::SINGLE-SYMBOL-STRING-P with the neighbouring characters (0: none): the symbol's name.
-  virtual std::optional<std::string> selected_symbol(const std::string& text, char32_t left, char32_t right,
-                                                     const std::string& language_name);
-  // SYMBOL-SYNTAX of a symbol name, if it has one.
-  virtual std::optional<std::string> symbol_syntax(const std::string& symbol_name) {
-    (void)symbol_name;
-    return std::nullopt;
-  }
-};
+using model::CannotCompileReason;
+using model::DefinitionLocation;
+using model::DefinitionSite;
+using model::EvalOutcome;
+using model::ExpressionAt;
+using model::FileMetadata;
+using model::Interval;
+using model::ListenerBackend;
+using model::OutputItem;
+using model::OutputKind;
+using model::OutputSink;
+using model::ReadOnlyReason;
+using model::SourceFile;
 
 }  // namespace ide

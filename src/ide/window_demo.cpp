@@ -17,7 +17,7 @@
 
 #include "app/lisp_bindings.h"
 #include "ide/code_editor.h"
-#include "ide/embedded_listener_backend.h"
+#include "model/embedded_listener_backend.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     else std::fprintf(stderr, "varnix-window-demo: unknown option %s\n", option.toLocal8Bit().constData());
   }
 
-  ide::EmbeddedListenerBackend backend("CL-USER", "CL-USER");
+  model::EmbeddedListenerBackend backend("CL-USER", "CL-USER");
   ide::install_warning_display();
   ide::IdeInterface window(backend, ide::CourseSummary{"VX1", 3, "Functions and recursion"}, file);
   if (theme) window.update_element_theme_colors(*theme);

@@ -60,11 +60,7 @@ TEST_F(CodeEditorTest, LoadsWithoutTheMetadataLineAndSavesWithIt) {
 
   // New metadata (from the file-attributes command) counts as a change and is written.
   ide::FileMetadata changed = e.metadata();
-  changed.lisp = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA",
-                                         {embedded::keyword("YEAR"), embedded::make_integer(2025),
-                                          embedded::keyword("COURSE"), embedded::make_string("VX1"),
-                                          embedded::keyword("LECTURE"), embedded::make_integer(5)});
-  changed.lecture = 5;
+  changed = model::make_file_metadata({.year = 2025, .course = "VX1", .lecture = 5});
   e.set_metadata(changed);
   ASSERT_TRUE(wait_until([&] { return e.changed_p(); }));
   ASSERT_TRUE(e.save());

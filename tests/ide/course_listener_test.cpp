@@ -8,7 +8,7 @@
 
 #include "model/courses/library_signatures.h"
 #include "ide/code_editor.h"
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 #include "ide/listener_editor.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/sample_served.h"
@@ -32,7 +32,7 @@ class CourseListener : public CourseTest {
 };
 
 TEST_F(CourseListener, ReturnEvaluatesThroughTheCourse) {
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   EXPECT_EQ(backend.course_language_name(), "VX1");
   ide::ListenerEditor listener(backend, "VX1");
   type_line(listener, "(twice 21)");
@@ -49,7 +49,7 @@ TEST_F(CourseListener, ReturnEvaluatesThroughTheCourse) {
 }
 
 TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   const std::string year = lisp_print("(current-academic-year)");
   auto write = [&](const std::string& name, const std::string& plist, const std::string& body) {
     const std::filesystem::path p = root / name;
@@ -100,7 +100,7 @@ TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
 }
 
 TEST_F(CourseListener, LoadRequiredFilesLoadsTheFileAfterWhatItDependsOn) {
-  ide::CourseListenerBackend backend;
+  model::CourseListenerBackend backend;
   const std::string year = lisp_print("(current-academic-year)");
   const std::filesystem::path file = sync / "courses" / year / "VX1" / "src" / "03_broken_examples.lisp";
   ASSERT_TRUE(std::filesystem::exists(file)) << file;

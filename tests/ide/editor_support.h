@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "ide/embedded_listener_backend.h"
+#include "ide/listener_backend.h"
+#include "model/embedded_listener_backend.h"
 #include "shell/user_warning.h"
 
 namespace ide_testing {
 
-struct RecordingBackend : ide::EmbeddedListenerBackend {
-  RecordingBackend() : ide::EmbeddedListenerBackend("CL-USER", "CL-USER") {}
+struct RecordingBackend : model::EmbeddedListenerBackend {
+  RecordingBackend() : model::EmbeddedListenerBackend("CL-USER", "CL-USER") {}
 
   struct Evaluation {
     std::string text;
@@ -52,7 +53,7 @@ struct RecordingBackend : ide::EmbeddedListenerBackend {
   }
   ide::ReadOnlyReason file_read_only_p(const std::string& path, const ide::FileMetadata& md) override {
     auto it = read_only.find(name_of(path));
-    return it != read_only.end() ? it->second : ide::EmbeddedListenerBackend::file_read_only_p(path, md);
+    return it != read_only.end() ? it->second : model::EmbeddedListenerBackend::file_read_only_p(path, md);
   }
   ide::CannotCompileReason file_cannot_compile_p(const std::string& path, const ide::FileMetadata&) override {
     auto it = cannot_compile.find(name_of(path));
@@ -66,7 +67,7 @@ struct RecordingBackend : ide::EmbeddedListenerBackend {
   void source_changed(const std::string&) override { ++changes; }
   ide::EvalOutcome load_required_files(const std::optional<std::string>& from, const ide::OutputSink& sink) override {
     ++loads_required;
-    return ide::EmbeddedListenerBackend::load_required_files(from, sink);
+    return model::EmbeddedListenerBackend::load_required_files(from, sink);
   }
 };
 

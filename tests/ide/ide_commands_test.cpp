@@ -335,11 +335,7 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
     EXPECT_EQ(md.lecture, 1);
     read_only_flag = read_only;
     ide::FileMetadata changed = md;
-    changed.lisp = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA",
-                                           {embedded::keyword("LECTURE"), embedded::make_integer(2),
-                                            embedded::keyword("LANGUAGE-NAME"), embedded::make_string("Other")});
-    changed.lecture = 2;
-    changed.language_name = "Other";
+    changed = model::make_file_metadata({.lecture = 2, .language_name = "Other"});
     return std::optional<ide::FileMetadata>(changed);
   });
   QTimer::singleShot(50, [&] {

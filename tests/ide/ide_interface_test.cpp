@@ -12,7 +12,8 @@
 #include <QThread>
 #include <functional>
 
-#include "ide/embedded_listener_backend.h"
+#include "model/embedded_listener_backend.h"
+#include "model/internal/handle_value.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/ide_preferences.h"
@@ -59,7 +60,7 @@ class IdeInterfaceTest : public ::testing::Test {
   }
   static int width_of(const IdeInterface& w, int index) { return w.content_layout()->sizes()[index]; }
 
-  ide::EmbeddedListenerBackend backend{"VX1", "CL-USER"};
+  model::EmbeddedListenerBackend backend{"VX1", "CL-USER"};
 };
 
 TEST_F(IdeInterfaceTest, PanesStandInTheirPlaces) {
@@ -281,8 +282,8 @@ TEST_F(IdeInterfaceTest, WritesFromAnotherThreadLandAbovePromptAndKeepTheInput) 
   EXPECT_EQ(ide_testing::color_of(*l, "line 1"), preference::listener_print_color());
 
   // Lisp values are printed readably or not, as asked.
-  w->write_to_listener(std::vector<embedded::Value>{embedded::make_string("str")}, true, ide::OutputKind::Normal);
-  w->write_to_listener(std::vector<embedded::Value>{embedded::make_string("str")}, false, ide::OutputKind::Normal);
+  w->write_to_listener(std::vector<model::Handle>{model::make_handle(embedded::make_string("str"))}, true, ide::OutputKind::Normal);
+  w->write_to_listener(std::vector<model::Handle>{model::make_handle(embedded::make_string("str"))}, false, ide::OutputKind::Normal);
   EXPECT_EQ(l->toPlainText(), "line 0\nline 1\nline 2\n\"str\"\nstr\n\n> (half");
 }
 

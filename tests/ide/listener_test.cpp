@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "ide/embedded_listener_backend.h"
+#include "model/embedded_listener_backend.h"
 #include "ide/ide_preferences.h"
 #include "ide/listener_layout.h"
 #include "listener_support.h"
@@ -35,7 +35,7 @@ class ListenerTest : public ::testing::Test {
     listener.setTextCursor(c);
   }
 
-  ide::EmbeddedListenerBackend backend;
+  model::EmbeddedListenerBackend backend;
   ListenerEditor listener;
 };
 
@@ -301,7 +301,7 @@ TEST_F(ListenerTest, DisabledListenerTakesNoInput) {
 }
 
 TEST(ListenerLayout, OneListenerPerLanguageWithItsPrompt) {
-  ide::EmbeddedListenerBackend backend("VX1", "CL-USER");
+  model::EmbeddedListenerBackend backend("VX1", "CL-USER");
   ide::ListenerLayout layout(backend);
   ASSERT_EQ(layout.panes().size(), 1);
   ListenerEditor* own = layout.listener();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/courses/library_signatures.h"
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/sample_served.h"
 

@@ -12,30 +12,17 @@
 #include <vector>
 
 #include "embedded/value.h"
+#include "model/evaluation.h"
 
 namespace model {
 
-enum class OutputKind { Normal, Print, Warning, Error };
-
-// One printer call: its elements as the listener shows them (readably or not, as asked).
-struct OutputItem {
-  OutputKind kind = OutputKind::Normal;
-  std::vector<std::string> texts;
-};
-
-using OutputFunction = std::function<void(const OutputItem&)>;
-
-enum class EvalStatus {
-  Completed,   // evaluated; its values have been printed
-  Failed,      // reading or evaluation ended with an error, which has been printed
-  Aborted,     // the evaluation was cancelled; "Aborted." has been printed
-  Incomplete,  // empty or unfinished input: nothing was evaluated or printed
-};
+// How a course evaluation ended (an aborted one has printed "Aborted." itself).
+using EvalStatus = EvalOutcome;
 
 class EvalContext {
  public:
   // The output function is called on the thread that started the evaluation.
-  explicit EvalContext(OutputFunction output, const std::string& name = "context");
+  explicit EvalContext(OutputSink output, const std::string& name = "context");
   ~EvalContext();
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
@@ -74,9 +61,6 @@ bool abort_evaluation();
 std::vector<OutputItem> course_listener_messages();
 // "VX1 2025, lecture 3", or empty without a current course.
 std::string current_course_description();
-
-// What a listener shows for an item: each element on its own line.
-std::string listener_text(const OutputItem& item);
 
 }  // namespace model
 

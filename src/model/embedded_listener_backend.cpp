@@ -1,12 +1,13 @@
-#include "ide/embedded_listener_backend.h"
+#include "model/embedded_listener_backend.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 #include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
 
-namespace ide {
+namespace model {
 namespace {
 
 // T when the reader finds one whole expression; NIL when the text ends inside one or is empty.
@@ -141,11 +142,11 @@ EvalOutcome EmbeddedListenerBackend::evaluate(const std::string& text, const std
   return EvalOutcome::Failed;
 }
 
-std::string EmbeddedListenerBackend::print_value(const embedded::Value& value, bool readably) {
+std::string EmbeddedListenerBackend::print_value(const Handle& value, bool readably) {
   embedded::CallResult r =
-      embedded::call("COMMON-LISP", readably ? "PRIN1-TO-STRING" : "PRINC-TO-STRING", {value});
+      embedded::call("COMMON-LISP", readably ? "PRIN1-TO-STRING" : "PRINC-TO-STRING", {handle_value(value)});
   if (!r.ok()) return "#<unprintable object: " + r.message + ">";
   return r.value().to_utf8();
 }
 
-}  // namespace ide
+}  // namespace model

@@ -4,10 +4,10 @@
 // to *STANDARD-OUTPUT* arrives as :PRINT, warnings as :WARNING, errors as :ERROR, values as :NORMAL.
 #include <string>
 
-#include "ide/listener_backend.h"
 #include "embedded/value.h"
+#include "model/listener_backend.h"
 
-namespace ide {
+namespace model {
 
 class EmbeddedListenerBackend : public ListenerBackend {
  public:
@@ -21,7 +21,7 @@ class EmbeddedListenerBackend : public ListenerBackend {
   // Evaluation runs on the calling thread to its end, so there is nothing to interrupt from outside;
   // (ABORT) inside the evaluated code still ends it as aborted.
   bool abort() override { return false; }
-  std::string print_value(const embedded::Value& value, bool readably) override;
+  std::string print_value(const Handle& value, bool readably) override;
   std::string lisp_package() const override { return package_; }
 
  private:
@@ -31,4 +31,4 @@ class EmbeddedListenerBackend : public ListenerBackend {
   embedded::Value evaluate_;    // (lambda (text package) ...) -> (status (kind . texts)...)
 };
 
-}  // namespace ide
+}  // namespace model

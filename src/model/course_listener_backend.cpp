@@ -1,31 +1,12 @@
-#include "ide/course_listener_backend.h"
+#include "model/course_listener_backend.h"
 
 #include <cstdio>
 
 #include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
 
-namespace ide {
+namespace model {
 namespace {
-
-OutputKind kind_of(model::OutputKind kind) {
-  switch (kind) {
-    case model::OutputKind::Normal: return OutputKind::Normal;
-    case model::OutputKind::Print: return OutputKind::Print;
-    case model::OutputKind::Warning: return OutputKind::Warning;
-    case model::OutputKind::Error: return OutputKind::Error;
-  }
-  return OutputKind::Print;
-}
-
-EvalOutcome outcome_of(model::EvalStatus status) {
-  switch (status) {
-    case model::EvalStatus::Completed: return EvalOutcome::Completed;
-    case model::EvalStatus::Failed: return EvalOutcome::Failed;
-    case model::EvalStatus::Aborted: return EvalOutcome::Aborted;
-    case model::EvalStatus::Incomplete: return EvalOutcome::Incomplete;
-  }
-  return EvalOutcome::Failed;
-}
 
 // Element ids: the element itself for objects, (symbol class) for the proxies that are made anew
 // at each query; ids are never reused.
@@ -57,9 +38,9 @@ const char* const kSitesSource = R"((let ((ids (make-hash-table :test 'equal)) (
 }  // namespace
 
 CourseListenerBackend::CourseListenerBackend()
-    : context_(std::make_unique<model::EvalContext>(
-          [this](const model::OutputItem& item) {
-            if (sink_ && *sink_) (*sink_)(OutputItem{kind_of(item.kind), item.texts});
+    : context_(std::make_unique<EvalContext>(
+          [this](const OutputItem& item) {
+            if (sink_ && *sink_) (*sink_)(item);
           },
           "listener")) {}
 
@@ -69,22 +50,16 @@ std::string CourseListenerBackend::course_language_name() const {
 }
 
 bool CourseListenerBackend::input_complete_p(const std::string& text, const std::string& language_name) {
-  return model::input_complete_p(text, course_language_p(language_name) ? std::string() : language_name);
+  return ::model::input_complete_p(text, course_language_p(language_name) ? std::string() : language_name);
 }
 
 EvalOutcome CourseListenerBackend::evaluate(const std::string& text, const std::string& language_name,
                                             const OutputSink& sink) {
   sink_ = &sink;
-  model::EvalStatus status = model::evaluate_listener_text(
+  EvalStatus status = ::model::evaluate_listener_text(
       context_.get(), text, course_language_p(language_name) ? std::string() : language_name);
   sink_ = nullptr;
-  switch (status) {
-    case model::EvalStatus::Completed: return EvalOutcome::Completed;
-    case model::EvalStatus::Failed: return EvalOutcome::Failed;
-    case model::EvalStatus::Aborted: return EvalOutcome::Aborted;
-    case model::EvalStatus::Incomplete: return EvalOutcome::Incomplete;
-  }
-  return EvalOutcome::Failed;
+  return status;
 }
 
 std::vector<DefinitionSite> CourseListenerBackend::definition_sites(const std::string& path) {
@@ -118,46 +93,46 @@ void CourseListenerBackend::store_definition_interval(const std::string& element
                           interval ? embedded::make_integer(interval->second) : embedded::nil()});
 }
 
-embedded::Value CourseListenerBackend::lisp_course() const {
+Handle CourseListenerBackend::lisp_course() const {
   embedded::CallResult r = embedded::eval_text("*current-course*", "MODEL");
-  return r.ok() ? r.value() : embedded::Value();
+  return r.ok() ? make_handle(r.value()) : Handle();
 }
 
 EvalOutcome CourseListenerBackend::evaluate_at_position(const std::string& text, int position,
                                                         const std::string& language_name, const std::string& source,
                                                         std::optional<long long> lecture, const OutputSink& sink) {
   sink_ = &sink;
-  const model::EvalStatus status = model::evaluate_editor_expression(
+  const EvalStatus status = evaluate_editor_expression(
       context_.get(), text, position, source, course_language_p(language_name) ? std::string() : language_name,
       lecture ? std::optional<int>(static_cast<int>(*lecture)) : std::nullopt);
   sink_ = nullptr;
-  return outcome_of(status);
+  return status;
 }
 
 EvalOutcome CourseListenerBackend::load_source(const std::string& path, const OutputSink& sink) {
   sink_ = &sink;
-  const model::EvalStatus status = model::evaluate_file(context_.get(), path);
+  const EvalStatus status = evaluate_file(context_.get(), path);
   sink_ = nullptr;
-  return outcome_of(status);
+  return status;
 }
 
 EvalOutcome CourseListenerBackend::load_required_files(const std::optional<std::string>& from_file,
                                                        const OutputSink& sink) {
   if (!from_file) return EvalOutcome::Completed;
   sink_ = &sink;
-  const model::EvalStatus status = model::load_required_files(context_.get(), *from_file);
+  const EvalStatus status = ::model::load_required_files(context_.get(), *from_file);
   sink_ = nullptr;
-  return outcome_of(status);
+  return status;
 }
 
-bool CourseListenerBackend::abort() { return model::abort_evaluation(); }
+bool CourseListenerBackend::abort() { return ::model::abort_evaluation(); }
 
-std::string CourseListenerBackend::print_value(const embedded::Value& value, bool readably) {
+std::string CourseListenerBackend::print_value(const Handle& value, bool readably) {
   embedded::CallResult r = embedded::call("MODEL", "ELEMENTS-TEXTS",
-                                          {embedded::make_list({value}), embedded::make_bool(readably)});
+                                          {embedded::make_list({handle_value(value)}), embedded::make_bool(readably)});
   if (!r.ok() || !r.value().is_cons()) return "#<unprintable object>";
   embedded::CallResult first = embedded::call("COMMON-LISP", "FIRST", {r.value()});
   return first.ok() && first.value().is_string() ? first.value().to_utf8() : "#<unprintable object>";
 }
 
-}  // namespace ide
+}  // namespace model

@@ -1,14 +1,15 @@
 #pragma once
 // The listener backend of the course: input is read with the course language's restricted syntax
-// and evaluated through COURSE-EVAL (model::evaluate_listener_text), so hooks, callbacks, the call
+// and evaluated through COURSE-EVAL (evaluate_listener_text), so hooks, callbacks, the call
 // stack, the condition translation and * ** *** work as the course defines them.
 #include <memory>
 #include <string>
 
-#include "ide/listener_backend.h"
-#include "model/language/evaluator.h"
+#include "embedded/value.h"
+#include "model/evaluator.h"
+#include "model/listener_backend.h"
 
-namespace ide {
+namespace model {
 
 class CourseListenerBackend : public ListenerBackend {
  public:
@@ -19,11 +20,11 @@ class CourseListenerBackend : public ListenerBackend {
   bool input_complete_p(const std::string& text, const std::string& language_name) override;
   EvalOutcome evaluate(const std::string& text, const std::string& language_name, const OutputSink& sink) override;
   bool abort() override;
-  std::string print_value(const embedded::Value& value, bool readably) override;
+  std::string print_value(const Handle& value, bool readably) override;
 
   // The code editors: files are read, saved and judged by the current course; Evaluate
   // Expression and Evaluate All go through COURSE-EVAL with the file as definition source.
-  embedded::Value lisp_course() const override;
+  Handle lisp_course() const override;
   bool prints_aborted_p() const override { return true; }
   EvalOutcome evaluate_at_position(const std::string& text, int position, const std::string& language_name,
                                    const std::string& source, std::optional<long long> lecture,
@@ -37,9 +38,9 @@ class CourseListenerBackend : public ListenerBackend {
 
  private:
   const OutputSink* sink_ = nullptr;  // the sink of the evaluation in progress
-  std::unique_ptr<model::EvalContext> context_;
+  std::unique_ptr<EvalContext> context_;
   embedded::Value sites_;  // (lambda (path)) -> "id start end;..."
   embedded::Value store_;  // (lambda (id start end))
 };
 
-}  // namespace ide
+}  // namespace model

@@ -1,7 +1,7 @@
 // The parts of the backend that plain Lisp can answer: course files read and saved by the course
 // layer's own methods (with no course), the read-only rule of the application data, expression
 // intervals and operators found by the language layer, and evaluation through evaluate().
-#include "ide/listener_backend.h"
+#include "model/listener_backend.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,9 +9,10 @@
 #include <stdexcept>
 
 #include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
 #include "shell/paths.h"
 
-namespace ide {
+namespace model {
 namespace {
 
 embedded::Value function_from(const char* source) {
@@ -69,16 +70,17 @@ std::string substring_of_code_points(const std::string& text, Interval interval)
 
 SourceFile ListenerBackend::read_source_file(const std::string& path) {
   embedded::CallResult r =
-      embedded::call("MODEL", "COURSE-READ-SOURCE-FILE", {lisp_course(), embedded::make_string(path)});
+      embedded::call("MODEL", "COURSE-READ-SOURCE-FILE", {handle_value(lisp_course()), embedded::make_string(path)});
   if (!r.ok()) throw std::runtime_error(r.message);
   SourceFile file;
   if (!r.values.empty() && r.values[0].is_string()) file.text = r.values[0].to_utf8();
-  file.metadata.lisp = r.values.size() > 1 ? r.values[1] : embedded::nil();
+  const embedded::Value metadata = r.values.size() > 1 ? r.values[1] : embedded::nil();
+  file.metadata.object = make_handle(metadata);
   file.not_utf8 = r.values.size() > 2 && !r.values[2].is_nil();
-  if (!file.metadata.lisp.is_nil()) {
-    embedded::CallResult lecture = embedded::call("MODEL", "FM-LECTURE", {file.metadata.lisp});
+  if (!metadata.is_nil()) {
+    embedded::CallResult lecture = embedded::call("MODEL", "FM-LECTURE", {metadata});
     if (lecture.ok() && lecture.value().is_integer()) file.metadata.lecture = lecture.value().to_integer();
-    embedded::CallResult language = embedded::call("MODEL", "FM-LANGUAGE-NAME", {file.metadata.lisp});
+    embedded::CallResult language = embedded::call("MODEL", "FM-LANGUAGE-NAME", {metadata});
     if (language.ok() && language.value().is_string()) file.metadata.language_name = language.value().to_utf8();
   }
   return file;
@@ -86,33 +88,33 @@ SourceFile ListenerBackend::read_source_file(const std::string& path) {
 
 void ListenerBackend::save_source_file(const std::string& path, const std::string& text,
                                        const FileMetadata& metadata) {
-  embedded::Value md = metadata.lisp;
+  embedded::Value md = handle_value(metadata.object);
   if (md.is_nil()) md = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA");
   embedded::CallResult r = embedded::call(
       "MODEL", "COURSE-SAVE-SOURCE-FILE",
-      {lisp_course(), embedded::make_string(path), embedded::make_string(text), md});
+      {handle_value(lisp_course()), embedded::make_string(path), embedded::make_string(text), md});
   if (!r.ok()) throw std::runtime_error(r.message);
 }
 
 ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const FileMetadata& metadata) {
-  if (const embedded::Value course = lisp_course(); !course.is_nil()) {
+  if (const embedded::Value course = handle_value(lisp_course()); !course.is_nil()) {
     embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-READ-ONLY-P",
-                                            {course, embedded::make_string(path), metadata.lisp});
+                                            {course, embedded::make_string(path), handle_value(metadata.object)});
     if (r.ok() && !r.value().is_nil())
       return r.value().to_utf8() == "COURSE" ? ReadOnlyReason::Course : ReadOnlyReason::System;
     if (r.ok()) return ReadOnlyReason::None;
   }
   try {
-    return model::source_file_read_only_p(model::Path::local(path)) ? ReadOnlyReason::System : ReadOnlyReason::None;
+    return source_file_read_only_p(Path::local(path)) ? ReadOnlyReason::System : ReadOnlyReason::None;
   } catch (const std::exception&) {
     return ReadOnlyReason::None;
   }
 }
 
 CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string& path, const FileMetadata& metadata) {
-  if (const embedded::Value course = lisp_course(); !course.is_nil()) {
+  if (const embedded::Value course = handle_value(lisp_course()); !course.is_nil()) {
     embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-CANNOT-COMPILE-P",
-                                            {course, embedded::make_string(path), metadata.lisp});
+                                            {course, embedded::make_string(path), handle_value(metadata.object)});
     if (r.ok() && !r.value().is_nil())
       return r.value().to_utf8() == "LANGUAGE" ? CannotCompileReason::Language : CannotCompileReason::Course;
   }
@@ -207,4 +209,4 @@ std::optional<std::string> ListenerBackend::selected_symbol(const std::string& t
   return r.value().to_utf8();
 }
 
-}  // namespace ide
+}  // namespace model

@@ -1,4 +1,4 @@
-#include "model/language/evaluator.h"
+#include "model/evaluator.h"
 
 #include <map>
 #include <mutex>
@@ -11,7 +11,7 @@ namespace model {
 namespace {
 
 std::mutex registry_mutex;
-std::map<long long, OutputFunction> registry;
+std::map<long long, OutputSink> registry;
 long long next_id = 1;
 
 OutputKind kind_of(const std::string& name) {
@@ -50,7 +50,7 @@ EvalStatus status_of(const embedded::CallResult& r, EvalContext* context) {
     // Something outside the taught language failed (a file that cannot be read, ...): the
     // context is told in the listener's terms.
     if (context) {
-      OutputFunction output;
+      OutputSink output;
       {
         std::lock_guard<std::mutex> lock(registry_mutex);
         auto it = registry.find(context->id());
@@ -69,7 +69,7 @@ EvalStatus status_of(const embedded::CallResult& r, EvalContext* context) {
 
 }  // namespace
 
-EvalContext::EvalContext(OutputFunction output, const std::string& name) {
+EvalContext::EvalContext(OutputSink output, const std::string& name) {
   {
     std::lock_guard<std::mutex> lock(registry_mutex);
     id_ = next_id++;
@@ -164,7 +164,7 @@ void install_evaluator_bindings() {
   embedded::define_function("MODEL", "%CONTEXT-WRITE", [](const std::vector<embedded::Value>& args) {
     const long long id = args.at(0).to_integer();
     model::OutputItem item{model::kind_of(args.at(1).to_utf8()), model::texts_of(args.at(2))};
-    model::OutputFunction output;
+    model::OutputSink output;
     {
       std::lock_guard<std::mutex> lock(model::registry_mutex);
       auto it = model::registry.find(id);

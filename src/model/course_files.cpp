@@ -1,0 +1,27 @@
+#include "model/course_files.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
+
+namespace model {
+
+FileMetadata make_file_metadata(const MetadataFields& fields) {
+  std::vector<embedded::Value> args;
+  auto add = [&](const char* key, embedded::Value v) {
+    args.push_back(embedded::keyword(key));
+    args.push_back(std::move(v));
+  };
+  if (fields.year) add("YEAR", embedded::make_integer(*fields.year));
+  if (!fields.course.empty()) add("COURSE", embedded::make_string(fields.course));
+  if (fields.lecture) add("LECTURE", embedded::make_integer(*fields.lecture));
+  if (!fields.language_name.empty()) add("LANGUAGE-NAME", embedded::make_string(fields.language_name));
+  if (fields.loadp) add("LOADP", embedded::t());
+  embedded::CallResult r = embedded::call("MODEL", "MAKE-FILE-METADATA", args);
+  if (!r.ok()) throw std::runtime_error(r.message);
+  return FileMetadata{make_handle(r.value()), fields.lecture, fields.language_name};
+}
+
+}  // namespace model

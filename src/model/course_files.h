@@ -1,0 +1,42 @@
+#pragma once
+// A course file as the windows see it: its text and metadata, and the course's judgements of it.
+#include <optional>
+#include <string>
+
+#include "model/handle.h"
+
+namespace model {
+
+// A course file's metadata: the model's object (empty until a file was read) and the two fields
+// the editor uses.
+struct FileMetadata {
+  Handle object;
+  std::optional<long long> lecture;
+  std::string language_name;  // empty: none given
+};
+
+// A course source file as read: its text without the metadata line, and its metadata.
+struct SourceFile {
+  std::string text;
+  FileMetadata metadata;
+  bool not_utf8 = false;  // the file's bytes are not UTF-8: the text is not the file, byte for byte
+};
+
+// The fields of a new metadata line; what is not given is left as MAKE-FILE-METADATA leaves it
+// (no year, course, lecture or language, not loaded, depending on the previous lecture).
+struct MetadataFields {
+  std::optional<long long> year;
+  std::string course;  // empty: none
+  std::optional<long long> lecture;
+  std::string language_name;  // empty: none
+  bool loadp = false;
+};
+
+// MAKE-FILE-METADATA: new metadata with the fields; throws std::runtime_error when refused.
+FileMetadata make_file_metadata(const MetadataFields& fields);
+
+// COURSE-FILE-READ-ONLY-P and COURSE-FILE-CANNOT-COMPILE-P answers.
+enum class ReadOnlyReason { None, System, Course, Encoding };  // Encoding: not UTF-8, kept byte for byte
+enum class CannotCompileReason { None, Course, Language };
+
+}  // namespace model

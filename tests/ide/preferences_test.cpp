@@ -1,0 +1,300 @@
+// The preferences window opened from the main window's "Settings..." item, with the sample course
+// current: every tab driven as a student drives it (clicks, keys, the real colour chooser and
+// directory browser), then what Save leaves in the preferences, on disk and in the main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "editor_support.h"
+#include "ide/code_editor.h"
+#include "model/course_listener_backend.h"
+#include "ide/file_switchable_layout.h"
+#include "ide/helper_line.h"
+#include "ide/ide_interface.h"
+#include "ide/ide_preferences.h"
+#include "ide/lisp_lexer.h"
+#include "ide/listener_editor.h"
+#include "ide/listener_layout.h"
+#include "ide/preferences_interface.h"
+#include "ide/style_preferences_set.h"
+#include "ide/time_travel_preferences_set.h"
+#include "ide/user_directory_preferences_set.h"
+#include "model/courses/course_fixture.h"
+#include "model/courses/library_signatures.h"
+#include "model/courses/sample_served.h"
+#include "modal_support.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/preferences_accessors.h"
+
+namespace fs = std::filesystem;
+using namespace courses_test;
+using ide::PreferencesInterface;
+using ide_testing::on_next_modal;
+using ide_testing::wait_until;
+
+namespace {
+
+const QColor kGrey13(33, 33, 33);
+
+class PreferencesWindow : public CourseTest {
+ protected:
+  void SetUp() override {
+    CourseTest::SetUp();
+    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+              QSettings::IniFormat)
+        .clear();
+    ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
+    lay_out_sample(root / "served", sync);
+    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+    year = std::stoi(lisp_print("(current-academic-year)"));
+    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
+  }
+  void TearDown() override {
+    window.reset();
+    ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
+    CourseTest::TearDown();
+  }
+
+  QString course_file(const std::string& name) {
+    return QString::fromStdString((course_dir(year, "VX1") / "src" / name).string());
+  }
+  ide::IdeInterface& open(std::optional<QString> file = std::nullopt) {
+    window = std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 3, "Lists"}, file);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(wait_until([&] { return window->shown_p(); }));
+    return *window;
+  }
+  // "Settings..." clicked; `act` runs on the window once its tabs are filled, and must end it.
+  void settings(const std::function<void(PreferencesInterface&)>& act) {
+    bool ran = false;
+    std::function<void(PreferencesInterface*)> when_filled = [&](PreferencesInterface* d) {
+      // The tabs fill themselves once the dialog is up (the Time Machine tab behind a progress
+      // dialog): look again later rather than wait inside that run.
+      if (!d->sets_initialised_p()) {
+        on_next_modal<PreferencesInterface>(when_filled, window.get());
+        return;
+      }
+      ran = true;
+      act(*d);
+      if (d->isVisible()) d->reject();  // a failed expectation must not leave the dialog open
+    };
+    on_next_modal<PreferencesInterface>(when_filled, window.get());
+    QAction* item = window->action("Settings...");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(ran);
+  }
+  // The tab brought to the front, as the student clicks it.
+  static void show_tab(PreferencesInterface& d, QWidget* tab) {
+    d.tabs()->setCurrentWidget(tab);
+    QTest::qWait(10);
+  }
+  // A click near the left end: a check box takes clicks on its box and text only.
+  static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
+  static QColor paper(ide::CodeEditor* e) { return e->lexer_()->defaultPaper(0); }
+
+  int year = 0;
+  model::CourseListenerBackend backend;
+  std::unique_ptr<ide::IdeInterface> window;
+};
+
+TEST_F(PreferencesWindow, SaveIsEnabledOnlyByAChangeOfTheStudentNotByFillingTheTabs) {
+  open();
+  settings([&](PreferencesInterface& d) {
+    EXPECT_EQ(d.windowTitle(), "VX Varnix Preferences");
+    EXPECT_EQ(d.tabs()->tabText(0), "Appearance");
+    EXPECT_EQ(d.tabs()->tabText(1), "Time Machine");
+    EXPECT_EQ(d.tabs()->tabText(2), "User Directory");
+    EXPECT_FALSE(d.save_button()->isEnabled());
+    ide::CodeEditor* sample = d.style_preferences_pane()->sample_code_pane();
+    EXPECT_EQ(sample->text(), ide::default_sample_code_text());
+    sample->setFocus();
+    QTest::keyClicks(sample, "; mine");
+    EXPECT_TRUE(d.save_button()->isEnabled());
+    EXPECT_EQ(d.changed_prefs().size(), 1);
+    click(d.cancel_button());
+  });
+  // Cancel wrote nothing.
+  EXPECT_TRUE(prefs::sample_code_text().is_string());
+  EXPECT_EQ(QString::fromStdString(prefs::sample_code_text().text()), ide::default_sample_code_text());
+}
+
+TEST_F(PreferencesWindow, DarkThemeAndFontSizeReachEveryPaneOfTheMainWindowOnSave) {
+  ide::IdeInterface& w = open(course_file("01_src.lisp"));
+  ide::ListenerEditor* second = w.listener_layout()->set_language_name("Scheme");
+  ASSERT_NE(w.current_editor(), nullptr);
+  const int helper_height = w.helper()->height();
+  settings([&](PreferencesInterface& d) {
+    ide::StylePreferencesSet* style = d.style_preferences_pane();
+    EXPECT_TRUE(style->theme_button(ide::Theme::Light)->isChecked());
+    click(style->theme_button(ide::Theme::Dark));
+    // The sample shows the choice at once.
+    EXPECT_EQ(paper(style->sample_code_pane()), kGrey13);
+    QSpinBox* size = style->font_size_pane();
+    size->setFocus();
+    size->selectAll();
+    QTest::keyClicks(size, "24");
+    EXPECT_EQ(size->value(), 24);
+    // Sizes beyond 1 to 100 cannot be entered.
+    size->selectAll();
+    QTest::keyClicks(size, "250");
+    EXPECT_LE(size->value(), 100);
+    size->selectAll();
+    QTest::keyClicks(size, "24");
+    EXPECT_EQ(style->sample_code_pane()->lexer_()->font(0).pointSize(), 24);
+    click(d.save_button());
+  });
+  EXPECT_EQ(ide::preference::appearance_theme(), ide::Theme::Dark);
+  EXPECT_TRUE(ide::VarnixInterface::application_dark_p());
+  for (ide::ListenerEditor* l : w.listener_layout()->panes()) {
+    EXPECT_EQ(l->palette().color(QPalette::Base), kGrey13);
+    EXPECT_EQ(l->font().pointSize(), 24);
+  }
+  EXPECT_EQ(second->palette().color(QPalette::Base), kGrey13);
+  EXPECT_EQ(paper(w.current_editor()), kGrey13);
+  EXPECT_EQ(w.current_editor()->lexer_()->font(0).pointSize(), 24);
+  EXPECT_EQ(w.helper()->background(), kGrey13);
+  EXPECT_GT(w.helper()->height(), helper_height);
+  EXPECT_EQ(ide::preference::editor_font_desc().pointSize(), 24);
+}
+
+TEST_F(PreferencesWindow, EachThemeChoiceIsStoredAsItsValue) {
+  const struct {
+    ide::Theme theme;
+    const char* stored;
+  } cases[] = {{ide::Theme::Auto, "NIL"}, {ide::Theme::Dark, ":DARK"}, {ide::Theme::Light, ":LIGHT"}};
+  open();
+  for (const auto& c : cases) {
+    // Start each choice from another stored theme, so choosing changes something.
+    ide::preference::set_appearance_theme(c.theme == ide::Theme::Dark ? ide::Theme::Light : ide::Theme::Dark);
+    settings([&](PreferencesInterface& d) {
+      click(d.style_preferences_pane()->theme_button(c.theme));
+      click(d.save_button());
+    });
+    EXPECT_EQ(prefs::appearance_theme().print(), c.stored);
+  }
+}
+
+TEST_F(PreferencesWindow, ColourChooserEditsThePairOfTheThemeInEffectAndCancelChangesNothing) {
+  ide::IdeInterface& w = open(course_file("01_src.lisp"));
+  settings([&](PreferencesInterface& d) {
+    ide::StylePreferencesSet* style = d.style_preferences_pane();
+    // Cancelled: nothing changes.
+    on_next_modal<QColorDialog>([](QColorDialog* c) { c->reject(); }, &d);
+    click(style->background_color_button());
+    EXPECT_FALSE(d.save_button()->isEnabled());
+    // In the dark theme the dark pair's background is edited, the light pair keeps its own.
+    click(style->theme_button(ide::Theme::Dark));
+    on_next_modal<QColorDialog>(
+        [](QColorDialog* c) {
+          EXPECT_EQ(c->windowTitle(), "Background Color");
+          EXPECT_EQ(c->currentColor(), kGrey13);
+          c->setCurrentColor(QColor("#102030"));
+          c->accept();
+        },
+        &d);
+    click(style->background_color_button());
+    EXPECT_EQ(style->dark_theme_colors().second, QColor("#102030"));
+    EXPECT_EQ(style->light_theme_colors().second, QColor(Qt::white));
+    EXPECT_EQ(paper(style->sample_code_pane()), QColor("#102030"));
+    click(d.save_button());
+  });
+  EXPECT_EQ(prefs::editor_background_color_dark_theme().print(), "\"#102030\"");
+  EXPECT_EQ(paper(w.current_editor()), QColor("#102030"));
+  EXPECT_EQ(w.listener()->palette().color(QPalette::Base), QColor("#102030"));
+}
+
+}  // namespace
+
+namespace {
+
+// The selected text of an option pane.
+std::string shown(QComboBox* c) { return c->currentText().toStdString(); }
+
+TEST_F(PreferencesWindow, TimeMachineOpensOnTheCourseThatFollowsTheCalendarWithItsChoicesDisabled) {
+  open();
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    EXPECT_FALSE(time->travel_on_checkbox()->isChecked());
+    EXPECT_FALSE(time->year_pane()->isEnabled());
+    EXPECT_FALSE(time->course_pane()->isEnabled());
+    EXPECT_FALSE(time->lecture_pane()->isEnabled());
+    EXPECT_EQ(shown(time->year_pane()), std::to_string(year) + "/" + std::to_string((year + 1) % 100));
+    EXPECT_EQ(shown(time->course_pane()), "VX1");
+    EXPECT_EQ(shown(time->lecture_pane()), "03 Lists");
+    EXPECT_EQ(time->lecture_pane()->count(), 3);  // lectures 1 to the last released one
+    // Travelling enables the choices and changes nothing else.
+    click(time->travel_on_checkbox());
+    EXPECT_TRUE(time->lecture_pane()->isEnabled());
+    EXPECT_EQ(shown(time->lecture_pane()), "03 Lists");
+    EXPECT_TRUE(d.save_button()->isEnabled());
+  });
+}
+
+TEST_F(PreferencesWindow, ChoosingAnEarlierLectureRebuildsTheMainWindowOnIt) {
+  ide::IdeInterface& w = open(course_file("03_src.lisp"));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    click(time->travel_on_checkbox());
+    // A year switch and back restores the lecture chosen in that year.
+    QComboBox* lecture = time->lecture_pane();
+    lecture->setFocus();
+    QTest::keyClick(lecture, Qt::Key_Up);
+    EXPECT_EQ(shown(lecture), "02 Functions");
+    QComboBox* years = time->year_pane();
+    ASSERT_GE(years->count(), 2);
+    years->setFocus();
+    QTest::keyClick(years, Qt::Key_Down);  // the year before
+    EXPECT_EQ(shown(years), std::to_string(year - 1) + "/" + std::to_string(year % 100));
+    EXPECT_EQ(shown(time->course_pane()), "VX1");
+    QTest::keyClick(years, Qt::Key_Up);
+    EXPECT_EQ(shown(lecture), "02 Functions");
+    click(d.save_button());
+  });
+  // The course of lecture 2 was made and loaded: title, listener and the lecture's first file.
+  EXPECT_EQ(w.windowTitle(), "VX1 Lecture 2: Functions");
+  EXPECT_EQ(lisp_print("(list (course-lecture (current-course)) (course-freezed-p (current-course)))"), "(2 T)");
+  EXPECT_EQ(prefs::current_lecture().print(), "2");
+  EXPECT_EQ(prefs::course_freezed_p().print(), "T");
+  ASSERT_NE(w.current_editor(), nullptr);
+  EXPECT_EQ(w.current_editor()->metadata().lecture, 2);  // a file of lecture 2
+  EXPECT_EQ(w.file_panes()->files().size(), 1);
+  ide::ListenerEditor* l = w.listener();
+  ASSERT_NE(l, nullptr);
+  ide_testing::type(*l, "(twice 5)");
+  QTest::keyClick(l, Qt::Key_Return);
+  EXPECT_TRUE(wait_until([&] { return l->toPlainText().contains("\n10\n"); })) << l->toPlainText().toStdString();
+
+  // Travelling back: the course follows the calendar again from the same year and name.
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    EXPECT_TRUE(time->travel_on_checkbox()->isChecked());
+    EXPECT_EQ(shown(time->lecture_pane()), "02 Functions");
+    click(time->travel_on_checkbox());
+    click(d.save_button());
+  });
+  EXPECT_EQ(w.windowTitle(), "VX1 Lecture 3: Lists");
+  EXPECT_EQ(prefs::course_freezed_p().print(), "NIL");
+}
+
+}  // namespace
