@@ -75,6 +75,19 @@ UTF-8 (a name on disk in another encoding stays as it came)."
   "FILE-WRITE-DATE for a name of real characters."
   (file-write-date (os-pathname designator)))
 
+(defun os-directory (pattern &rest options)
+  "DIRECTORY for a pattern of real characters; the names answered are in real characters."
+  (mapcar #'lisp-pathname (apply #'directory (os-pathname pattern) options)))
+
+(defun os-delete-file (designator)
+  "DELETE-FILE for a name of real characters."
+  (delete-file (os-pathname designator))
+  t)
+
+(defun os-rename-file (from to &rest options)
+  "RENAME-FILE for names of real characters; answers the new name in real characters."
+  (lisp-pathname (apply #'rename-file (os-pathname from) (os-pathname to) options)))
+
 (defun os-load (designator &rest options)
   "LOAD for a name of real characters."
   (apply #'load (os-pathname designator) options))
