@@ -177,7 +177,8 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
 
 (defmacro defvxmethod (name &rest arguments &environment environment)
   "Adds a method to the message NAME, making the message when there is none."
-  (let* ((qualifiers (loop while (and arguments (atom (first arguments)))
+  ;; Qualifiers are the non-NIL atoms before the lambda list; an empty lambda list () is NIL.
+  (let* ((qualifiers (loop while (and arguments (first arguments) (atom (first arguments)))
                            collect (pop arguments)))
          (specialized-lambda-list (pop arguments)))
     (multiple-value-bind (declarations documentation forms) (split-body arguments)
