@@ -91,8 +91,9 @@ void install_lisp_bindings() {
     model::SyncOptions options;
     if (args.size() > 1 && args[1].is_integer()) options.depth = static_cast<int>(args[1].to_integer());
     options.delete_spare_p = args.size() > 2 && !args[2].is_nil();
-    model::sync(model::Path::relative(arg_text(args, 0)), options);
-    return embedded::nil();
+    // An abort answers :ABORTED, so that the run ends as aborted rather than as a failed mirror.
+    const model::Path relative = model::Path::relative(arg_text(args, 0));
+    return net::run_mirror([&] { return model::sync(relative, options); });
   });
   // The mirror runs of a course load: a directory of the course tree with its file types, spare
   // deletion and if-exists policy; answers the files written.
