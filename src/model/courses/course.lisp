@@ -431,7 +431,7 @@ with a class or symbol that is not a course's own."
 no longer has the directory, a reply that does not parse) leaves the last mirrored copy in use."
   (when (fboundp '%mirror-directory)
     (let ((result (handler-case (funcall '%mirror-directory relative depth delete-spare-p)
-                    (error (condition)
+                    ((or error http-error-condition) (condition)
                       (%log "Could not mirror ~a (~a); using the local copy." relative condition)
                       nil))))
       ;; The student's Abort ends the run, as in every other mirror run.
