@@ -100,3 +100,15 @@ pathname in real characters, or NIL when the compile failed."
                        (append (and output-file (list :output-file (os-pathname output-file)))
                                options))))
     (lisp-pathname output)))
+
+(defun os-compile-file-atomically (source output &rest options)
+  "OS-COMPILE-FILE of SOURCE into OUTPUT, whole or not at all: the compiled code goes to a
+temporary file beside OUTPUT that replaces it only when the compile succeeded, so a failed or
+interrupted compile never leaves a file that a later run would take for compiled code. Answers
+OUTPUT, or NIL when the compile failed."
+  (let ((temporary (make-pathname :type (format nil "~a-part" (pathname-type output)) :defaults output)))
+    (flet ((discard () (when (os-probe-file temporary) (ignore-errors (os-delete-file temporary)))))
+      (handler-bind ((serious-condition (lambda (condition) (declare (ignore condition)) (discard))))
+        (if (apply #'os-compile-file source :output-file temporary :verbose nil :print nil options)
+            (progn (os-rename-file temporary output :if-exists :supersede) output)
+            (progn (discard) nil))))))

@@ -147,6 +147,43 @@ TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   EXPECT_EQ(r.err.find("was not loaded"), std::string::npos) << r.err;
 }
 
+TEST_F(Cli, DevelopmentLibrariesCompileAndLoadEachFileInOrderAndADependencyKeepsItsSignedLibrary) {
+  const fs::path sources = root / "library-sources";
+  auto write = [](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  };
+  // Only the current course VX2 has sources here: its dependency VX1 loads its signed library
+  // from the mirror.
+  write(sources / "VX2" / "00-vx2.lisp",
+        "(in-package \"VX1-LANGUAGE\")\n(defvxfun double-it (x) \"Twice X.\" (* 2 x))\n"
+        "(export 'double-it \"VX1-LANGUAGE\")\n");
+  CliRun dependency = run({"--course", "VX2", "--development-libraries", "--library-sources", sources.string(),
+                           "--eval", "(defun f (x) (double-it x))", "--eval", "(f 21)"});
+  EXPECT_EQ(dependency.out, "F\n42\n") << dependency.err;
+  EXPECT_EQ(dependency.err.find("was not loaded"), std::string::npos) << dependency.err;
+
+  // A new file after the package file uses the package made by the file before it; a source that
+  // does not compile is named with the reason and leaves no compiled file; the others load.
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  write(sources / "VX1" / "05-extra.lisp",
+        "(in-package \"VX1-LANGUAGE\")\n(defvxfun triple (x) \"Three times X.\" (* 3 x))\n(offer 1 'triple)\n");
+  write(sources / "VX1" / "07-broken.lisp", "(in-package \"VX1-LANGUAGE\")\n(defvxfun broken (x)\n");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    CliRun r = run({"--development-libraries", "--library-sources", sources.string(), "--eval", "(list (triple 2) (twice 21))"},
+                   "", false);
+    EXPECT_EQ(r.out, "(6 42)\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: The course library source \"07-broken.lisp\" could not be compiled: "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("send a bug report"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(sources / "VX1" / "07-broken.wlib06"));
+    EXPECT_FALSE(fs::exists(sources / "VX1" / "07-broken.wlib06-part"));
+    EXPECT_TRUE(fs::exists(sources / "VX1" / "05-extra.wlib06"));
+  }
+}
+
 TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
   // An empty local mirror; the laid-out sample tree served by a real Apache on 127.0.0.1.
   fs::remove_all(mirror);
