@@ -1,10 +1,11 @@
 #include "app/lisp_bindings.h"
 
+#include "model/course_callbacks.h"
 #include "model/courses/lisp_bindings.h"
 #include "net/mirror_bindings.h"
 #include "model/language/lisp_bindings.h"
 #include "model/evaluator.h"
-#include "net/progress_dialog.h"
+#include "net/progress_runner.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"
 #include "shell/user_warning.h"
@@ -21,6 +22,7 @@ void install_all_lisp_bindings() {
   language::install_lisp_bindings();
   language::install_evaluator_bindings();
   courses::install_lisp_bindings();
+  model::install_course_callback_bindings();
 }
 
 }  // namespace app

@@ -171,10 +171,6 @@ the course's own."))
                      (second (library-source-failed-reason condition)))))
   (:documentation "A library source of the author's own that does not compile or load."))
 
-(defun %condition-text (condition)
-  (handler-case (princ-to-string condition)
-    (serious-condition () (format nil "~a" (type-of condition)))))
-
 (defun %compile-library-source (source)
   "Compiles SOURCE beside it when its compiled file is missing or older; answers the compiled file,
 or signals why not. The compiled file appears whole or not at all."
@@ -218,11 +214,16 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
     (dolist (path (%library-files (course-local-path course "library/")))
       ;; Compiled code runs with every right of the program: only signed libraries load.
       (let ((problem (%library-signature-problem (namestring path))))
-        (if problem
-            (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
-              (%log "~a" warning)
-              (push warning refused))
-            (%load-library-file path))))
+        ;; A library that fails to load (often because one it builds on was refused) is
+        ;; reported like a refused one; the course still starts with what did load.
+        (unless problem
+          (handler-case (progn (%load-library-file path) nil)
+            (error (condition)
+              (setf problem (format nil "loading it failed: ~a" (%condition-text condition))))))
+        (when problem
+          (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
+            (%log "~a" warning)
+            (push warning refused)))))
     (nreverse refused)))
 
 (defgeneric course-load-library (course)
@@ -234,6 +235,11 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
         append (if (%development-library-directory each)
                    (compile-development-libraries each)
                    (%load-signed-libraries each))))
+
+(defun %condition-text (condition)
+  "The report of a condition, or its type when the report itself fails."
+  (or (ignore-errors (princ-to-string condition))
+      (string (type-of condition))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files
