@@ -27,6 +27,8 @@ ListenerEditor* ListenerLayout::find_pane(const QString& name) const {
 ListenerEditor* ListenerLayout::add_pane(const QString& name) {
   auto* editor = new ListenerEditor(backend_, name, this);
   connect(editor, &ListenerEditor::focus_changed, this, &ListenerLayout::focus_changed);
+  connect(editor, &ListenerEditor::current_symbol, this, &ListenerLayout::current_symbol);
+  connect(editor, &ListenerEditor::evaluated, this, &ListenerLayout::evaluated);
   insertWidget(0, editor);
   return editor;
 }
