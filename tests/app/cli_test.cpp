@@ -216,6 +216,19 @@ TEST_F(Cli, DevelopmentLibrariesCompileAndLoadEachFileInOrderAndADependencyKeeps
   }
 }
 
+TEST_F(Cli, ACourseThatIsNowhereIsToldInOneWarning) {
+  testing_support::ApacheServer apache(root / "served");
+  CliRun r = run({"--course", "VX9", "--eval", "(+ 1 2)"}, "", true, apache.host_and_port());
+  EXPECT_EQ(r.out, "3\n") << r.err;
+  const std::string warning = "is neither on the server nor on this computer: it has no lectures and no files. ";
+  const std::size_t at = r.err.find("Warning: The course VX9 ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(warning, at), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, r.err.find(warning) + 1), std::string::npos) << "one warning: " << r.err;
+  // A course the mirror has says nothing of the kind.
+  EXPECT_EQ(run({"--eval", "(+ 1 2)"}).err.find(warning), std::string::npos);
+}
+
 TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
   // An empty local mirror; the laid-out sample tree served by a real Apache on 127.0.0.1.
   fs::remove_all(mirror);

@@ -119,8 +119,8 @@ TEST_F(CzechNames, EveryNameWithHackyAndCarkyWorksFromStartUpToTheLog) {
     EXPECT_EQ(offline.out, "4\n") << offline.err;
     bool logged = false;
     for (const auto& e : fs::recursive_directory_iterator(home / ".local" / "share"))
-      if (e.path().extension() == ".log") logged = true;
-    EXPECT_TRUE(logged) << offline.err;
+      if (e.path().extension() == ".log") logged = read_all(e.path()).find("Backtrace (innermost first):") != std::string::npos;
+    EXPECT_TRUE(logged) << offline.err << "the switch to offline is logged with its backtrace";
   }
 }
 
