@@ -311,7 +311,9 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
         (%with-course-progress (format nil "Downloading course files~c" (code-char 8230))
                                (lambda () (course-sync-files course))))
   ;; A course neither the server nor the mirror has (a mistyped name) would open empty in silence.
-  (unless (or (embedded:os-probe-file (course-local-path course "plist.lisp"))
+  ;; Offline the switch's own warning has told why nothing came.
+  (unless (or (not (network-used-p))
+              (embedded:os-probe-file (course-local-path course "plist.lisp"))
               (%directory-files (namestring (course-local-path course "src/")) "lisp")
               (%directory-files (namestring (course-local-path course "lectures/")) "pdf"))
     (utils:user-warn "The course ~a ~a is neither on the server nor on this computer: it has no lectures and no files. "
