@@ -16,6 +16,7 @@
 #include "ide/qsci.h"
 
 #include "ide/code_editor.h"
+#include "ide/file_attributes_interface.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
@@ -489,17 +490,23 @@ void IdeInterface::file_attributes_callback() {
   CodeEditor* e = current_editor();
   if (!e) return;
   QMessageBox::information(this, "VX Varnix", "Editing file attributes may have unexpected consequences.");
-  if (!file_attributes_dialog_) return;
-  const std::optional<FileMetadata> metadata =
-      file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason() != ReadOnlyReason::None);
+  std::optional<FileMetadata> metadata;
+  if (file_attributes_dialog_) {
+    metadata = file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason());
+  } else {
+    FileAttributesInterface dialog(e->file(), e->metadata(), e->read_only_reason(), this);
+    if (dialog.exec() == QDialog::Accepted) metadata = dialog.result();
+  }
   if (!metadata) return;
   e->set_metadata(*metadata);
   listener_layout_->set_language_name(QString::fromStdString(metadata->language_name));
   QPointer<CodeEditor> editor = e;
   QMetaObject::invokeMethod(
       this,
-      [editor] {
-        if (editor) editor->save();
+      [this, editor] {
+        if (!editor) return;
+        editor->save();
+        Q_EMIT file_attributes_changed(editor->file());
       },
       Qt::QueuedConnection);
 }

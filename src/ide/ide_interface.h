@@ -204,9 +204,10 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   std::unique_ptr<QMessageBox> make_undefine_confirmation(const QString& question);
 
   void set_element_commands(ElementCommands* commands) { element_commands_ = commands; }
-  // The file-attributes dialog (built with the file-attribute dialogs): given file, metadata and
-  // read-only flag, the new metadata when confirmed.
-  using FileAttributesDialog = std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, bool)>;
+  // The file-attributes dialog: given file, metadata and read-only reason, the new metadata when
+  // confirmed. Without one set, the window's own FileAttributesInterface.
+  using FileAttributesDialog =
+      std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, ReadOnlyReason)>;
   void set_file_attributes_dialog(FileAttributesDialog dialog) { file_attributes_dialog_ = std::move(dialog); }
   // Settings, help, bug report, about: the windows that other parts of the program build.
   void set_command_hook(const QString& title, std::function<void()> hook);
@@ -245,6 +246,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void interface_shown();
   // After a rebuild on another course or lecture: the panels of the course refill themselves.
   void rebuilt();
+  // A file's attributes were saved: its node in the file tree is redrawn.
+  void file_attributes_changed(const QString& file);
 
  protected:
   void showEvent(QShowEvent* event) override;

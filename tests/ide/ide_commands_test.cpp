@@ -329,11 +329,11 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
   const QString a = file("a.lisp", "(x)\n");
   ide::CodeEditor* e = w->open_file(a);
   QString shown_question;
-  bool read_only_flag = true;
-  w->set_file_attributes_dialog([&](const QString& f, const ide::FileMetadata& md, bool read_only) {
+  ide::ReadOnlyReason read_only_reason = ide::ReadOnlyReason::System;
+  w->set_file_attributes_dialog([&](const QString& f, const ide::FileMetadata& md, ide::ReadOnlyReason read_only) {
     EXPECT_EQ(f, a);
     EXPECT_EQ(md.lecture, 1);
-    read_only_flag = read_only;
+    read_only_reason = read_only;
     ide::FileMetadata changed = md;
     changed = model::make_file_metadata({.lecture = 2, .language_name = "Other"});
     return std::optional<ide::FileMetadata>(changed);
@@ -346,7 +346,7 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
   });
   w->action("File Attributes...")->trigger();
   EXPECT_EQ(shown_question, "Editing file attributes may have unexpected consequences.");
-  EXPECT_FALSE(read_only_flag);
+  EXPECT_EQ(read_only_reason, ide::ReadOnlyReason::None);
   EXPECT_EQ(e->metadata().language_name, "Other");
   EXPECT_EQ(w->listener()->editor_language_name(), "Other");
   ASSERT_TRUE(wait_until([&] { return read_file(a).startsWith("#| varnix-plist: (:LECTURE 2 :LANGUAGE \"Other\") |#\n"); }))

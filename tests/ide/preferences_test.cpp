@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "course_window_support.h"
 #include "editor_support.h"
 #include "ide/code_editor.h"
 #include "model/course_listener_backend.h"
@@ -51,35 +52,8 @@ namespace {
 
 const QColor kGrey13(33, 33, 33);
 
-class PreferencesWindow : public CourseTest {
+class PreferencesWindow : public ide_testing::CourseWindowTest {
  protected:
-  void SetUp() override {
-    CourseTest::SetUp();
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
-              QSettings::IniFormat)
-        .clear();
-    ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
-    lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
-    year = std::stoi(lisp_print("(current-academic-year)"));
-    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
-  }
-  void TearDown() override {
-    window.reset();
-    ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
-    CourseTest::TearDown();
-  }
-
-  QString course_file(const std::string& name) {
-    return QString::fromStdString((course_dir(year, "VX1") / "src" / name).string());
-  }
-  ide::IdeInterface& open(std::optional<QString> file = std::nullopt) {
-    window = std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 3, "Lists"}, file);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_TRUE(wait_until([&] { return window->shown_p(); }));
-    return *window;
-  }
   // "Settings..." clicked; `act` runs on the window once its tabs are filled, and must end it.
   void settings(const std::function<void(PreferencesInterface&)>& act) {
     bool ran = false;
@@ -107,12 +81,7 @@ class PreferencesWindow : public CourseTest {
     QTest::qWait(10);
   }
   // A click near the left end: a check box takes clicks on its box and text only.
-  static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
   static QColor paper(ide::CodeEditor* e) { return e->lexer_()->defaultPaper(0); }
-
-  int year = 0;
-  model::CourseListenerBackend backend;
-  std::unique_ptr<ide::IdeInterface> window;
 };
 
 TEST_F(PreferencesWindow, SaveIsEnabledOnlyByAChangeOfTheStudentNotByFillingTheTabs) {
