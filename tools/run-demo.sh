@@ -15,7 +15,11 @@ if [[ -d "$sample/varnix" ]]; then
   "$here/tools/lay-out-sample.sh" "$empty/root"
   # Its compiled library, signed with the demo key that only this demo set-up trusts.
   "$here/tools/lay-out-sample-library.sh" "$empty/root" "$build"
-  trust=(--trust-library-key "$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")")
+  # Two demonstration patches (version 202 and a new message for an unbound variable), signed with
+  # the same demo key.
+  "$here/tools/lay-out-sample-patches.sh" "$empty/root" "$build"
+  demo_key=$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")
+  trust=(--trust-library-key "$demo_key" --trust-patch-key "$demo_key")
   sample="$empty/root"
 else
   echo "run-demo: no sample course tree in $sample/varnix; serving an empty server root" >&2

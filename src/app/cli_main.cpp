@@ -19,9 +19,11 @@
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
 #include "model/evaluator.h"
+#include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
 #include "shell/paths.h"
+#include "shell/patches.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
 
@@ -180,6 +182,9 @@ int main(int argc, char** argv) {
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
   courses::plug_into_startup(cli.course);
+  // The same patches as the window program: mirrored, checked and loaded before the course.
+  shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
+  shell::startup_plugins().sync_patches = [] { model::sync_patches(); };
   shell::startup_plugins().ide_interface_init = [](const shell::StartOptions&, const shell::StartupWarnings& warnings) {
     for (const std::string& w : warnings.list()) std::fprintf(stderr, "varnix-cli: warning: %s\n", w.c_str());
   };

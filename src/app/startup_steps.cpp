@@ -13,13 +13,16 @@
 #include <string>
 
 #include "model/courses/library_signatures.h"
+#include "model/courses/startup_steps.h"
 #include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "embedded/boundary.h"
 #include "net/course_sync.h"
 #include "net/network.h"
+#include "shell/build_settings.h"
 #include "shell/error_log.h"
+#include "shell/patches.h"
 #include "shell/preferences_accessors.h"
 #include "shell/startup.h"
 #include "shell/user_warning.h"
@@ -146,6 +149,8 @@ void ide_interface_init(const shell::StartOptions& options, const shell::Startup
 void plug_startup_steps() {
   // [Log, warnings] the error log and the start-up warning list.
   shell::install_error_log_startup_plugins();
+  // [Patches] INIT-PATCHES, development patches compiled from ../Patches/ of the sources, patches loaded.
+  shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
   shell::StartupPlugins& p = shell::startup_plugins();
   // [Network] the minimal-version check against the server.
   p.check_app_version = [] { return model::check_app_version(model::program_version()); };
@@ -170,6 +175,8 @@ void plug_startup_steps() {
     // Keys given with --trust-library-key count for this run's course libraries.
     for (const std::string& key : options.trusted_library_keys)
       if (!model::add_trusted_library_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
+    // --development-libraries with --library-sources DIR: the course libraries compiled from DIR/NAME/.
+    courses::set_development_libraries(options, options.library_sources);
     embedded::CallResult r = embedded::call("MODEL", "MAKE-NEW-COURSE");
     if (r.ok() && r.values.size() > 1 && !r.values[1].is_nil()) {
       embedded::CallResult name = embedded::call("COMMON-LISP", "NAMESTRING", {r.values[1]});

@@ -18,6 +18,17 @@ std::string format_two(std::string control, const std::string& a, const std::str
 
 metadata_line::CourseIdentity identity(const StudentFilesCourse& c) { return {c.name, c.year, c.current_lecture}; }
 
+// The start-up runs treat an error status like a network failure: the local copy stays, the
+// program goes on offline, and the start-up is not abandoned.
+std::vector<fs::path> offline_on_error_status(const std::function<std::vector<fs::path>()>& run) {
+  try {
+    return run();
+  } catch (const utils::HttpErrorCondition& c) {
+    switch_network_off(c);
+    return {};
+  }
+}
+
 }  // namespace
 
 Path course_subpath(const std::string& course_name, std::int64_t year) {
@@ -100,16 +111,17 @@ std::vector<fs::path> sync_teacher_files(const std::string& course_name, std::in
 
 std::vector<fs::path> sync_patches(const std::string& patch_file_type) {
   SyncOptions o;
-  o.types = std::vector<std::string>{patch_file_type};
+  // The patches and their detached signatures.
+  o.types = std::vector<std::string>{patch_file_type, "sig"};
   o.delete_spare_p = true;
-  return sync(Path::relative("patches/"), o);
+  return offline_on_error_status([&] { return sync(Path::relative("patches/"), o); });
 }
 
 std::vector<fs::path> sync_root() {
   SyncOptions o;
   o.exceptions = {courses_directory_name, "minimal-version.txt", "patches/"};
   o.delete_spare_p = true;
-  return sync(Path{}, o);
+  return offline_on_error_status([&] { return sync(Path{}, o); });
 }
 
 }  // namespace model

@@ -10,6 +10,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace utils {
@@ -26,6 +28,8 @@ int poll_one(int fd, short events, std::chrono::milliseconds timeout) {
     return r;
   }
 }
+
+std::atomic<long long> deadline_ms{std::chrono::milliseconds(kDefaultRequestDeadline).count()};
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -59,10 +63,14 @@ std::pair<std::string, std::optional<std::string>> split_file_name(std::string_v
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
 }
 
+void set_request_deadline(std::chrono::milliseconds limit) { deadline_ms.store(limit.count()); }
+std::chrono::milliseconds request_deadline() { return std::chrono::milliseconds(deadline_ms.load()); }
+
 // ---------------------------------------------------------------------------------------------
 // The connection
 
-UrlStream::UrlStream(const std::string& host, int port) : buffer_(16 * 1024) {
+UrlStream::UrlStream(const std::string& host, int port)
+    : deadline_(std::chrono::steady_clock::now() + request_deadline()), buffer_(16 * 1024) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -79,7 +87,8 @@ UrlStream::UrlStream(const std::string& host, int port) : buffer_(16 * 1024) {
     }
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (r < 0 && errno == EINPROGRESS) {
-      int p = poll_one(fd, POLLOUT, kConnectTimeout);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+      int p = poll_one(fd, POLLOUT, std::max(std::chrono::milliseconds(0), std::min<std::chrono::milliseconds>(kConnectTimeout, left)));
       if (p == 0) {
         last_error = "connection timed out";
         ::close(fd);
@@ -103,15 +112,25 @@ UrlStream::UrlStream(const std::string& host, int port) : buffer_(16 * 1024) {
 }
 
 UrlStream::UrlStream(UrlStream&& other) noexcept
-    : fd_(other.fd_), buffer_(std::move(other.buffer_)), pos_(other.pos_), end_(other.end_) {
+    : fd_(other.fd_), deadline_(other.deadline_), buffer_(std::move(other.buffer_)), pos_(other.pos_), end_(other.end_) {
   other.fd_ = -1;
 }
 
 UrlStream::~UrlStream() { close_abort(); }
 
+void UrlStream::wait_for(short events, const char* doing) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  if (left.count() <= 0 || poll_one(fd_, events, std::min<std::chrono::milliseconds>(kReadTimeout, left)) == 0) {
+    const bool overall = left < kReadTimeout;  // the wait was cut to what the deadline left
+    throw SocketError(std::string("Timeout while ") + doing +
+                      (overall ? " (the request took longer than " + std::to_string(request_deadline().count() / 1000) + " s). "
+                               : ". "));
+  }
+}
+
 void UrlStream::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (poll_one(fd_, POLLOUT, kReadTimeout) == 0) throw SocketError("Timeout while sending the request. ");
+    wait_for(POLLOUT, "sending the request");
     ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -124,8 +143,7 @@ void UrlStream::write_all(std::string_view bytes) {
 bool UrlStream::fill() {
   if (fd_ < 0) return false;
   for (;;) {
-    int p = poll_one(fd_, POLLIN, kReadTimeout);
-    if (p == 0) throw SocketError("Timeout while reading from the course server. ");
+    wait_for(POLLIN, "reading from the course server");
     ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -147,7 +165,7 @@ std::size_t UrlStream::read(char* out, std::size_t n) {
   while (done < n) {
     if (pos_ == end_ && n - done >= buffer_.size() && fd_ >= 0) {
       // A large read goes straight into the caller's memory.
-      if (poll_one(fd_, POLLIN, kReadTimeout) == 0) throw SocketError("Timeout while reading from the course server. ");
+      wait_for(POLLIN, "reading from the course server");
       ssize_t got = ::recv(fd_, out + done, n - done, 0);
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
@@ -363,8 +381,17 @@ OpenUrl url_open(const model::Path& path, bool errorp) {
   return OpenUrl{std::move(stream), std::move(sh.headers), sh.status_code, std::move(sh.status_text)};
 }
 
+namespace {
+void require_ok_status(const OpenUrl& open, const model::Path& path) {
+  if (open.status_code != 200)
+    throw HttpError("The course server answered " + std::to_string(open.status_code) + " " + open.status_text +
+                    " instead of the content of " + path_s(path) + ". ");
+}
+}  // namespace
+
 std::string url_read_string(const model::Path& path) {
   return with_open_url(path, [&](OpenUrl& open) {
+    require_ok_status(open, path);
     std::string body;
     if (auto length = content_length(open.headers)) {
       body.resize(static_cast<std::size_t>(*length));
@@ -388,6 +415,7 @@ std::string url_read_string(const model::Path& path) {
 
 std::vector<std::uint8_t> url_read_vector(const model::Path& path) {
   return with_open_url(path, [&](OpenUrl& open) {
+    require_ok_status(open, path);
     auto length = content_length(open.headers);
     if (!length) throw HttpError("content-length is NIL in url " + path_s(path));
     std::vector<std::uint8_t> body(static_cast<std::size_t>(*length));

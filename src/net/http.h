@@ -63,6 +63,11 @@ inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 200;
 inline constexpr std::chrono::seconds kConnectTimeout{30};
 inline constexpr std::chrono::seconds kReadTimeout{30};
+// Every request ends within this time, however slowly the server keeps sending (a setting, so a
+// course on a slow line can be given more).
+inline constexpr std::chrono::seconds kDefaultRequestDeadline{300};
+void set_request_deadline(std::chrono::milliseconds limit);
+std::chrono::milliseconds request_deadline();
 
 // A byte stream over one TCP connection, buffered, with the read timeout. Closing is abortive
 // (connection reset) when the stream is destroyed without close(), so an abandoned reply is not
@@ -84,7 +89,10 @@ class UrlStream {
 
  private:
   bool fill();
+  // Waits for `events` within the read timeout and the request's overall deadline.
+  void wait_for(short events, const char* doing);
   int fd_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
 };
@@ -146,6 +154,8 @@ auto with_open_url(const model::Path& path, Body&& body) {
   }
 }
 
+// The body of a 200 reply; any other status is an HttpError (a redirect or an empty answer is not
+// the file asked for, and its body is never taken for it).
 std::string url_read_string(const model::Path& path);              // URL-READ-STRING (UTF-8 bytes)
 std::vector<std::uint8_t> url_read_vector(const model::Path& path);  // URL-READ-VECTOR
 

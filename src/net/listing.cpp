@@ -93,8 +93,13 @@ std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::st
 
 Listing url_directory_content(const model::Path& directory) {
   if (!directory.name.empty()) throw HttpError("Not a remote directory: " + path_s(directory) + ". ");
+  const std::string page = url_read_string(directory);
+  // A page without a table (a login page between the student and the server) lists nothing: it
+  // is no evidence that the directory is empty, and the mirror must not delete anything on it.
+  if (!parse_tag(page, "table"))
+    throw HttpError("The page of " + path_s(directory) + " is not a directory listing. ");
   Listing listing;
-  for (auto& [name, time] : table_files_and_dates(url_read_string(directory))) {
+  for (auto& [name, time] : table_files_and_dates(page)) {
     listing.names.push_back(std::move(name));
     listing.times.push_back(time);
   }

@@ -33,9 +33,9 @@ void log_network_line(const std::string& line) {
 
 void signal_user_warning(const std::string& text) { model::user_warn(text); }
 
-void warn_network_not_used(const utils::SocketError&) { signal_user_warning(kNetworkNotUsedWarning); }
+void warn_network_not_used(const std::exception&) { signal_user_warning(kNetworkNotUsedWarning); }
 
-void switch_network_off(const utils::SocketError& error) {
+void switch_network_off(const std::exception& error) {
   utils::log_error_to_file_noexcept(error.what());
   // Only the caller that turned the switch warns, so concurrent failures give one warning.
   if (switch_use_network_off()) warn_network_not_used(error);
@@ -47,6 +47,12 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
   try {
     ok = test();
   } catch (const utils::SocketError& e) {
+    switch_network_off(e);
+    return false;
+  } catch (const utils::HttpError& e) {
+    switch_network_off(e);
+    return false;
+  } catch (const utils::HttpErrorCondition& e) {
     switch_network_off(e);
     return false;
   }

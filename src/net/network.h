@@ -20,12 +20,14 @@ void set_use_network_at_start(bool use);
 inline constexpr const char* kNetworkNotUsedWarning = "Network error. Switching to Offline. ";
 
 // WARN-NETWORK-NOT-USED: signals the user warning NETWORK-NOT-USED-WARNING.
-void warn_network_not_used(const utils::SocketError& error);
-// What the switch does at a socket error: log it, go offline, warn (once, by whoever switched).
-void switch_network_off(const utils::SocketError& error);
+void warn_network_not_used(const std::exception& error);
+// What the switch does at a socket error or a reply that is not what the course server sends:
+// log it, go offline, warn (once, by whoever switched).
+void switch_network_off(const std::exception& error);
 
 // WITH-NETWORK: runs `body` while the network is used; empty while offline or after a socket error
-// inside the body. Other exceptions (HttpErrorCondition, malformed replies) pass through.
+// or a malformed reply inside the body (one bad reply must not end the start-up: the run goes on
+// offline with the local copy). HttpErrorCondition (a status of 400 or above) passes through.
 template <class Body>
 auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_v<std::invoke_result_t<Body>>, bool,
                                                                    std::invoke_result_t<Body>>> {
@@ -38,6 +40,9 @@ auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_
       return body();
     }
   } catch (const utils::SocketError& e) {
+    switch_network_off(e);
+    return std::nullopt;
+  } catch (const utils::HttpError& e) {
     switch_network_off(e);
     return std::nullopt;
   }

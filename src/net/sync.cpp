@@ -93,7 +93,28 @@ struct Run {
   SyncOptions options;
   TargetGuard guard;
   bool remote_source;
+  // The student's chosen user directory: never deleted as a spare entry, wherever it was put.
+  std::optional<fs::path> user_directory;
 };
+
+std::optional<fs::path> chosen_user_directory_path() {
+  std::optional<Path> dir = chosen_user_directory();
+  if (!dir) return std::nullopt;
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(dir->to_local(), ec);
+  if (ec) return std::nullopt;
+  return p.lexically_normal();
+}
+
+// True when `entry` is the user directory or a folder holding it.
+bool holds_user_directory(const fs::path& entry, const Run& run) {
+  if (!run.user_directory) return false;
+  std::error_code ec;
+  fs::path e = fs::weakly_canonical(entry, ec).lexically_normal();
+  if (ec) return false;
+  auto [a, b] = std::mismatch(e.begin(), e.end(), run.user_directory->begin(), run.user_directory->end());
+  return a == e.end() || (a->empty() && std::next(a) == e.end());
+}
 
 void refuse(const std::string& what, const fs::path& p) {
   log_network_line("mirror: " + what + " outside the target root refused: " + p.string());
@@ -189,7 +210,12 @@ void dir_delete_spare(const fs::path& target, const std::vector<std::string>& pr
       continue;
     }
     if (fs::is_directory(st)) {  // a real directory: symlink_status does not follow links
-      if (!among(name + "/")) utils::try_delete_directory(e.path());
+      if (among(name + "/")) continue;
+      if (holds_user_directory(e.path(), run)) {
+        log_network_line("mirror: the user directory is not deleted as a spare entry: " + e.path().string());
+        continue;
+      }
+      utils::try_delete_directory(e.path());
     } else if (!among(name) || !type_accepted(run.options.types, name)) {
       fs::remove(e.path(), ec);  // a link is removed as a link; failures are not reported
     }
@@ -409,7 +435,8 @@ std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
       throw SyncError("Cannot sync " + path_s(src_root) + " from a subdirectory (" + path_s(targ_root) + "). ");
   }
 
-  Run run{options, TargetGuard(local_of(targ_root)), remote_source};
+  Run run{options, TargetGuard(local_of(targ_root)), remote_source,
+          options.delete_spare_p ? chosen_user_directory_path() : std::nullopt};
   Path source = subpath.merged_onto(src_root);
   fs::path target = local_of(subpath.merged_onto(targ_root));
   auto step = [&] { return dir_sync(source, target, options.exceptions, options.depth, run, 0); };

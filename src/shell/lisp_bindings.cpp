@@ -8,6 +8,7 @@
 #include "embedded/boundary.h"
 #include "shell/lisp_data.h"
 #include "shell/paths.h"
+#include "shell/patches.h"
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
 #include "shell/startup.h"
@@ -234,6 +235,7 @@ void install_lisp_bindings() {
   define_course_places();
   install_preferences();
   install_startup();
+  install_patch_bindings();
 }
 
 }  // namespace shell

@@ -226,13 +226,35 @@ Path courses_subpath(const Path& sub) { return sub.merged_onto(Path::relative(co
 
 Path document_path_name() { return known_folder(QStandardPaths::DocumentsLocation, "documents"); }
 
+// The program's own data folder is the mirror's: a mirror run there deletes what the server does
+// not have, so the student's files never live inside it.
+bool user_directory_in_app_data_p(const Path& dir) { return in_app_data_path_p(dir); }
+
+std::optional<Path> chosen_user_directory() {
+  utils::LispData chosen = prefs::local_usr_dir();
+  if (!(chosen.is_string() || chosen.is_pathname()) || chosen.text().empty() || chosen.text().front() != '/')
+    return std::nullopt;
+  return Path::local(chosen.text(), true);
+}
+
+std::optional<std::string> user_path_preference_refused() {
+  std::optional<Path> dir = chosen_user_directory();
+  if (!dir || !user_directory_in_app_data_p(*dir)) return std::nullopt;
+  utils::LispData chosen = prefs::local_usr_dir();
+  return "The user directory " + quoted(chosen.text()) + " lies inside the program's own data folder " +
+         quoted(app_data_path().namestring()) +
+         ", whose contents the program replaces; your files stay there untouched, and the default location " +
+         quoted(document_path_name().subdirectory(kStudentDirectory).namestring()) + " is used instead.";
+}
+
 Path local_student_path(const Path& path) {
   utils::LispData chosen = prefs::local_usr_dir();
   Path base;
-  if ((chosen.is_string() || chosen.is_pathname()) && !chosen.text().empty() && chosen.text().front() == '/') {
+  if ((chosen.is_string() || chosen.is_pathname()) && !chosen.text().empty() && chosen.text().front() == '/' &&
+      !user_directory_in_app_data_p(Path::local(chosen.text(), true))) {
     base = Path::local(chosen.text(), true);
   } else {
-    if (!chosen.is_nil())
+    if (!chosen.is_nil() && !user_path_preference_refused())
       std::fprintf(stderr, "varnix: the preference \"User Path\" holds %s, not a directory; using the default.\n",
                    chosen.print().c_str());
     base = document_path_name().subdirectory(kStudentDirectory);
@@ -345,7 +367,13 @@ std::optional<Path> new_user_directory(const std::string& location, std::string&
     message = "The location " + quoted(location) + " is not a full directory path.";
     return std::nullopt;
   }
-  return Path::local(location, true).subdirectory(kStudentDirectory);
+  Path dir = Path::local(location, true).subdirectory(kStudentDirectory);
+  if (user_directory_in_app_data_p(dir)) {
+    message = "The location " + quoted(location) +
+              " lies inside the program's own data folder, whose contents the program replaces. Choose another location.";
+    return std::nullopt;
+  }
+  return dir;
 }
 
 }  // namespace

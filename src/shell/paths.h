@@ -3,6 +3,7 @@
 // (program-owned data), the user directory (the student's files) and the course server's root.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -83,6 +84,13 @@ void check_path_component(const std::string& name);
 bool remote_path_p(const Path& path);
 bool local_path_p(const Path& path);
 bool in_app_data_path_p(const Path& path);
+// A user directory inside the application-data folder is refused: the
+// mirror runs there would delete it as a spare entry.
+bool user_directory_in_app_data_p(const Path& dir);
+// The directory the preference "User Path" names, whether or not it is used.
+std::optional<Path> chosen_user_directory();
+// The warning for a "User Path" preference that names such a directory (it is then not used).
+std::optional<std::string> user_path_preference_refused();
 bool source_file_read_only_p(const Path& path);
 void reset_local_student_path();
 std::string user_dir_dir();

@@ -1,9 +1,12 @@
 #include "shell/preferences.h"
 
 #include "shell/preferences_accessors.h"
+#include "shell/user_warning.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -180,9 +183,67 @@ void migrate_defpref_old_paths() {
   }
 }
 
+namespace {
+
+void init_stored_preferences();
+
+// A preferences file that cannot be read (random bytes, zeros after a crash, a folder in its
+// place) is renamed, never overwritten or deleted, and the program starts with the defaults.
+void set_aside_damaged_store(const std::vector<std::string>& product_path) {
+  const QString file = QString::fromStdString(preferences_file(product_path));
+  QFileInfo info(file);
+  if (!info.exists() && !info.isSymLink()) return;
+  bool damaged = !info.isFile();
+  if (!damaged) {
+    // The store is UTF-8 text: a NUL byte or a byte sequence that is not UTF-8 means damage.
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+      damaged = true;
+    } else {
+      const QByteArray bytes = in.readAll();
+      QStringDecoder utf8(QStringDecoder::Utf8);
+      (void)QString(utf8(bytes));
+      damaged = bytes.contains('\0') || utf8.hasError();
+    }
+  }
+  if (!damaged) {
+    QSettings probe(file, QSettings::IniFormat);
+    damaged = probe.status() != QSettings::NoError;
+  }
+  if (!damaged) return;
+  QString aside;
+  for (int n = 1; n < 1000; ++n) {
+    aside = file + ".damaged-" + QString::number(n);
+    if (!QFileInfo::exists(aside) && !QFileInfo(aside).isSymLink()) break;
+  }
+  const bool moved = QDir().rename(file, aside);
+  std::string text = "The preferences file \"" + file.toStdString() + "\" could not be read";
+  text += moved ? "; it was kept as \"" + aside.toStdString() + "\" and the program starts with the default preferences."
+                : " or renamed; the program starts with the default preferences and cannot keep changes to them.";
+  log_problem(text);
+  user_warn(text);
+}
+
+}  // namespace
+
 void init_preferences() {
   set_product_path(kProduct, {".vx-varnix", "2.0"});
   defpref_old_paths();
+  set_aside_damaged_store(product_path(kProduct));
+  try {
+    init_stored_preferences();
+  } catch (const PreferenceError& e) {
+    // A store that cannot be written (a read-only folder) leaves the defaults; the start goes on.
+    log_problem(e.what());
+    user_warn(std::string(e.what()) + "The program starts with the default preferences.");
+  }
+  old_paths_migrated = true;
+}
+
+namespace {
+
+// The copy of the old version's preferences and the migration of renamed preferences.
+void init_stored_preferences() {
   {
     auto store = open_store(kProduct);
     if (!store->contains(kCopiedOldPreferences)) {
@@ -202,8 +263,9 @@ void init_preferences() {
     migrate_defpref_old_paths();
     preference_write(LispData::t(), migrated_path, migrated_name);
   }
-  old_paths_migrated = true;
 }
+
+}  // namespace
 
 int academic_year_of(int calendar_year, int month) { return month >= 9 ? calendar_year : calendar_year - 1; }
 

@@ -51,6 +51,18 @@ ParsedOptions parse_start_options(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) r.errors.push_back("--trust-library-key needs a public key.");
       else o.trusted_library_keys.push_back(args[++i]);
     }
+    else if (a == "--trust-patch-key") {
+      if (i + 1 >= args.size()) r.errors.push_back("--trust-patch-key needs a public key.");
+      else o.trusted_patch_keys.push_back(args[++i]);
+    }
+    else if (a == "--library-sources") {
+      if (i + 1 >= args.size()) r.errors.push_back("--library-sources needs a directory.");
+      else o.library_sources = args[++i];
+    }
+    else if (a == "--patch-sources") {
+      if (i + 1 >= args.size()) r.errors.push_back("--patch-sources needs a directory.");
+      else o.patch_sources = args[++i];
+    }
     else if (a == "--server" || a.rfind("--server=", 0) == 0) {
       std::string value;
       if (a == "--server") {
@@ -75,13 +87,16 @@ std::string start_options_usage() {
   return "Usage: varnix [options]\n"
          "  --no-network             work offline on the last mirrored copy\n"
          "  --development-patches    compile and load patches from the development folder\n"
+         "  --patch-sources DIR      the development patch sources (default: ../Patches/ of the sources)\n"
          "  --development-libraries  take course libraries from the development folder\n"
+         "  --library-sources DIR    the development folder: the library sources of course NAME in DIR/NAME/\n"
          "  --debug-root             use the server's debug root \"varnix-debug\"\n"
          "  --load-shortcuts         load keyboard shortcut files (the default)\n"
          "  --no-load-shortcuts      do not load keyboard shortcut files\n"
          "  --no-debugger-hook       do not install the unhandled-error handler\n"
          "  --server HOST[:PORT]     the course server (default: the build setting)\n"
          "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n"
+         "  --trust-patch-key HEX    trust this Ed25519 public key for program patches in this run\n"
          "  --listener-input TEXT    once the window is shown, type TEXT and Return into the listener\n"
          "                           (repeatable; each evaluation finishes before the next input)\n"
          "  --quit-after-input       close the main window once every listener input is evaluated\n"

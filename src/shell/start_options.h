@@ -17,6 +17,12 @@ struct StartOptions {
   std::optional<int> server_port;
   // --trust-library-key HEX (repeatable): Ed25519 public keys trusted for course libraries in this run.
   std::vector<std::string> trusted_library_keys;
+  // --trust-patch-key HEX (repeatable): Ed25519 public keys trusted for program patches in this run.
+  std::vector<std::string> trusted_patch_keys;
+  // --library-sources DIR: development libraries, the sources of course NAME in DIR/NAME/.
+  std::optional<std::string> library_sources;
+  // --patch-sources DIR: the development patch sources (default: ../Patches/ of the source tree).
+  std::optional<std::string> patch_sources;
   bool exit_when_lisp_ready = false;  // --exit-when-lisp-ready: for the start-up benchmark
   // A scripted session (tests, benchmarks, demonstrations): once the main window is shown and the
   // course loaded, each --listener-input TEXT (repeatable) is typed into the listener as key events

@@ -13,7 +13,9 @@
 #include "embedded/runtime.h"
 #include "shell/build_settings.h"
 #include "shell/paths.h"
+#include "shell/patches.h"
 #include "shell/preferences.h"
+#include "shell/user_warning.h"
 
 namespace model {
 namespace {
@@ -27,7 +29,6 @@ void set_use_network(bool on) { network.store(on); }
 bool switch_use_network_off() { return network.exchange(false); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
-int program_version() { return shell::build::kProgramVersion; }
 
 }  // namespace model
 
@@ -106,6 +107,10 @@ void model_init(const StartOptions& options) {
     model::set_use_network(*options.use_network_p);
   }
   model::development_patches.store(options.development_patches_p);
+  // Keys given with --trust-patch-key count for this run's patches.
+  for (const std::string& key : options.trusted_patch_keys)
+    if (!add_trusted_patch_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
+  set_development_patch_sources(options.patch_sources);
   model::development_libraries.store(options.development_libraries_p);
 
   // [Error log] LOG-INIT with the placeholder version.
@@ -137,6 +142,7 @@ void run_startup_step(const std::string& name) {
   } else if (name == "preferences") {
     enter(name);
     model::init_preferences();
+    if (auto refused = model::user_path_preference_refused()) model::user_warn(*refused);
     embedded::CallResult r = embedded::eval_text("(setf *defpref-old-paths-migrated-p* t)", "MODEL");
     if (!r.ok()) throw embedded::LispError(r);
   } else if (name == "sync-root") {

@@ -23,7 +23,7 @@ void set_use_network(bool on);
 bool switch_use_network_off();
 bool use_development_patches();    // *USE-DEVELOPMENT-PATCHES*
 bool use_development_libraries();  // *USE-DEVELOPMENT-LIBRARIES*
-// PROGRAM-VERSION (the build's internal version until patches say otherwise).
+// PROGRAM-VERSION: the base internal version, raised by each patch loaded (shell/patches.cpp).
 int program_version();
 
 }  // namespace model

@@ -2,11 +2,18 @@
 ;;; unhandled Lisp errors. Each step is a C++ operation reached through %STARTUP-STEP.
 (in-package "MODEL")
 
-(export '(init-with-patches ide-debugger-hook *use-development-patches* *use-development-libraries*))
+(export '(init-patches init-with-patches ide-debugger-hook *use-development-patches* *use-development-libraries*))
 
 ;; The switches live in the C++ start-up; these names read them.
 (define-symbol-macro *use-development-patches* (%use-development-patches))
 (define-symbol-macro *use-development-libraries* (%use-development-libraries))
+
+(defun init-patches ()
+  "PATCHES-INIT with the program's values: the type wpatchNN for the embedded system's compiled-file
+version, the base internal version, and the development directory when development patches are used."
+  (patches:patches-init (format nil "~a~2,'0d" "wpatch" patches:*binary-file-version-number*)
+                        patches:*base-internal-version*
+                        (and *use-development-patches* (patches:development-patches-directory))))
 
 (defun init-with-patches ()
   "Everything of the start-up after the patches are loaded. Called through this name, so a patch

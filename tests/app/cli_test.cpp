@@ -162,6 +162,41 @@ TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
   EXPECT_TRUE(fs::exists(course / "lectures" / "03_lecture.pdf"));
 }
 
+// The demonstration patches of the sample server are mirrored and loaded (one of them gives the
+// unbound-variable message a hint); a patch without a signature beside them never runs.
+TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRun) {
+  fs::remove_all(mirror);
+  const fs::path served = root / "served";
+  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/lay-out-sample-patches.sh").string()) +
+                         " " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
+            0);
+  const fs::path marker = root / "rogue-ran";
+  const fs::path rogue_source = root / "300 rogue.lisp";
+  std::ofstream(rogue_source) << "(with-open-file (s \"" << marker.string() << "\" :direction :output) (print 1 s))\n"
+                              << "(patch rogue \"Not signed.\" 300 200)\n";
+  const std::string key = (testing_support::source_dir() / "sample/keys/DEMO-ONLY-library.key").string();
+  ASSERT_EQ(std::system((shell_quote(VX_SIGN_TOOL_PATH) + " patch --key " + shell_quote(key) + " --output-dir " +
+                         shell_quote((served / "varnix/patches").string()) + " " + shell_quote(rogue_source.string())).c_str()),
+            0);
+  fs::remove(served / "varnix/patches/rogue.wpatch06.sig");
+
+  testing_support::ApacheServer apache(served);
+  const std::vector<std::string> trust = {"--trust-patch-key", courses_test::demo_public_key(), "--eval", "no-such-variable"};
+  const std::string expected = "Error: Unbound variable NO-SUCH-VARIABLE. Check its spelling, or define it before you use it. \n";
+  CliRun online = run(trust, "", true, apache.host_and_port());
+  EXPECT_EQ(online.out, expected) << online.err;
+  EXPECT_NE(online.err.find("The program patch rogue.wpatch06 was not loaded: it has no signature file. "), std::string::npos)
+      << online.err;
+  EXPECT_TRUE(fs::exists(mirror / "patches" / "unbound-variable-hint.wpatch06.sig"));
+  // The next start, offline, loads them from the mirror.
+  CliRun offline = run(trust);
+  EXPECT_EQ(offline.out, expected) << offline.err;
+  // Without the key nothing of them runs.
+  CliRun untrusted = run({"--eval", "no-such-variable"});
+  EXPECT_EQ(untrusted.out, "Error: Unbound variable NO-SUCH-VARIABLE. \n") << untrusted.err;
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   CliRun r = run({}, "(+ 1\n2)\n\n(list 1 2)\n*\n(1 2)\n");
   EXPECT_EQ(r.out,

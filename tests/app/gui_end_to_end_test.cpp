@@ -15,6 +15,11 @@
 #include "model/courses/sample_served.h"
 #include "support/apache_fixture.h"
 #include "support/child_process.h"
+#include "support/tiny_server.h"
+
+#include <QSettings>
+#include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +45,8 @@ class GuiEndToEnd : public ::testing::Test {
   }
 
   // The program in a home of its own, so nothing of this test process's preferences reaches it.
-  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs) {
+  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs,
+                 const std::vector<std::string>& options = {"--trust-library-key", courses_test::demo_public_key()}) {
     const fs::path home = root / "home";
     // A session that hangs is ended (status 124) rather than holding the test up.
     std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
@@ -48,8 +54,8 @@ class GuiEndToEnd : public ::testing::Test {
                           " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
                           " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
                           " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
-                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --trust-library-key " +
-                          courses_test::demo_public_key() + " --quit-after-input --print-listener";
+                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --quit-after-input --print-listener";
+    for (const std::string& option : options) command += " " + shell_quote(option);
     for (const std::string& input : inputs) command += " --listener-input " + shell_quote(input);
     return testing_support::run_child(command, "", root);
   }
@@ -77,6 +83,129 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   const ProgramRun again = run(apache.host_and_port(), {"(first (list 7 8))"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "> (first (list 7 8))\n7\n\n> \n") << again.err;
+}
+
+// The files below a folder with their contents.
+std::map<std::string, std::string> contents(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string text = "/";
+    if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    out[fs::relative(e.path(), root).string()] = text;
+  }
+  return out;
+}
+
+TEST_F(GuiEndToEnd, AServerThatAnswersWithWrongPagesLeavesTheMirrorAndTheProgramStartsOffline) {
+  testing_support::ApacheServer apache(root / "served");
+  ASSERT_EQ(run(apache.host_and_port(), {"(twice 4)"}).status, 0);
+  const fs::path mirror = root / "home" / "data" / "VX Varnix" / "sync";
+  const auto before = contents(mirror);
+  ASSERT_GT(before.size(), 20u);
+  using Reply = std::optional<testing_support::TinyReply>;
+  struct Case {
+    const char* what;
+    std::function<Reply(const std::string& target)> fault;
+  } cases[] = {
+      {"a login page for everything", [](const std::string&) -> Reply { return {{"HTTP/1.0 200 OK\r\n\r\n<html>login</html>"}}; }},
+      {"a login page for every directory",
+       [](const std::string& t) -> Reply {
+         if (t.back() == '/') return {{"HTTP/1.0 200 OK\r\n\r\n<html>login</html>"}};
+         return std::nullopt;
+       }},
+      {"an error status for the server root",
+       [](const std::string& t) -> Reply {
+         if (t == "/varnix/") return {{"HTTP/1.0 500 Internal Server Error\r\n\r\n"}};
+         return std::nullopt;
+       }},
+      {"a negative length for every library file",
+       [](const std::string& t) -> Reply {
+         if (t.find("/library/") != std::string::npos && t.back() != '/')
+           return {{"HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nxx"}};
+         return std::nullopt;
+       }},
+  };
+  for (const Case& c : cases) {
+    testing_support::TinyServer stand_in([&](const std::string& target) {
+      if (auto r = c.fault(target)) return *r;
+      return testing_support::relay_get(apache.port(), target);
+    });
+    // The server's files are newer now: whatever the program believed, it would fetch them.
+    for (const auto& e : fs::recursive_directory_iterator(root / "served"))
+      if (e.is_regular_file()) fs::last_write_time(e.path(), fs::file_time_type::clock::now() + std::chrono::hours(2));
+    const ProgramRun r = run(stand_in.host_and_port(), {"(twice 4)"});
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "> (twice 4)\n8\n\n> \n") << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("Network error. Switching to Offline. "), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(contents(mirror), before) << c.what << ": the mirror is as it was";
+  }
+}
+
+TEST_F(GuiEndToEnd, ADamagedPreferencesFileIsKeptAsideAndTheProgramStarts) {
+  const fs::path store = root / "home" / "config" / ".vx-varnix" / "2.0.ini";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string kept;
+  } cases[] = {
+      {"random bytes", [&] { std::ofstream(store, std::ios::binary) << std::string("\x01\xff[\x00=\x9c\n=\xfe", 10); },
+       std::string("\x01\xff[\x00=\x9c\n=\xfe", 10)},
+      {"zeros after a crash", [&] { std::ofstream(store, std::ios::binary) << std::string(4096, '\0'); }, std::string(4096, '\0')},
+      {"a folder in its place", [&] { fs::create_directories(store / "inside"); }, "/"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root / "home" / "config");
+    fs::create_directories(store.parent_path());
+    c.damage();
+    const ProgramRun r = run("127.0.0.1:1", {"(+ 1 2)"});
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "> (+ 1 2)\n3\n\n> \n") << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("could not be read; it was kept as"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Could not save the preferences"), std::string::npos) << c.what << "\n" << r.err;
+    const fs::path aside = store.string() + ".damaged-1";
+    ASSERT_TRUE(fs::exists(aside)) << c.what;
+    if (fs::is_regular_file(aside)) {
+      std::ifstream in(aside, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.kept) << c.what << ": not a byte changed";
+    }
+    EXPECT_TRUE(fs::is_regular_file(store)) << c.what << ": a fresh store with the defaults";
+  }
+}
+
+TEST_F(GuiEndToEnd, AUserDirectoryInsideTheMirrorIsRefusedAndNeverDeleted) {
+  testing_support::ApacheServer apache(root / "served");
+  const fs::path data = root / "home" / "data" / "VX Varnix";
+  const fs::path chosen = data / "sync" / "VX Varnix";
+  fs::create_directories(chosen / "VX1");
+  std::ofstream(chosen / "VX1" / "moje řešení.lisp") << "(defun moje () 1)\n";
+  {
+    QSettings prefs(QString::fromStdString((root / "home" / "config" / ".vx-varnix" / "2.0.ini").string()),
+                    QSettings::IniFormat);
+    prefs.setValue("MODEL/System/User Path", QString::fromStdString("\"" + chosen.string() + "/\""));
+  }
+  const ProgramRun r = run(apache.host_and_port(), {"(+ 1 2)"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "> (+ 1 2)\n3\n\n> \n") << r.err;
+  EXPECT_NE(r.err.find("lies inside the program's own data folder"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(chosen / "VX1" / "moje řešení.lisp")) << "the mirror of the server root deleted it";
+  EXPECT_TRUE(fs::exists(root / "home" / "Documents" / "VX Varnix" / "VX1")) << "the default user directory is used";
+}
+
+// A course author's start: the course libraries compiled from a local sources folder, unsigned.
+TEST_F(GuiEndToEnd, DevelopmentLibrariesComeFromTheSourcesFolderGiven) {
+  const fs::path sources = root / "library-sources";
+  fs::create_directories(sources);
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  testing_support::ApacheServer apache(root / "served");
+  const ProgramRun r =
+      run(apache.host_and_port(), {"(twice 21)"}, {"--development-libraries", "--library-sources", sources.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("> (twice 21)\n42\n"), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(sources / "VX1" / "01-language.wlib06"));
 }
 
 }  // namespace

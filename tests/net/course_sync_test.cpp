@@ -200,10 +200,15 @@ TEST(StartupRuns, VersionCheckWithTheServerDown) {
   EXPECT_EQ(s.warnings.size(), 1u);
 }
 
-TEST(StartupRuns, UnreadableVersionMarkerIsAnError) {
-  Server s;
-  s.put("minimal-version.txt", "two hundred");
-  s.start();
-  EXPECT_THROW(model::check_app_version(206), utils::HttpError);
-  EXPECT_TRUE(model::network_used_p());
+TEST(StartupRuns, UnreadableOrMissingVersionMarkerSwitchesToOfflineOnce) {
+  // A login page in front of the server, or a server without the marker: the check fails like a
+  // network failure, the program goes on offline with one warning.
+  for (const char* marker : {"<html>login</html>", "two hundred", ""}) {
+    Server s;
+    if (*marker) s.put("minimal-version.txt", marker);
+    s.start();
+    EXPECT_FALSE(model::check_app_version(206)) << marker;
+    EXPECT_FALSE(model::network_used_p()) << marker;
+    EXPECT_EQ(s.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "})) << marker;
+  }
 }

@@ -4,7 +4,7 @@
 
 #include "net/http.h"
 #include "net/net_test_util.h"
-#include "net/tiny_server.h"
+#include "support/tiny_server.h"
 #include "support/apache_fixture.h"
 
 using namespace net_test;
@@ -74,7 +74,7 @@ TEST(HttpClient, ErrorStatusRaisesHttpErrorConditionWhichIsNotAnError) {
   EXPECT_THROW(utils::url_read_vector(missing), HttpErrorCondition);
 }
 
-TEST(HttpClient, RedirectIsReturnedLikeASuccessWithItsOwnBody) {
+TEST(HttpClient, RedirectIsOpenedButItsBodyIsNeverTakenForTheFile) {
   ServedTree tree;
   fs::create_directories(tree.varnix() / "help");
   ApacheServer apache(tree.dir.path);
@@ -84,7 +84,13 @@ TEST(HttpClient, RedirectIsReturnedLikeASuccessWithItsOwnBody) {
   EXPECT_EQ(open.status_code, 301);
   EXPECT_EQ(open.status_text, "Moved Permanently");
   open.stream.close();
-  EXPECT_NE(utils::url_read_string(remote_file({}, "help")).find("Moved Permanently"), std::string::npos);
+  try {
+    utils::url_read_string(remote_file({}, "help"));
+    FAIL() << "the redirect's page was read as the file";
+  } catch (const HttpError& e) {
+    EXPECT_NE(std::string(e.what()).find("answered 301 Moved Permanently"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(utils::url_read_vector(remote_file({}, "help")), HttpError);
 }
 
 TEST(HttpClient, NamesWithBlanksAndCzechLettersArePercentEncoded) {
@@ -149,7 +155,7 @@ TEST(HttpClient, RepliesOfOtherShapes) {
       {"lower-case content-length stops the read", "HTTP/1.0 200 OK\r\ncontent-length: 12\r\n\r\n0123456789abEXTRA",
        "0123456789ab"},
       {"no Content-Length: read to the close", "HTTP/1.0 200 OK\r\n\r\nto the end\r\nof it", "to the end\r\nof it"},
-      {"end of stream ends the headers", "HTTP/1.0 204 No Content\r\nX-A: b", ""},
+      {"end of stream ends the headers", "HTTP/1.0 200 OK\r\nX-A: b", ""},
       {"CR alone ends a line", "HTTP/1.0 200 OK\rContent-Length: 3\r\rabc", "abc"},
   };
   std::string current;
@@ -176,6 +182,17 @@ TEST(HttpClient, MalformedRepliesAreErrors) {
       {"length with trailing junk", "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n", "Invalid Content-Length"},
       {"length too large", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999\r\n\r\n", "exceeds the limit"},
       {"no status code", "garbage\r\n\r\n", "Invalid status line"},
+      {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc", "Invalid Content-Length"},
+      {"length of 10^20", "HTTP/1.0 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\n", "exceeds the limit"},
+      {"a 1 MB header line", "HTTP/1.0 200 OK\r\nX-Big: " + std::string(1 << 20, 'x') + "\r\n\r\n", "Line longer than"},
+      {"100,000 header fields", "HTTP/1.0 200 OK\r\n" + [] {
+         std::string h;
+         for (int i = 0; i < 100000; ++i) h += "X-" + std::to_string(i) + ": v\r\n";
+         return h;
+       }() + "\r\n", "Too many header fields"},
+      {"no content", "HTTP/1.0 204 No Content\r\n\r\n", "answered 204 No Content instead of the content of"},
+      {"a redirect with a body", "HTTP/1.0 302 Found\r\nLocation: http://login.example/\r\nContent-Length: 19\r\n\r\n<html>login</html>\n",
+       "answered 302 Found instead of the content of"},
   };
   std::string current;
   TinyServer server([&](const std::string&) { return TinyReply{current}; });
@@ -223,6 +240,24 @@ TEST(HttpClient, LostConnectionsAreSocketErrors) {
     EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError) << cases[k].what;
     EXPECT_THROW(utils::url_read_vector(remote_file({}, "f.txt")), SocketError) << cases[k].what;
   }
+}
+
+TEST(HttpClient, AServerThatTricklesIsCutOffAtTheRequestDeadline) {
+  // One byte every 200 ms never trips the 30 s read timeout; the request's overall deadline ends it.
+  TinyServer server([](const std::string&) {
+    return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x'), false, 200};
+  });
+  model::set_server_address("127.0.0.1", server.port());
+  utils::set_request_deadline(std::chrono::milliseconds(1500));
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    utils::url_read_vector(remote_file({}, "slow.bin"));
+    ADD_FAILURE() << "the trickle was read to its end";
+  } catch (const SocketError& e) {
+    EXPECT_NE(std::string(e.what()).find("took longer than"), std::string::npos) << e.what();
+  }
+  utils::set_request_deadline(utils::kDefaultRequestDeadline);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {

@@ -6,7 +6,7 @@
 #include "net/http.h"
 #include "net/listing.h"
 #include "net/net_test_util.h"
-#include "net/tiny_server.h"
+#include "support/tiny_server.h"
 #include "support/apache_fixture.h"
 
 using namespace net_test;

@@ -15,7 +15,7 @@
 #include "net/net_test_util.h"
 #include "net/network.h"
 #include "net/progress_dialog.h"
-#include "net/tiny_server.h"
+#include "support/tiny_server.h"
 #include "support/apache_fixture.h"
 
 using namespace net_test;

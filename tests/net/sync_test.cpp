@@ -2,6 +2,9 @@
 // policies, the network switch, hostile names and symbolic links in the target.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "net/file_ops.h"
@@ -9,7 +12,7 @@
 #include "net/net_test_util.h"
 #include "net/network.h"
 #include "net/sync.h"
-#include "net/tiny_server.h"
+#include "support/tiny_server.h"
 #include "shell/error_log.h"
 #include "shell/user_warning.h"
 #include "support/apache_fixture.h"
@@ -236,7 +239,7 @@ TEST(Sync, HostileNamesInAListingAreSkipped) {
   testing_support::TinyServer server([&](const std::string& target) {
     asked.push_back(target);
     if (target == "/varnix/" || target == "/varnix/dir/")
-      return testing_support::TinyReply{"HTTP/1.0 200 OK\r\n\r\n" + (target == "/varnix/" ? listing : std::string())};
+      return testing_support::TinyReply{"HTTP/1.0 200 OK\r\n\r\n" + (target == "/varnix/" ? listing : std::string("<table></table>"))};
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"};
   });
   model::set_server_address("127.0.0.1", server.port());
@@ -440,4 +443,94 @@ TEST(PathComponents, OnlySingleComponentsPass) {
     EXPECT_FALSE(utils::single_path_component_p(bad)) << bad;
   for (std::string good : std::vector<std::string>{"a.lisp", "...", "..a", "č ř.lisp", "a b", ".hidden"})
     EXPECT_TRUE(utils::single_path_component_p(good)) << good;
+}
+
+namespace {
+
+// A mirrored tree, then a stand-in in front of the same Apache that fakes some replies and relays
+// the rest; the next runs go through the stand-in.
+struct FaultyServer {
+  Mirror& m;
+  std::function<std::optional<testing_support::TinyReply>(const std::string& target)> fault;
+  testing_support::TinyServer stand_in{[this](const std::string& target) {
+    if (auto r = fault(target)) return *r;
+    return testing_support::relay_get(m.apache->port(), target);
+  }};
+  FaultyServer(Mirror& mirror, decltype(fault) f) : m(mirror), fault(std::move(f)) {
+    model::set_server_address("127.0.0.1", stand_in.port());
+  }
+};
+
+// The whole tree below a folder with each file's content.
+std::map<std::string, std::string> contents(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out[fs::relative(e.path(), root).string()] = e.is_regular_file() ? read_text(e.path()) : "/";
+  return out;
+}
+
+}  // namespace
+
+TEST(Sync, APageThatIsNotAListingDeletesNothingAndGoesOffline) {
+  struct Case {
+    const char* what;
+    std::string reply;
+  } cases[] = {
+      {"a login page for every directory", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>login</html>"},
+      {"a redirect to a login page", "HTTP/1.0 302 Found\r\nLocation: http://portal/\r\n\r\n<html>login</html>"},
+      {"a page with no table at all", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"},
+      {"a header line that is no header", "HTTP/1.0 200 OK\r\nlogin required\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    Mirror m;
+    m.put("help/help.html", "help", t0);
+    m.put("shortcuts/keys.lisp", "(keys)", t0);
+    m.put("courses/2024/VX1/src/01_src.lisp", "(defun f ())", t0);
+    m.start();
+    model::SyncOptions o;
+    o.delete_spare_p = true;
+    ASSERT_EQ(m.run("", o).size(), 3u);
+    const auto before = contents(m.target());
+
+    FaultyServer portal(m, [&](const std::string&) { return testing_support::TinyReply{c.reply}; });
+    EXPECT_TRUE(m.run("", o).empty()) << c.what;
+    EXPECT_EQ(contents(m.target()), before) << c.what << ": nothing of the mirror is deleted";
+    EXPECT_FALSE(model::network_used_p()) << c.what;
+    EXPECT_EQ(m.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "})) << c.what;
+  }
+}
+
+TEST(Sync, OnlyACompleteOkAnswerIsStoredAsTheFile) {
+  struct Case {
+    const char* what;
+    testing_support::TinyReply reply;
+  } cases[] = {
+      {"a redirect with a body", {"HTTP/1.0 302 Found\r\nLocation: /login\r\nContent-Length: 18\r\n\r\n<html>login</html>"}},
+      {"no content", {"HTTP/1.0 204 No Content\r\n\r\n"}},
+      {"a body shorter than announced", {"HTTP/1.0 200 OK\r\nContent-Length: 500\r\n\r\n(defun f", true}},
+      {"no length", {"HTTP/1.0 200 OK\r\n\r\n(defun f"}},
+  };
+  for (const Case& c : cases) {
+    Mirror m;
+    m.put("src/01_src.lisp", "(old)", t0);
+    m.put("src/02_src.lisp", "(two)", t0);
+    m.start();
+    ASSERT_EQ(m.run("").size(), 2u);
+    m.put("src/01_src.lisp", "(new)", t0 + 3600);
+    {
+      FaultyServer broken(m, [&](const std::string& target) -> std::optional<testing_support::TinyReply> {
+        if (target == "/varnix/src/01_src.lisp") return c.reply;
+        return std::nullopt;
+      });
+      m.run("");
+      EXPECT_EQ(read_text(m.target("src/01_src.lisp")), "(old)") << c.what;
+      EXPECT_EQ(mtime(m.target("src/01_src.lisp")), t0) << c.what << ": the old copy keeps its time";
+      EXPECT_FALSE(model::network_used_p()) << c.what;
+    }
+    // The server is healthy again: the new file arrives.
+    model::set_use_network_at_start(true);
+    model::set_server_address("127.0.0.1", m.apache->port());
+    m.run("");
+    EXPECT_EQ(read_text(m.target("src/01_src.lisp")), "(new)") << c.what;
+  }
 }

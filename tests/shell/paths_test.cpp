@@ -79,6 +79,30 @@ TEST_F(PathsTest, ALocationInsideTheUserDirectoryNeedsCopyingOff) {
   EXPECT_EQ(model::local_student_path(), Path::local(inside + "/VX Varnix/"));
 }
 
+TEST_F(PathsTest, ALocationInsideTheProgramsDataFolderIsRefused) {
+  for (const fs::path& location : {home_.data() / "VX Varnix" / "sync", home_.data() / "VX Varnix",
+                                   home_.data() / "VX Varnix" / "sync" / "courses" / "2024"}) {
+    bool copy = true;
+    EXPECT_NE(model::check_user_directory_location(location.string(), copy).find("lies inside the program's own data folder"),
+              std::string::npos)
+        << location;
+    auto refused = model::move_user_directory(location.string(), false);
+    EXPECT_FALSE(refused.moved) << location;
+    EXPECT_NE(refused.message.find("Choose another location."), std::string::npos) << location;
+    EXPECT_EQ(model::local_student_path(), default_user_directory()) << location;
+  }
+  // Stored by an older version or by hand: not used, and said so.
+  prefs::set_local_usr_dir(utils::LispData::string((home_.data() / "VX Varnix/sync/VX Varnix/").string()));
+  EXPECT_EQ(model::local_student_path(), default_user_directory());
+  ASSERT_TRUE(model::user_path_preference_refused());
+  EXPECT_NE(model::user_path_preference_refused()->find("lies inside the program's own data folder"), std::string::npos);
+  // Beside the data folder (a prefix of its name only) is fine.
+  const fs::path beside = home_.data() / "VX Varnix 2";
+  fs::create_directories(beside);
+  EXPECT_TRUE(model::move_user_directory(beside.string(), false).moved);
+  EXPECT_FALSE(model::user_path_preference_refused());
+}
+
 TEST_F(PathsTest, CopyingMirrorsTheOldDirectoryAndLeavesItAlone) {
   fs::create_directories(home_.home() / "Documents/VX Varnix/VX1");
   std::ofstream(home_.home() / "Documents/VX Varnix/VX1/mine.lisp") << "(my work)";

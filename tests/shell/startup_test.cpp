@@ -82,7 +82,7 @@ TEST_F(StartupTest, PhasesRunInTheirOrder) {
       "log-reopen",    "course-plists", "preferences", "sync-root",    "make-new-course",
       "ide-interface-init"};
   EXPECT_EQ(shell::startup_trace(), expected);
-  EXPECT_EQ(log_versions, (std::vector<std::string>{"VX-VARNIX PR unknown (startup)", "VX-VARNIX PR 206"}));
+  EXPECT_EQ(log_versions, (std::vector<std::string>{"VX-VARNIX PR unknown (startup)", "VX-VARNIX PR 200"}));
   EXPECT_FALSE(model::network_used_p());
   EXPECT_TRUE(model::use_development_patches());
   EXPECT_TRUE(messages.empty());
@@ -118,7 +118,7 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
     const char* minimal;
     bool online;
   };
-  for (Case c : {Case{"206\n", true}, Case{"207", false}}) {
+  for (Case c : {Case{"200\n", true}, Case{"201", false}}) {
     SCOPED_TRACE(c.minimal);
     model::set_use_network(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
@@ -153,7 +153,10 @@ TEST_F(StartupTest, AnUnreachableServerGivesOneOfflineWarning) {
 
 TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
   auto& p = shell::startup_plugins();
-  p.init_patches = [] { model::user_warn("Network error. Switching to Offline. "); };
+  p.init_patches = [real = p.init_patches] {
+    real();
+    model::user_warn("Network error. Switching to Offline. ");
+  };
   // One from Lisp, through the same channel.
   p.sync_root = [] {
     embedded::call_or_throw("UTILS", "USER-WARN",
@@ -178,7 +181,7 @@ TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
 TEST_F(StartupTest, TheErrorLogIsOpenedTwiceAndReceivesUnhandledErrors) {
   ASSERT_TRUE(shell::main(offline()).completed);
   utils::LogSettings log = utils::log_settings();
-  EXPECT_EQ(log.program_name_and_version, "VX-VARNIX PR 206");
+  EXPECT_EQ(log.program_name_and_version, "VX-VARNIX PR 200");
   EXPECT_EQ(log.dir, model::app_data_path(model::Path::relative("error-log/")).to_local());
   EXPECT_EQ(log.name_prefix, "vx-varnix-error-log-");
   EXPECT_EQ(log.type, "log");

@@ -3,19 +3,23 @@
 //   vx-sign-library keygen SECRET_KEY_FILE PUBLIC_KEY_FILE
 //   vx-sign-library compile --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...
 //   vx-sign-library sign --key SECRET_KEY_FILE LIBRARY.wlib06...
+//   vx-sign-library patch --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...
 //
 // compile turns each source into DIR/NAME.wlib06 (the embedded system's compiled code, made with
 // the definition forms of the program loaded) and writes the detached signature NAME.wlib06.sig.
 // The program loads a library only when that signature verifies with one of its trusted keys.
+// patch does the same for program patches: "201 fix-reader.lisp" becomes DIR/fix-reader.wpatch06
+// and its signature (the leading number orders the sources; the patch's PATCH form gives its version).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/lisp_bindings.h"
-#include "model/courses/library_signatures.h"
+#include "shell/code_signatures.h"
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
@@ -28,7 +32,8 @@ int usage() {
   std::fputs(
       "usage: vx-sign-library keygen SECRET_KEY_FILE PUBLIC_KEY_FILE\n"
       "       vx-sign-library compile --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n"
-      "       vx-sign-library sign --key SECRET_KEY_FILE LIBRARY.wlib06...\n",
+      "       vx-sign-library sign --key SECRET_KEY_FILE LIBRARY.wlib06...\n"
+      "       vx-sign-library patch --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n",
       stderr);
   return 2;
 }
@@ -58,9 +63,9 @@ bool sign(const fs::path& library, const std::string& secret_key) {
     std::fprintf(stderr, "vx-sign-library: cannot read %s\n", library.c_str());
     return false;
   }
-  std::string signature = model::sign_library_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), secret_key);
+  std::string signature = shell::sign_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), secret_key);
   fs::path signature_path = library;
-  signature_path += model::kLibrarySignatureSuffix;
+  signature_path += shell::kSignatureSuffix;
   if (!write_file(signature_path, signature + "\n")) {
     std::fprintf(stderr, "vx-sign-library: cannot write %s\n", signature_path.c_str());
     return false;
@@ -92,6 +97,26 @@ bool compile(const fs::path& source, const fs::path& output) {
   return true;
 }
 
+// Compiles one patch source as the program compiles development patches; answers the compiled
+// file's name in the output directory.
+std::optional<fs::path> compile_patch(const fs::path& source, const fs::path& output_dir) {
+  embedded::CallResult name = embedded::call("PATCHES", "COMPILED-PATCH-PATHNAME",
+                                             {embedded::make_string(source.string()), embedded::make_string("wpatch06")});
+  embedded::CallResult file = name.ok() ? embedded::call("COMMON-LISP", "FILE-NAMESTRING", {name.value()}) : name;
+  if (!file.ok()) {
+    std::fprintf(stderr, "vx-sign-library: %s: %s\n", source.c_str(), file.message.c_str());
+    return std::nullopt;
+  }
+  const fs::path output = output_dir / file.value().to_utf8();
+  embedded::CallResult r = embedded::call("PATCHES", "%COMPILE-PATCH-SOURCE",
+                                          {embedded::make_string(source.string()), embedded::make_string(output.string())});
+  if (!r.ok() || r.value().is_nil()) {
+    std::fprintf(stderr, "vx-sign-library: %s: %s\n", source.c_str(), r.ok() ? "not compiled" : r.message.c_str());
+    return std::nullopt;
+  }
+  return output;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +125,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   if (command == "keygen") {
     if (args.size() != 3) return usage();
-    model::KeyPairHex pair = model::make_library_key_pair();
+    shell::KeyPairHex pair = shell::make_key_pair();
     if (!write_file(args[1], pair.secret_key + "\n") || !write_file(args[2], pair.public_key + "\n")) {
       std::fputs("vx-sign-library: cannot write the key files\n", stderr);
       return 1;
@@ -124,7 +149,7 @@ int main(int argc, char** argv) {
       if (!sign(f, secret_key)) return 1;
     return 0;
   }
-  if (command != "compile" || output_dir.empty()) return usage();
+  if ((command != "compile" && command != "patch") || output_dir.empty()) return usage();
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
   if (!boot.ok) {
     std::fprintf(stderr, "vx-sign-library: %s\n", boot.error.c_str());
@@ -132,6 +157,13 @@ int main(int argc, char** argv) {
   }
   app::install_all_lisp_bindings();
   fs::create_directories(output_dir);
+  if (command == "patch") {
+    for (const auto& source : files) {
+      auto output = compile_patch(source, output_dir);
+      if (!output || !sign(*output, secret_key)) return 1;
+    }
+    return 0;
+  }
   for (const auto& source : files) {
     fs::path output = output_dir / source.filename();
     output.replace_extension(".wlib06");

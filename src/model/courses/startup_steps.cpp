@@ -9,19 +9,23 @@
 
 namespace courses {
 
-void make_new_course(const CourseChoice& choice, const shell::StartOptions& options) {
-  using embedded::Value;
-  auto set = [](const char* name, const Value& value) {
+void set_development_libraries(const shell::StartOptions& options, const std::optional<std::string>& library_sources) {
+  auto set = [](const char* name, const embedded::Value& value) {
     embedded::CallResult r = embedded::call("COMMON-LISP", "SET", {embedded::symbol("MODEL", name), value});
     if (!r.ok()) throw std::runtime_error(r.message);
   };
   set("*USE-DEVELOPMENT-LIBRARIES*",
       embedded::make_bool(options.development_libraries_p || model::use_development_libraries()));
-  if (choice.library_sources) {
-    std::string dir = *choice.library_sources;
+  if (library_sources) {
+    std::string dir = *library_sources;
     if (!dir.empty() && dir.back() != '/') dir += '/';
     set("*DEVELOPMENT-LIBRARY-DIRECTORY*", embedded::make_string(dir));
   }
+}
+
+void make_new_course(const CourseChoice& choice, const shell::StartOptions& options) {
+  using embedded::Value;
+  set_development_libraries(options, choice.library_sources ? choice.library_sources : options.library_sources);
   std::vector<Value> args;
   if (choice.name) args.insert(args.end(), {embedded::keyword("NAME"), embedded::make_string(*choice.name)});
   if (choice.year) args.insert(args.end(), {embedded::keyword("YEAR"), embedded::make_integer(*choice.year)});

@@ -18,6 +18,10 @@ struct CourseChoice {
   std::optional<std::string> library_sources;
 };
 
+// *USE-DEVELOPMENT-LIBRARIES* from the start option, and the library sources directory of
+// development mode when one is given (--library-sources).
+void set_development_libraries(const shell::StartOptions& options, const std::optional<std::string>& library_sources);
+
 // Fills the start-up's make_new_course step (unless a later layer already did).
 void plug_into_startup(const CourseChoice& choice);
 

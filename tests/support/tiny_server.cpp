@@ -1,4 +1,4 @@
-#include "net/tiny_server.h"
+#include "support/tiny_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace testing_support {
@@ -52,8 +53,10 @@ void TinyServer::serve() {
     if (auto sp = head.find(' '); sp != std::string::npos) target = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
     TinyReply r = reply_(target);
     std::size_t done = 0;
-    while (done < r.bytes.size()) {
-      ssize_t n = ::send(fd, r.bytes.data() + done, r.bytes.size() - done, MSG_NOSIGNAL);
+    while (done < r.bytes.size() && !stop_) {
+      const std::size_t chunk = r.trickle_ms > 0 ? 1 : r.bytes.size() - done;
+      if (r.trickle_ms > 0 && done > 0) ::poll(nullptr, 0, r.trickle_ms);
+      ssize_t n = ::send(fd, r.bytes.data() + done, chunk, MSG_NOSIGNAL);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -63,6 +66,29 @@ void TinyServer::serve() {
     }
     ::close(fd);
   }
+}
+
+TinyReply relay_get(int port, const std::string& target) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  TinyReply r;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[16384];
+    for (int rounds = 0; rounds < 100000; ++rounds) {  // bounded: replies of the test trees are small
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) break;
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      r.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return r;
 }
 
 }  // namespace testing_support

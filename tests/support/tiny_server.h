@@ -15,7 +15,12 @@ namespace testing_support {
 struct TinyReply {
   std::string bytes;
   bool reset = false;  // end with a connection reset instead of an orderly close
+  int trickle_ms = 0;  // > 0: one byte, then this pause, and so on (a server that never ends)
 };
+
+// The whole reply of another server on 127.0.0.1 (Apache) to a GET of `target`: a stand-in that
+// relays what it does not fake keeps the real server's listings and files.
+TinyReply relay_get(int port, const std::string& target);
 
 class TinyServer {
  public:
