@@ -1,5 +1,6 @@
 #include "app/lisp_bindings.h"
 
+#include "model/course_callbacks.h"
 #include "model/courses/lisp_bindings.h"
 #include "net/mirror_bindings.h"
 #include "model/language/lisp_bindings.h"
@@ -21,6 +22,7 @@ void install_all_lisp_bindings() {
   language::install_lisp_bindings();
   language::install_evaluator_bindings();
   courses::install_lisp_bindings();
+  model::install_course_callback_bindings();
 }
 
 }  // namespace app

@@ -97,6 +97,12 @@ Value make_list(const std::vector<Value>& items) {
   return Value(list);
 }
 
+std::vector<Value> list_elements(const Value& list) {
+  std::vector<Value> items;
+  for (cl_object l = list.object(); ECL_CONSP(l); l = ECL_CONS_CDR(l)) items.emplace_back(ECL_CONS_CAR(l));
+  return items;
+}
+
 Value symbol(std::string_view package, std::string_view name) {
   cl_object pkg = ecl_find_package_nolock(utf8_to_lisp(package));
   if (Null(pkg)) throw std::invalid_argument("no package named " + std::string(package));

@@ -46,6 +46,8 @@ Value make_string(std::string_view utf8);
 Value make_integer(long long n);
 Value make_bool(bool b);
 Value make_list(const std::vector<Value>& items);
+// The elements of a proper list (a dotted tail is left out); none for an atom.
+std::vector<Value> list_elements(const Value& list);
 // Finds (interning) the symbol NAME in the package; the package must exist.
 Value symbol(std::string_view package, std::string_view name);
 Value keyword(std::string_view name);

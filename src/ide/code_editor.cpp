@@ -268,10 +268,9 @@ void CodeEditor::write_output(const OutputItem& item) {
   if (listener_write_) listener_write_(item);
 }
 
-void CodeEditor::run_before_evaluation() {
-  save();
-  if (backend_.before_evaluation) backend_.before_evaluation();
-}
+// The course's before-evaluation callback saves every editor; this one saves itself even when
+// no window installed it.
+void CodeEditor::run_before_evaluation() { save(); }
 
 EvalOutcome CodeEditor::handle_eval_current_expression() {
   if (cannot_compile_reason_ != CannotCompileReason::None) return EvalOutcome::Failed;

@@ -1,6 +1,7 @@
 #include "ide/ide_interface.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QSplitter>
@@ -62,6 +63,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   setMinimumSize(454, 480);
   build_panes();
   build_commands();
+  install_course_callbacks();
   set_command_hook("Settings...", [this] { preferences_callback(); });
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
@@ -84,7 +86,7 @@ IdeInterface::~IdeInterface() {
   file_panes_->disconnect(this);
   listener_layout_->disconnect(this);
   focus_timer_.stop();
-  backend_.before_evaluation = nullptr;
+  backend_.set_course_callbacks({});
   // The editors save what is unsaved before they go.
   file_panes_->closing();
 }
@@ -106,8 +108,6 @@ void IdeInterface::build_panes() {
                                       Qt::QueuedConnection);
           });
   connect(file_panes_, &FileSwitchableLayout::selection_text_changed, this, [this] { update_command_states(); });
-  // Every evaluation of the course saves the editors first.
-  backend_.before_evaluation = [this] { file_panes_->save_all(); };
   file_info_ = new FileInfoPanel;
 
   editor_column_ = new QWidget;
@@ -170,6 +170,34 @@ void IdeInterface::write_to_listener(const std::vector<std::string>& texts, Outp
   }
   QMetaObject::invokeMethod(
       this, [this, texts, kind] { write_texts_in_gui_thread(texts, kind); }, Qt::BlockingQueuedConnection);
+}
+
+void IdeInterface::install_course_callbacks() {
+  // The course may call from a progress worker. Saving happens before the evaluation goes on (the
+  // caller waits); the other callbacks only schedule a refresh and return at once.
+  QPointer<IdeInterface> self(this);
+  model::CourseCallbacks callbacks;
+  callbacks.before_evaluation = [self] {
+    if (!self) return;
+    if (QThread::currentThread() == self->thread()) self->file_panes_->save_all();
+    else QMetaObject::invokeMethod(self, [self] { if (self) self->file_panes_->save_all(); }, Qt::BlockingQueuedConnection);
+  };
+  callbacks.after_evaluation = [self] {
+    if (self) QMetaObject::invokeMethod(self, [self] { if (self) Q_EMIT self->course_evaluated(); }, Qt::QueuedConnection);
+  };
+  auto file_changed = [self](const std::string& file) {
+    const QString name = QString::fromStdString(file);
+    if (self) QMetaObject::invokeMethod(self, [self, name] { if (self) Q_EMIT self->course_file_changed(name); }, Qt::QueuedConnection);
+  };
+  callbacks.after_load_file = [file_changed](const std::string& file, bool success) {
+    if (success) file_changed(file);
+  };
+  callbacks.source_unloaded = file_changed;
+  backend_.set_course_callbacks(std::move(callbacks));
+}
+
+void IdeInterface::write_messages_to_listener() {
+  for (const OutputItem& item : backend_.course_listener_messages()) write_to_listener(item.texts, item.kind);
 }
 
 void IdeInterface::write_to_listener(const std::vector<model::Handle>& values, bool readablyp, OutputKind kind) {
@@ -312,6 +340,8 @@ void IdeInterface::rebuild(const CourseSummary& course) {
   editor_area_->setCurrentWidget(editor_column_);
   update_interface_for_current_lecture(course);
   update_element_theme_colors();
+  install_course_callbacks();
+  write_messages_to_listener();
 }
 
 // ---- showing, theme, closing ----
@@ -336,6 +366,7 @@ void IdeInterface::after_shown() {
   if (ListenerEditor* l = listener()) l->setFocus();
   clear_visited_history();
   update_command_states();
+  write_messages_to_listener();
   Q_EMIT interface_shown();
 }
 

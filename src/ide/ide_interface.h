@@ -244,6 +244,10 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
  Q_SIGNALS:
   void interface_shown();
+  // The course callbacks, in the GUI thread: an evaluation ended (the language-elements panel
+  // redisplays); a file was loaded or its definitions undone (its file-tree node refreshes).
+  void course_evaluated();
+  void course_file_changed(const QString& file);
   // After a rebuild on another course or lecture: the panels of the course refill themselves.
   void rebuilt();
   // A file's attributes were saved: its node in the file tree is redrawn.
@@ -264,6 +268,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void rebuild_editor_layout(bool editor_visible);
   void show_in_editor_area(QWidget* child);
   void write_texts_in_gui_thread(const std::vector<std::string>& texts, OutputKind kind);
+  // IDE-INTERFACE-INSTALL-COURSE-CALLBACKS; WRITE-MESSAGES-TO-LISTENER.
+  void install_course_callbacks();
+  void write_messages_to_listener();
   void build_commands();
   void build_toolbar();
   QAction* add_item(QMenu* menu, const QString& title, const QKeySequence& accelerator,

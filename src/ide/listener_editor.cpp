@@ -205,7 +205,7 @@ void ListenerEditor::handle_eval_current_expression() {
       check_readonly();
       return;
     case EvalOutcome::Aborted:
-      write_to_listener(OutputItem{OutputKind::Error, {"Aborted."}});
+      if (!backend_.prints_aborted_p()) write_to_listener(OutputItem{OutputKind::Error, {"Aborted."}});
       break;
     case EvalOutcome::Completed:
     case EvalOutcome::Failed:

@@ -8,33 +8,6 @@
 namespace model {
 namespace {
 
-// Element ids: the element itself for objects, (symbol class) for the proxies that are made anew
-// at each query; ids are never reused.
-const char* const kSitesSource = R"((let ((ids (make-hash-table :test 'equal)) (elements (make-hash-table :test 'equal)) (n 0))
-  (flet ((key (e) (if (typep e 'vx-symbol-proxy) (list (symbol-proxy-symbol e) (class-name (class-of e))) e))
-         (same-file-p (source path)
-           (and source (ignore-errors (string= (namestring (pathname source)) (namestring (pathname path)))))))
-    (list
-     (lambda (path)
-       (with-output-to-string (out)
-         (when *current-course*
-           (dolist (e (course-language-elements *current-course*))
-             (let* ((location (le-definition-location e)) (interval (getf location :interval)))
-               (when (and (same-file-p (getf location :source) path) (consp interval)
-                          (integerp (car interval)) (integerp (cdr interval)))
-                 (let ((id (or (gethash (key e) ids)
-                               (setf (gethash (key e) ids) (format nil "e~d" (incf n))))))
-                   (setf (gethash id elements) e)
-                   (format out "~a ~d ~d;" id (car interval) (cdr interval)))))))))
-     (lambda (id start end)
-       (let ((e (gethash id elements)))
-         (when e
-           (let ((location (copy-list (le-definition-location e))))
-             (if start
-                 (setf (getf location :interval) (cons start end))
-                 (remf location :interval))
-             (setf (le-definition-location e) location)))))))))";
-
 }  // namespace
 
 CourseListenerBackend::CourseListenerBackend()
@@ -45,7 +18,7 @@ CourseListenerBackend::CourseListenerBackend()
           "listener")) {}
 
 std::string CourseListenerBackend::course_language_name() const {
-  embedded::CallResult r = embedded::eval_text("(and *current-course* (course-name *current-course*))", "MODEL");
+  embedded::CallResult r = embedded::call("MODEL", "CURRENT-COURSE-LANGUAGE-NAME");
   return r.ok() && r.value().is_string() ? r.value().to_utf8() : std::string();
 }
 
@@ -63,38 +36,25 @@ EvalOutcome CourseListenerBackend::evaluate(const std::string& text, const std::
 }
 
 std::vector<DefinitionSite> CourseListenerBackend::definition_sites(const std::string& path) {
-  if (sites_.is_nil()) {
-    embedded::CallResult made = embedded::eval_text(kSitesSource, "MODEL");
-    if (!made.ok()) return {};
-    sites_ = embedded::call_or_throw("COMMON-LISP", "FIRST", {made.value()});
-    store_ = embedded::call_or_throw("COMMON-LISP", "SECOND", {made.value()});
-  }
-  embedded::CallResult r = embedded::call(sites_, {embedded::make_string(path)});
   std::vector<DefinitionSite> sites;
-  if (!r.ok() || !r.value().is_string()) return sites;
-  const std::string text = r.value().to_utf8();
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find(';', at);
-    if (end == std::string::npos) break;
-    char id[64];
-    int start = 0, stop = 0;
-    if (std::sscanf(text.substr(at, end - at).c_str(), "%63s %d %d", id, &start, &stop) == 3)
-      sites.push_back({id, {start, stop}});
-    at = end + 1;
+  embedded::CallResult r = embedded::call("MODEL", "FILE-DEFINITION-SITES", {embedded::make_string(path)});
+  if (!r.ok()) return sites;
+  for (const embedded::Value& entry : embedded::list_elements(r.value())) {
+    const std::vector<embedded::Value> site = embedded::list_elements(entry);
+    if (site.size() == 3)
+      sites.push_back({site[0].to_utf8(), {int(site[1].to_integer()), int(site[2].to_integer())}});
   }
   return sites;
 }
 
 void CourseListenerBackend::store_definition_interval(const std::string& element, const std::optional<Interval>& interval) {
-  if (store_.is_nil()) return;
-  embedded::call(store_, {embedded::make_string(element),
-                          interval ? embedded::make_integer(interval->first) : embedded::nil(),
-                          interval ? embedded::make_integer(interval->second) : embedded::nil()});
+  embedded::call("MODEL", "STORE-DEFINITION-SITE-INTERVAL",
+                 {embedded::make_string(element), interval ? embedded::make_integer(interval->first) : embedded::nil(),
+                  interval ? embedded::make_integer(interval->second) : embedded::nil()});
 }
 
 Handle CourseListenerBackend::lisp_course() const {
-  embedded::CallResult r = embedded::eval_text("*current-course*", "MODEL");
+  embedded::CallResult r = embedded::call("COMMON-LISP", "SYMBOL-VALUE", {embedded::symbol("MODEL", "*CURRENT-COURSE*")});
   return r.ok() ? make_handle(r.value()) : Handle();
 }
 
@@ -123,6 +83,22 @@ EvalOutcome CourseListenerBackend::load_required_files(const std::optional<std::
   const EvalStatus status = ::model::load_required_files(context_.get(), *from_file);
   sink_ = nullptr;
   return status;
+}
+
+void CourseListenerBackend::set_course_callbacks(CourseCallbacks callbacks) {
+  callbacks_set_ = std::make_unique<CourseCallbackSet>(std::move(callbacks));
+  install_course_callbacks(*callbacks_set_);
+}
+
+std::string CourseListenerBackend::lisp_package() const {
+  embedded::CallResult r = embedded::call("MODEL", "CURRENT-COURSE-PACKAGE-NAME");
+  return r.ok() && r.value().is_string() ? r.value().to_utf8() : ListenerBackend::lisp_package();
+}
+
+std::optional<std::string> CourseListenerBackend::symbol_syntax(const std::string& symbol_name) {
+  embedded::CallResult r = embedded::call("MODEL", "COURSE-SYMBOL-SYNTAX-TEXT", {embedded::make_string(symbol_name)});
+  if (!r.ok() || !r.value().is_string()) return std::nullopt;
+  return r.value().to_utf8();
 }
 
 bool CourseListenerBackend::abort() { return ::model::abort_evaluation(); }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "embedded/value.h"
 #include "model/evaluator.h"
 #include "model/listener_backend.h"
 
@@ -35,12 +34,17 @@ class CourseListenerBackend : public ListenerBackend {
   // same for the same element.
   std::vector<DefinitionSite> definition_sites(const std::string& path) override;
   void store_definition_interval(const std::string& element, const std::optional<Interval>& interval) override;
+  // Symbols are read, reported and described in the current course's package.
+  std::string lisp_package() const override;
+  std::optional<std::string> symbol_syntax(const std::string& symbol_name) override;
+  // Installed in the current course (COURSE-EVAL and COURSE-LOAD-SOURCE call them).
+  void set_course_callbacks(CourseCallbacks callbacks) override;
+  std::vector<OutputItem> course_listener_messages() override { return ::model::course_listener_messages(); }
 
  private:
   const OutputSink* sink_ = nullptr;  // the sink of the evaluation in progress
   std::unique_ptr<EvalContext> context_;
-  embedded::Value sites_;  // (lambda (path)) -> "id start end;..."
-  embedded::Value store_;  // (lambda (id start end))
+  std::unique_ptr<CourseCallbackSet> callbacks_set_;
 };
 
 }  // namespace model

@@ -4,7 +4,6 @@
 // to *STANDARD-OUTPUT* arrives as :PRINT, warnings as :WARNING, errors as :ERROR, values as :NORMAL.
 #include <string>
 
-#include "embedded/value.h"
 #include "model/listener_backend.h"
 
 namespace model {
@@ -25,10 +24,10 @@ class EmbeddedListenerBackend : public ListenerBackend {
   std::string lisp_package() const override { return package_; }
 
  private:
+  EvalOutcome evaluate_plain(const std::string& text, const OutputSink& sink);
+
   std::string course_language_name_;
   std::string package_;
-  embedded::Value complete_p_;  // (lambda (text package) ...) -> T / NIL
-  embedded::Value evaluate_;    // (lambda (text package) ...) -> (status (kind . texts)...)
 };
 
 }  // namespace model

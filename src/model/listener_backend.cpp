@@ -3,8 +3,8 @@
 // intervals and operators found by the language layer, and evaluation through evaluate().
 #include "model/listener_backend.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <stdexcept>
 
@@ -14,50 +14,6 @@
 
 namespace model {
 namespace {
-
-embedded::Value function_from(const char* source) {
-  embedded::CallResult r = embedded::eval_text(source, "MODEL");
-  if (!r.ok()) throw std::runtime_error("listener backend: " + r.message);
-  return r.value();
-}
-
-// Top-level intervals of a text as "start end start end ..."; an unreadable entry has end -1.
-// Intervals are found with the taught language's reader syntax, which the host's scanner reads in
-// one pass.
-const char* const kTopLevelIntervalsSource = R"((lambda (text)
-  (format nil "~{~a ~}"
-          (loop for item in (let ((*readtable* *minimal-readtable*)) (top-level-expression-intervals text))
-                if (consp (cdr item)) collect (first item) and collect -1
-                else collect (car item) and collect (cdr item)))))";
-
-// The interval at a position as "start end", "" for no expression, or "!message" for an error.
-const char* const kIntervalAtSource = R"((lambda (text position)
-  (handler-case (let ((pair (let ((*readtable* *minimal-readtable*)) (%expr-interval-at-pos text position))))
-                  (format nil "~a ~a" (car pair) (cdr pair)))
-    (no-expression () "")
-    (incomplete-expression () "")
-    (serious-condition (c) (format nil "!~a" (or (ignore-errors (princ-to-string c)) "Reading error. "))))))";
-
-const char* const kNearestOperatorSource = R"((lambda (text package)
-  (let ((*package* (or (find-package package) *package*)))
-    (let ((symbol (nearest-operator text)))
-      (and symbol (symbol-name symbol))))))";
-
-const char* const kSelectedSymbolSource = R"((lambda (text left right package)
-  (let ((*package* (or (find-package package) *package*))
-        (left (and (plusp left) (code-char left)))
-        (right (and (plusp right) (code-char right))))
-    (and (single-symbol-string-p text left right)
-         (symbol-name (text-symbol text *package*))))))";
-
-// The functions are made once and kept for the life of the program (never destroyed: the Lisp
-// system may be gone at exit).
-const embedded::Value& cached(embedded::Value*& slot, const char* source) {
-  if (!slot) slot = new embedded::Value(function_from(source));
-  return *slot;
-}
-
-embedded::Value *g_top_level = nullptr, *g_interval_at = nullptr, *g_nearest = nullptr, *g_selected = nullptr;
 
 std::string substring_of_code_points(const std::string& text, Interval interval) {
   const QList<uint> ucs = QString::fromStdString(text).toUcs4();
@@ -121,20 +77,16 @@ CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string& pa
 }
 
 ExpressionAt ListenerBackend::expression_at(const std::string& text, int position, const std::string&) {
-  embedded::CallResult r = embedded::call(cached(g_interval_at, kIntervalAtSource),
-                                          {embedded::make_string(text), embedded::make_integer(position)});
+  embedded::CallResult r =
+      embedded::call("MODEL", "TEXT-EXPRESSION-AT", {embedded::make_string(text), embedded::make_integer(position)});
   ExpressionAt at;
   if (!r.ok()) {
     at.error = r.message;
     return at;
   }
-  const QString answer = QString::fromStdString(r.value().to_utf8());
-  if (answer.startsWith('!')) {
-    at.error = answer.mid(1).toStdString();
-  } else if (!answer.isEmpty()) {
-    const QStringList parts = answer.split(' ');
-    at.interval = Interval{parts[0].toInt(), parts[1].toInt()};
-  }
+  const std::vector<embedded::Value> answer = embedded::list_elements(r.value());
+  if (answer.size() == 2 && answer[0].to_utf8() == "ERROR") at.error = answer[1].to_utf8();
+  else if (answer.size() == 3) at.interval = Interval{int(answer[1].to_integer()), int(answer[2].to_integer())};
   return at;
 }
 
@@ -157,6 +109,12 @@ EvalOutcome ListenerBackend::evaluate_at_position(const std::string& text, int p
 }
 
 EvalOutcome ListenerBackend::load_source(const std::string& path, const OutputSink& sink) {
+  const EvalOutcome outcome = load_expressions(path, sink);
+  if (callbacks_.after_load_file) callbacks_.after_load_file(path, outcome == EvalOutcome::Completed);
+  return outcome;
+}
+
+EvalOutcome ListenerBackend::load_expressions(const std::string& path, const OutputSink& sink) {
   SourceFile file;
   try {
     file = read_source_file(path);
@@ -164,21 +122,23 @@ EvalOutcome ListenerBackend::load_source(const std::string& path, const OutputSi
     sink(OutputItem{OutputKind::Error, {e.what()}});
     return EvalOutcome::Failed;
   }
-  embedded::CallResult r = embedded::call(cached(g_top_level, kTopLevelIntervalsSource), {embedded::make_string(file.text)});
+  embedded::CallResult r = embedded::call("MODEL", "TEXT-TOP-LEVEL-INTERVALS", {embedded::make_string(file.text)});
   if (!r.ok()) {
     sink(OutputItem{OutputKind::Error, {r.message}});
     return EvalOutcome::Failed;
   }
-  const QStringList numbers = QString::fromStdString(r.value().to_utf8()).split(' ', Qt::SkipEmptyParts);
   const std::string language = file.metadata.language_name.empty() ? course_language_name() : file.metadata.language_name;
-  for (int i = 0; i + 1 < numbers.size(); i += 2) {
-    const Interval interval{numbers[i].toInt(), numbers[i + 1].toInt()};
-    if (interval.second < 0) {
+  for (const embedded::Value& entry : embedded::list_elements(r.value())) {
+    const std::vector<embedded::Value> bounds = embedded::list_elements(entry);
+    if (bounds.size() != 2) continue;
+    const int start = static_cast<int>(bounds[0].to_integer());
+    if (bounds[1].is_nil()) {
       // The unreadable rest: the reader's error is what evaluating it reports.
-      const std::string rest = substring_of_code_points(file.text, {interval.first, 1 << 30});
+      const std::string rest = substring_of_code_points(file.text, {start, 1 << 30});
       const EvalOutcome o = evaluate(rest, language, sink);
       return o == EvalOutcome::Incomplete ? EvalOutcome::Failed : o;
     }
+    const Interval interval{start, static_cast<int>(bounds[1].to_integer())};
     const EvalOutcome o = evaluate_expression(substring_of_code_points(file.text, interval), language,
                                               DefinitionLocation{path, file.metadata.lecture, interval}, sink);
     if (o == EvalOutcome::Failed || o == EvalOutcome::Aborted) return o;
@@ -192,7 +152,7 @@ EvalOutcome ListenerBackend::load_required_files(const std::optional<std::string
 }
 
 std::optional<std::string> ListenerBackend::nearest_operator(const std::string& text, const std::string&) {
-  embedded::CallResult r = embedded::call(cached(g_nearest, kNearestOperatorSource),
+  embedded::CallResult r = embedded::call("MODEL", "TEXT-NEAREST-OPERATOR-NAME",
                                           {embedded::make_string(text), embedded::make_string(lisp_package())});
   if (!r.ok() || !r.value().is_string()) return std::nullopt;
   return r.value().to_utf8();
@@ -201,7 +161,7 @@ std::optional<std::string> ListenerBackend::nearest_operator(const std::string& 
 std::optional<std::string> ListenerBackend::selected_symbol(const std::string& text, char32_t left, char32_t right,
                                                             const std::string&) {
   embedded::CallResult r = embedded::call(
-      cached(g_selected, kSelectedSymbolSource),
+      "MODEL", "TEXT-SELECTED-SYMBOL-NAME",
       {embedded::make_string(text), embedded::make_integer(left), embedded::make_integer(right),
        embedded::make_string(lisp_package())});
   if (!r.ok() || !r.value().is_string()) return std::nullopt;

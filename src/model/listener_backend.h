@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/course_callbacks.h"
 #include "model/course_files.h"
 #include "model/definitions.h"
 #include "model/evaluation.h"
@@ -56,9 +57,15 @@ class ListenerBackend {
   virtual CannotCompileReason file_cannot_compile_p(const std::string& path, const FileMetadata& metadata);
   // COURSE-SOURCE-CHANGE: the file's text was changed in an editor.
   virtual void source_changed(const std::string& path) { (void)path; }
-  // The course's before-evaluation callback: the main window sets it to save every editor; the
-  // course evaluation runs it before each evaluation, and the editors before their own.
-  std::function<void()> before_evaluation;
+
+  // ---- the window's course callbacks ----
+  // IDE-INTERFACE-INSTALL-COURSE-CALLBACKS: the main window gives its callbacks when it is made
+  // and again after each course change. The course evaluation calls them itself; this stand-in
+  // calls them around evaluate() and load_source().
+  virtual void set_course_callbacks(CourseCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+  // COURSE-LISTENER-MESSAGES: what the last load of the course printed (";; File ..." lines,
+  // the warnings and errors), oldest first, for the window's listener.
+  virtual std::vector<OutputItem> course_listener_messages() { return {}; }
 
   // ---- evaluation for the editors ----
   virtual ExpressionAt expression_at(const std::string& text, int position, const std::string& language_name);
@@ -102,6 +109,12 @@ class ListenerBackend {
     (void)symbol_name;
     return std::nullopt;
   }
+
+ protected:
+  CourseCallbacks callbacks_;
+
+ private:
+  EvalOutcome load_expressions(const std::string& path, const OutputSink& sink);
 };
 
 }  // namespace model

@@ -26,6 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 using ProgramRun = testing_support::ChildRun;
+
+// The listener's text from its first prompt on, without the course-load report above it.
+std::string transcript(const std::string& listener) {
+  if (listener.rfind("> ", 0) == 0) return listener;
+  const std::size_t at = listener.find("\n> ");
+  return at == std::string::npos ? listener : listener.substr(at + 1);
+}
 using testing_support::shell_quote;
 
 class GuiEndToEnd : public ::testing::Test {
@@ -45,19 +52,23 @@ class GuiEndToEnd : public ::testing::Test {
   }
 
   // The program in a home of its own, so nothing of this test process's preferences reaches it.
-  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs,
-                 const std::vector<std::string>& options = {"--trust-library-key", courses_test::demo_public_key()}) {
+  ProgramRun run_program(const std::string& program, const std::string& server, const std::string& arguments) {
     const fs::path home = root / "home";
     // A session that hangs is ended (status 124) rather than holding the test up.
-    std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
-                          " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
-                          " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
-                          " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
-                          " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
-                          shell_quote(VX_PROGRAM_PATH) + " --server " + server + " --quit-after-input --print-listener";
-    for (const std::string& option : options) command += " " + shell_quote(option);
-    for (const std::string& input : inputs) command += " --listener-input " + shell_quote(input);
+    const std::string command = "timeout 60 env HOME=" + shell_quote(home.string()) +
+                                " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
+                                " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
+                                " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) +
+                                " XDG_RUNTIME_DIR=" + shell_quote(root.string()) + " QT_QPA_PLATFORM=offscreen " +
+                                shell_quote(program) + " --server " + server + " " + arguments;
     return testing_support::run_child(command, "", root);
+  }
+  ProgramRun run(const std::string& server, const std::vector<std::string>& inputs,
+                 const std::vector<std::string>& options = {"--trust-library-key", courses_test::demo_public_key()}) {
+    std::string arguments = "--quit-after-input --print-listener";
+    for (const std::string& option : options) arguments += " " + shell_quote(option);
+    for (const std::string& input : inputs) arguments += " --listener-input " + shell_quote(input);
+    return run_program(VX_PROGRAM_PATH, server, arguments);
   }
 };
 
@@ -66,7 +77,16 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   const ProgramRun r = run(apache.host_and_port(), {"(+ 1 2)", "(list (twice 4) (length (list 1 2 3)))", "(car 5)", "(+ 1",
                                              "2)"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
+  // The course-load report comes first, as the terminal front end prints it for the same course.
+  const std::size_t first_prompt = r.out.find("\n> (+ 1 2)");
+  ASSERT_NE(first_prompt, std::string::npos) << r.out;
+  const std::string report = r.out.substr(0, first_prompt);
+  EXPECT_NE(report.find(";; File \"03_src.lisp\"...\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n;; Errors:\n"), std::string::npos) << report;
+  const ProgramRun cli = run_program(VX_CLI_PATH, apache.host_and_port(),
+                                       "--trust-library-key " + courses_test::demo_public_key() + " --eval 1");
+  EXPECT_NE(cli.err.find(report), std::string::npos) << cli.err << "\n---\n" << report;
+  EXPECT_EQ(r.out.substr(first_prompt + 1),
             "> (+ 1 2)\n3\n\n"
             "> (list (twice 4) (length (list 1 2 3)))\n(8 3)\n\n"
             "> (car 5)\nError in function CAR: 5 is not a list. \n\n"
@@ -82,7 +102,7 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   // A second start finds the course unchanged on the server and evaluates the same way.
   const ProgramRun again = run(apache.host_and_port(), {"(first (list 7 8))"});
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "> (first (list 7 8))\n7\n\n> \n") << again.err;
+  EXPECT_EQ(again.out, report + "\n> (first (list 7 8))\n7\n\n> \n") << again.err;
 }
 
 // The files below a folder with their contents.
@@ -138,7 +158,7 @@ TEST_F(GuiEndToEnd, AServerThatAnswersWithWrongPagesLeavesTheMirrorAndTheProgram
       if (e.is_regular_file()) fs::last_write_time(e.path(), fs::file_time_type::clock::now() + std::chrono::hours(2));
     const ProgramRun r = run(stand_in.host_and_port(), {"(twice 4)"});
     EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, "> (twice 4)\n8\n\n> \n") << c.what << "\n" << r.err;
+    EXPECT_EQ(transcript(r.out), "> (twice 4)\n8\n\n> \n") << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find("Network error. Switching to Offline. "), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(contents(mirror), before) << c.what << ": the mirror is as it was";
@@ -163,7 +183,7 @@ TEST_F(GuiEndToEnd, ADamagedPreferencesFileIsKeptAsideAndTheProgramStarts) {
     c.damage();
     const ProgramRun r = run("127.0.0.1:1", {"(+ 1 2)"});
     EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.out, "> (+ 1 2)\n3\n\n> \n") << c.what << "\n" << r.err;
+    EXPECT_EQ(transcript(r.out), "> (+ 1 2)\n3\n\n> \n") << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find("could not be read; it was kept as"), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find("Could not save the preferences"), std::string::npos) << c.what << "\n" << r.err;
     const fs::path aside = store.string() + ".damaged-1";
@@ -189,7 +209,7 @@ TEST_F(GuiEndToEnd, AUserDirectoryInsideTheMirrorIsRefusedAndNeverDeleted) {
   }
   const ProgramRun r = run(apache.host_and_port(), {"(+ 1 2)"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "> (+ 1 2)\n3\n\n> \n") << r.err;
+  EXPECT_EQ(transcript(r.out), "> (+ 1 2)\n3\n\n> \n") << r.err;
   EXPECT_NE(r.err.find("lies inside the program's own data folder"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(chosen / "VX1" / "moje řešení.lisp")) << "the mirror of the server root deleted it";
   EXPECT_TRUE(fs::exists(root / "home" / "Documents" / "VX Varnix" / "VX1")) << "the default user directory is used";

@@ -16,6 +16,7 @@
 #include <QToolBar>
 
 #include "editor_support.h"
+#include "listener_support.h"
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
@@ -311,8 +312,12 @@ TEST_F(IdeCommandsTest, EditorsAreSavedBeforeEvaluationInTheListenerAndOnClosing
   ide::CodeEditor* e = w->open_file(a);
   QTest::keyClicks(e, "1");
   ASSERT_TRUE(e->changed_p());
-  ASSERT_TRUE(backend.before_evaluation);
-  backend.before_evaluation();  // what the course evaluation calls before every evaluation
+  // The evaluation typed into the listener reads the file from disk: the edit is already there.
+  ide_testing::type_and_enter(*w->listener(),
+                              "(with-open-file (s \"" + a +
+                                  "\") (let ((text (make-string (file-length s)))) (read-sequence text s) "
+                                  "(and (search \"1(x)\" text) :saved)))");
+  EXPECT_TRUE(w->listener()->toPlainText().contains("\n:SAVED\n")) << w->listener()->toPlainText().toStdString();
   EXPECT_FALSE(e->changed_p());
   QTest::keyClicks(e, "2");
   w->close();

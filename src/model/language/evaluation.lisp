@@ -461,13 +461,11 @@ error is printed with ERROR-MESSAGE in front and the current operation is aborte
                                :source source :lecture lecture))))
 
 (defun %facade-load-file (context path)
+  "Evaluate All of a file: COURSE-LOAD-SOURCE, so the file counts as loaded and the callbacks run."
   (%facade-run
    context
    (lambda ()
-     (let ((path (pathname path)))
-       (multiple-value-bind (text metadata) (funcall 'course-read-source-file *current-course* path)
-         (course-read-and-eval-all (or text "") *current-course* (funcall 'fm-language-name metadata)
-                                   context :source path :lecture (funcall 'fm-lecture metadata)))))))
+     (funcall 'course-load-source *current-course* (pathname path) :context context))))
 
 (defun %facade-load-required-files (context path)
   "Load Required Files: the file and every file it depends on, in dependency order."
