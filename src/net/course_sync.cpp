@@ -1,5 +1,7 @@
 #include "net/course_sync.h"
 
+#include <fstream>
+
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
@@ -27,6 +29,15 @@ std::vector<fs::path> offline_on_error_status(const std::function<std::vector<fs
     switch_network_off(c);
     return {};
   }
+}
+
+// Why a student file is renamed, from what its first line holds (read before the rename).
+std::string renamed_student_file_warning(const fs::path& file) {
+  if (metadata_line::read_file_metadata(file).year) return kDifferentYearWarning;
+  std::ifstream in(file, std::ios::binary);
+  std::string first;
+  std::getline(in, first);
+  return metadata_line::file_plist_line_p(first) ? kDamagedYearLineWarning : kNoYearLineWarning;
 }
 
 }  // namespace
@@ -75,7 +86,7 @@ std::vector<fs::path> download_student_files(const StudentFilesCourse& course, c
                                              const RootMissingHandler& use_default_location) {
   for (;;) {
     FileRenamedHandler different_year([](const FileRenamedWarning& w) {
-      signal_user_warning(format_two(kDifferentYearWarning, utils::quote_s(w.old_path.filename().string()),
+      signal_user_warning(format_two(renamed_student_file_warning(w.old_path), utils::quote_s(w.old_path.filename().string()),
                                      utils::quote_s(w.new_path.filename().string())));
     });
     SyncOptions o;

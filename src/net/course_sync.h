@@ -37,6 +37,11 @@ using RootMissingHandler = std::function<bool(const TargSyncRootDoesNotExist&)>;
 
 inline constexpr const char* kDifferentYearWarning =
     "Renaming file ~s to ~s because it belongs to the course from a different year. The current version will be downloaded. ";
+// The same rename when the file's first line names no year: what was found there is said instead.
+inline constexpr const char* kNoYearLineWarning =
+    "Renaming file ~s to ~s because its first line does not say which year's course it belongs to. The current version will be downloaded. ";
+inline constexpr const char* kDamagedYearLineWarning =
+    "Renaming file ~s to ~s because the course information in its first line is damaged (no year can be read from it). The current version will be downloaded. ";
 
 // DOWNLOAD-STUDENT-FILES.
 std::vector<fs::path> download_student_files(const StudentFilesCourse& course, const StudentFilesPlaces& places,

@@ -78,6 +78,8 @@ void write_file_whole(const fs::path& target, const std::vector<std::uint8_t>& b
     done += static_cast<std::size_t>(n);
   }
   if (::fchmod(fd, 0644) != 0) fail("Cannot write file", errno);
+  // On the disk before the rename, so that a power loss leaves the old file or the new one.
+  if (::fsync(fd) != 0) fail("Cannot write file", errno);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
@@ -91,6 +93,14 @@ void write_file_whole(const fs::path& target, const std::vector<std::uint8_t>& b
     ::unlink(temp.c_str());
     throw fs::filesystem_error("Cannot store file", target, std::error_code(err, std::generic_category()));
   }
+  sync_directory(target.parent_path());
+}
+
+void sync_directory(const fs::path& directory) {
+  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename is done; only its durability is not waited for
+  ::fsync(fd);
+  ::close(fd);
 }
 
 std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {

@@ -40,6 +40,8 @@ enum class WriteMode { replace, must_not_exist };
 // file is complete or absent, never half written. must_not_exist fails (fs::filesystem_error) when
 // the target appears in the meantime.
 void write_file_whole(const fs::path& target, const std::vector<std::uint8_t>& bytes, WriteMode mode);
+// Waits until a rename or creation in the folder is on the disk (fsync of the folder itself).
+void sync_directory(const fs::path& directory);
 std::vector<std::uint8_t> read_file_bytes(const fs::path& path);
 
 // A name that may become one path component: not empty, no "/" or "\", not "." or "..", no

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 #include "net/file_ops.h"
@@ -42,6 +43,14 @@ void check_termination() {
 }
 
 constexpr int kMaxNesting = 100;
+
+std::mutex limits_mutex;
+MirrorRunLimits limits;
+
+// Thrown inside a run that reached one of its bounds; the run ends with its warning.
+struct RunLimitReached {
+  std::string what;
+};
 
 std::optional<std::string> file_type_of(std::string_view name) { return utils::split_file_name(name).second; }
 
@@ -95,7 +104,28 @@ struct Run {
   bool remote_source;
   // The student's chosen user directory: never deleted as a spare entry, wherever it was put.
   std::optional<fs::path> user_directory;
+  MirrorRunLimits limits = mirror_run_limits();
+  std::size_t directories = 0, files = 0;
+  std::uint64_t bytes = 0;
+  std::vector<fs::path> written;  // what the run stored, also when it stops at a bound
 };
+
+void count_directory(Run& run) {
+  if (++run.directories > run.limits.directories)
+    throw RunLimitReached{std::to_string(run.limits.directories) + " folders"};
+}
+
+void count_file(Run& run, const std::vector<fs::path>& stored) {
+  for (const fs::path& f : stored) {
+    std::error_code ec;
+    auto size = fs::file_size(f, ec);
+    run.bytes += ec ? 0 : size;
+    run.written.push_back(f);
+  }
+  run.files += stored.size();
+  if (run.files > run.limits.files) throw RunLimitReached{std::to_string(run.limits.files) + " files"};
+  if (run.bytes > run.limits.bytes) throw RunLimitReached{run.limits.bytes >= (1U << 20) ? std::to_string(run.limits.bytes >> 20) + " MB" : std::to_string(run.limits.bytes) + " bytes"};
+}
 
 std::optional<fs::path> chosen_user_directory_path() {
   std::optional<Path> dir = chosen_user_directory();
@@ -259,14 +289,12 @@ CopyFileOptions copy_options(const SyncOptions& o) {
 std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const std::vector<std::string>& exceptions,
                                std::optional<int> depth, Run& run, int nesting) {
   check_termination();
-  if (nesting > kMaxNesting) {
-    log_network_line("mirror: directories nested too deep, not descending into " + path_s(source));
-    return {};
-  }
+  if (nesting > kMaxNesting) throw RunLimitReached{std::to_string(kMaxNesting) + " nested folders"};
   if (!run.guard.directory_inside(target)) {
     refuse("directory", target);
     return {};
   }
+  count_directory(run);
   fs::create_directories(target);
   if (depth && *depth <= 0) return {};
   utils::Listing listing = directory_content(source);
@@ -299,6 +327,7 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
       }
       auto files = sync_file(source_entry, target_entry, e.time, run.options.forcep, copy_options(run.options));
       written.insert(written.end(), files.begin(), files.end());
+      count_file(run, files);
     }
   }
   return written;
@@ -320,6 +349,16 @@ void check_relative_subpath(const Path& subpath) {
 }
 
 }  // namespace
+
+void set_mirror_run_limits(const MirrorRunLimits& l) {
+  std::lock_guard<std::mutex> lock(limits_mutex);
+  limits = l;
+}
+
+MirrorRunLimits mirror_run_limits() {
+  std::lock_guard<std::mutex> lock(limits_mutex);
+  return limits;
+}
 
 FileRenamedHandler::FileRenamedHandler(std::function<void(const FileRenamedWarning&)> handler) {
   file_renamed_handlers.push_back(std::move(handler));
@@ -439,7 +478,17 @@ std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
           options.delete_spare_p ? chosen_user_directory_path() : std::nullopt};
   Path source = subpath.merged_onto(src_root);
   fs::path target = local_of(subpath.merged_onto(targ_root));
-  auto step = [&] { return dir_sync(source, target, options.exceptions, options.depth, run, 0); };
+  auto step = [&] {
+    try {
+      return dir_sync(source, target, options.exceptions, options.depth, run, 0);
+    } catch (const RunLimitReached& stop) {
+      std::string text = kMirrorRunStoppedWarning;
+      text.replace(text.find("~a"), 2, stop.what);
+      log_network_line("mirror: run of " + path_s(source) + " stopped after " + stop.what);
+      signal_user_warning(text);
+      return run.written;
+    }
+  };
   if (!remote_source) return step();
   return with_network(step).value_or(std::vector<fs::path>{});
 }

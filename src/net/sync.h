@@ -93,6 +93,19 @@ struct SyncOptions {
   RenameList rename;
 };
 
+// What one run may do at most: a server whose folders loop (links to ".") would otherwise fill the
+// disk. A run that reaches a bound stops there with a user warning; what it stored stays.
+struct MirrorRunLimits {
+  std::size_t directories = 10000;
+  std::size_t files = 100000;
+  std::uint64_t bytes = 4ULL << 30;
+};
+void set_mirror_run_limits(const MirrorRunLimits& limits);
+MirrorRunLimits mirror_run_limits();
+inline constexpr const char* kMirrorRunStoppedWarning =
+    "The download from the course server was stopped after ~a: the server's folders seem to repeat themselves "
+    "without end. What was downloaded so far is kept. ";
+
 // SYNC: the files written, in the order written.
 std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options = {});
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,37 @@ TEST_F(Cli, UntrustedOrDamagedLibrariesAreRefusedAndTheCourseStillLoads) {
   EXPECT_EQ(damaged.err.find("00-package.wlib06\" was not loaded"), std::string::npos);
   EXPECT_EQ(damaged.out, "3\n");
   EXPECT_EQ(damaged.err.find(":TAMPERED"), std::string::npos);
+}
+
+TEST_F(Cli, ALibraryMissingOrRefusedLeavesACourseThatStarts) {
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses")) year = std::max(year, std::stoi(entry.path().filename().string()));
+  const fs::path library = mirror / "courses" / std::to_string(year) / "VX1" / "library";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {
+      {"the first library's signature is missing", [&] { fs::remove(library / "00-package.wlib06.sig"); }},
+      {"the first library's signature is a folder",
+       [&] {
+         fs::remove(library / "00-package.wlib06.sig");
+         fs::create_directory(library / "00-package.wlib06.sig");
+       }},
+      {"the first library is missing", [&] { fs::remove(library / "00-package.wlib06"); }},
+  };
+  const fs::path kept = root / "kept-library";
+  fs::copy(library, kept, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    fs::remove_all(library);
+    fs::copy(kept, library, fs::copy_options::recursive);
+    c.damage();
+    CliRun r = run({"--eval", "(+ 1 2)", "--eval", "(quote started)"});
+    // The language is missing with its first library, but the course is made and evaluates.
+    EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("unhandled error"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("\"01-language.wlib06\" was not loaded"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_NE(r.out.find("STARTED"), std::string::npos) << c.what << "\n" << r.out << r.err;
+  }
 }
 
 TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {

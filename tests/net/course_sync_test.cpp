@@ -116,11 +116,20 @@ TEST(StudentFiles, YearAndLectureRules) {
 
   // A second run changes nothing: every file is now of this year or the student's own.
   s.warnings.clear();
+  write_text(user / "student.lisp", "#| varnix-plist: (:YEAR 20x4 :COURSE |#\n(my work, the line damaged)");
   auto again = model::download_student_files(course, places);
   std::set<std::string> again_names;
   for (const auto& f : again) again_names.insert(f.filename().string());
-  EXPECT_EQ(again_names, (std::set<std::string>{"plain.lisp"})) << "a file without metadata is of no year";
+  EXPECT_EQ(again_names, (std::set<std::string>{"plain.lisp", "student.lisp"})) << "a file without metadata is of no year";
   EXPECT_EQ(files_in(user).count("plain-1.lisp"), 1u);
+  EXPECT_NE(read_text(user / "student-1.lisp").find("(my work, the line damaged)"), std::string::npos);
+  // The warning says what the first line held, not that the file is of another year.
+  EXPECT_EQ(s.warnings,
+            (std::vector<std::string>{
+                "Renaming file \"plain.lisp\" to \"plain-1.lisp\" because its first line does not say which year's "
+                "course it belongs to. The current version will be downloaded. ",
+                "Renaming file \"student.lisp\" to \"student-1.lisp\" because the course information in its first "
+                "line is damaged (no year can be read from it). The current version will be downloaded. "}));
 }
 
 TEST(StudentFiles, MissingUserDirectoryTakesTheDefaultLocation) {

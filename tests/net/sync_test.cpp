@@ -534,3 +534,56 @@ TEST(Sync, OnlyACompleteOkAnswerIsStoredAsTheFile) {
     EXPECT_EQ(read_text(m.target("src/01_src.lisp")), "(new)") << c.what;
   }
 }
+
+TEST(Sync, FoldersThatRepeatWithoutEndStopTheRunWithAWarning) {
+  // What a server gives for a folder holding two links to itself: every listing shows the same
+  // two folders and a file, level after level (below level 9 only while `deep`).
+  const std::string listing =
+      "<table><tr><th>Name</th></tr>"
+      "<tr><td></td><td><a href=\"a/\">a/</a></td><td>2024-09-12 10:34</td></tr>"
+      "<tr><td></td><td><a href=\"b/\">b/</a></td><td>2024-09-12 10:34</td></tr>"
+      "<tr><td></td><td><a href=\"f.txt\">f.txt</a></td><td>2024-09-12 10:34</td></tr></table>";
+  std::size_t requests = 0;
+  bool deep = false;
+  testing_support::TinyServer server([&](const std::string& target) {
+    ++requests;
+    const bool shallow = std::count(target.begin(), target.end(), '/') <= 9;
+    if (target.back() == '/')
+      return testing_support::TinyReply{"HTTP/1.0 200 OK\r\n\r\n" + (deep || shallow ? listing : "<table></table>")};
+    return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x')};
+  });
+  struct Case {
+    model::MirrorRunLimits limits;
+    bool deep;
+    std::string bound;
+  } cases[] = {
+      {{}, true, "100 nested folders"},
+      {{50, 100000, 1ULL << 30}, false, "50 folders"},
+      {{100000, 60, 1ULL << 30}, false, "60 files"},
+      {{100000, 100000, 200000}, false, "200000 bytes"},
+  };
+  for (const Case& c : cases) {
+    deep = c.deep;
+    model::set_server_address("127.0.0.1", server.port());
+    model::set_use_network_at_start(true);
+    ScopedDir local("target");
+    std::vector<std::string> warnings;
+    model::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
+    model::set_mirror_run_limits(c.limits);
+    requests = 0;
+    model::SyncOptions o;
+    o.targ_root = local_dir(local.path);
+    testing::internal::CaptureStderr();
+    auto written = model::sync(model::Path{}, o);
+    testing::internal::GetCapturedStderr();
+    model::set_mirror_run_limits({});
+    ASSERT_EQ(warnings.size(), 1u) << c.bound;
+    EXPECT_NE(warnings[0].find("stopped after " + c.bound), std::string::npos) << warnings[0];
+    EXPECT_LT(requests, 3000u) << c.bound;
+    std::size_t files = 0;
+    for (auto it = fs::recursive_directory_iterator(local.path); it != fs::recursive_directory_iterator(); ++it)
+      files += it->is_regular_file();
+    EXPECT_EQ(files, written.size()) << c.bound << ": what was stored is kept and reported";
+    EXPECT_TRUE(model::network_used_p()) << "a bound is no network failure";
+  }
+}

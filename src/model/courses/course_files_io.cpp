@@ -11,6 +11,8 @@
 #include <random>
 #include <system_error>
 
+#include "net/file_ops.h"
+
 namespace courses {
 namespace fs = std::filesystem;
 
@@ -145,6 +147,7 @@ void write_file_atomically(const fs::path& file, const std::string& contents) {
     errno = saved;
     throw_errno("Cannot write", file);
   }
+  utils::sync_directory(dir);
 }
 
 }  // namespace courses

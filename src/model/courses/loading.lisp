@@ -187,12 +187,22 @@ missing or older than it, into a library file beside it."
       (let ((problem (if (%development-library-p course path)
                          nil
                          (%library-signature-problem (namestring path)))))
-        (if problem
-            (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
-              (%log "~a" warning)
-              (push warning refused))
-            (%load-library-file path))))
+        ;; A library that fails to load (often because one it builds on was refused) is
+        ;; reported like a refused one; the course still starts with what did load.
+        (unless problem
+          (handler-case (progn (%load-library-file path) nil)
+            (error (condition)
+              (setf problem (format nil "loading it failed: ~a" (%condition-text condition))))))
+        (when problem
+          (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
+            (%log "~a" warning)
+            (push warning refused)))))
     (nreverse refused)))
+
+(defun %condition-text (condition)
+  "The report of a condition, or its type when the report itself fails."
+  (or (ignore-errors (princ-to-string condition))
+      (string (type-of condition))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files
