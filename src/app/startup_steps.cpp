@@ -16,6 +16,7 @@
 #include "model/courses/startup_steps.h"
 #include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
+#include "ide/keyboard_shortcuts.h"
 #include "ide/listener_editor.h"
 #include "embedded/boundary.h"
 #include "net/course_sync.h"
@@ -116,6 +117,8 @@ void ide_interface_init(const shell::StartOptions& options, const shell::Startup
   // The listener reads and evaluates in the current course, through COURSE-EVAL.
   listener_backend = std::make_unique<model::CourseListenerBackend>();
   main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary(), first_file);
+  // The mirror's shortcut files, read as data; a bad form is skipped with a log line.
+  if (options.load_shortcuts_p) ide::load_keyboard_shortcuts(*main_window);
   print_listener_at_close = options.print_listener;
   std::deque<std::string> pending = warnings.list();
   const bool scripted = options.scripted_p();
