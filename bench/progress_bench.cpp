@@ -11,7 +11,8 @@
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
-#include "net/progress_dialog.h"
+#include "ide/progress_dialog.h"
+#include "net/progress_runner.h"
 #include "shell/error_log.h"
 #include "shell/user_warning.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   net::install_lisp_bindings();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  ide::install_progress_dialog();  // runs show the real dialog
   const int n = 300;
   embedded::define_function("CL-USER", "BENCH-HOST-NOTHING", [](const std::vector<embedded::Value>&) { return embedded::nil(); });
   std::printf("100000 host function calls        %.3f ms\n",

@@ -16,8 +16,7 @@
 #include "app/lisp_bindings.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/startup_steps.h"
-#include "embedded/lisp_modules.h"
-#include "embedded/runtime.h"
+#include "model/program.h"
 #include "model/evaluator.h"
 #include "net/course_sync.h"
 #include "net/network.h"
@@ -151,7 +150,7 @@ int run_listener() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (!boot.ok) {
     std::fprintf(stderr, "varnix-cli: %s\n", boot.error.c_str());
     return 2;

@@ -5,7 +5,7 @@
 #include "net/mirror_bindings.h"
 #include "model/language/lisp_bindings.h"
 #include "model/evaluator.h"
-#include "net/progress_dialog.h"
+#include "net/progress_runner.h"
 #include "shell/error_log.h"
 #include "shell/lisp_bindings.h"
 #include "shell/user_warning.h"

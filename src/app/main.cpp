@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/lisp_bindings.h"
 #include "app/startup_steps.h"
 #include "ide/warning_display.h"
-#include "embedded/lisp_modules.h"
-#include "embedded/runtime.h"
+#include "ide/window_services.h"
+#include "model/program.h"
 #include "shell/build_settings.h"
 #include "shell/error_log.h"
 #include "shell/paths.h"
@@ -19,7 +20,7 @@
 
 int main(int argc, char** argv) {
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
-  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (boot.ok) app::install_all_lisp_bindings();
 
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   }
   if (!boot.ok) std::fprintf(stderr, "varnix: %s\n", boot.error.c_str());
 
-  shell::Application app(argc, argv);
+  app::Application app(argc, argv);
+  ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
   if (parsed.options.scripted_p()) {
     // A scripted session waits for nobody: warnings and messages go to standard error.

@@ -18,7 +18,8 @@
 #include "ide/ide_interface.h"
 #include "ide/keyboard_shortcuts.h"
 #include "ide/listener_editor.h"
-#include "embedded/boundary.h"
+#include "model/course_choice.h"
+#include "model/program.h"
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
@@ -31,17 +32,11 @@
 namespace app {
 namespace {
 
-// Runs a Lisp operation behind a progress dialog with the error log as its handler hook. An error
-// has been logged on the worker; it is reported like any unhandled error, and both it and an Abort
-// abandon the start-up (no main window is opened).
-void run_with_progress(const char* message, const char* package, const char* function) {
-  embedded::Value options = embedded::make_list(
-      {embedded::keyword("MESSAGE"), embedded::make_string(message), embedded::keyword("HANDLER-HOOK"),
-       embedded::symbol("UTILS", "LOG-ERROR-TO-FILE")});
-  embedded::CallResult r =
-      embedded::call("PROGRESS", "CALL-WITH-PROGRESS", {options, embedded::symbol(package, function)});
-  if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("aborted");
-  if (r.status == embedded::CallResult::Status::Error) {
+// An error of a start-up step has been logged on the worker; it is reported like any unhandled
+// error, and both it and an Abort abandon the start-up (no main window is opened).
+void finish_step(const model::StepResult& r) {
+  if (r.status == model::StepResult::Status::Aborted) throw shell::StartupAbandoned("aborted");
+  if (r.status == model::StepResult::Status::Failed) {
     shell::show_unhandled_error(true);
     throw shell::StartupAbandoned(r.message);
   }
@@ -49,19 +44,8 @@ void run_with_progress(const char* message, const char* package, const char* fun
 
 // What the window title shows of the current course.
 ide::CourseSummary current_course_summary() {
-  ide::CourseSummary summary{"VX1", 1, {}};
-  embedded::CallResult r = embedded::eval_text(
-      "(let ((c *current-course*))"
-      "  (when c (list (course-name c) (course-lecture c) (or (ignore-errors (lecture-title c)) \"\"))))",
-      "MODEL");
-  if (!r.ok() || !r.value().is_cons()) return summary;
-  embedded::CallResult parts = embedded::call("COMMON-LISP", "VALUES-LIST", {r.value()});
-  if (parts.ok() && parts.values.size() == 3) {
-    if (parts.values[0].is_string()) summary.name = QString::fromStdString(parts.values[0].to_utf8());
-    if (parts.values[1].is_integer()) summary.lecture = static_cast<int>(parts.values[1].to_integer());
-    if (parts.values[2].is_string()) summary.lecture_title = QString::fromStdString(parts.values[2].to_utf8());
-  }
-  return summary;
+  const model::CourseSummaryData c = model::current_course_summary();
+  return ide::CourseSummary{QString::fromStdString(c.name), c.lecture, QString::fromStdString(c.lecture_title)};
 }
 
 // The course file MAKE-NEW-COURSE names to show first (the last of the course's default files).
@@ -160,7 +144,7 @@ void plug_startup_steps() {
   // [Patches] "patches/" mirrored (only patch files, spare ones deleted); loading patches comes later.
   p.sync_patches = [] { model::sync_patches(); };
   // [Root mirror] everything but courses/, minimal-version.txt and patches/, behind a progress dialog.
-  p.sync_root = [] { run_with_progress("Downloading new files and initializing…", "MODEL", "SYNC-ROOT-RUN"); };
+  p.sync_root = [] { finish_step(model::run_with_progress("Downloading new files and initializing…", "SYNC-ROOT-RUN")); };
   // [Main window]
   p.ide_interface_init = ide_interface_init;
   p.shutdown = [] {
@@ -170,26 +154,17 @@ void plug_startup_steps() {
   // [Course] a fresh property-list cache, then the current course of the preferences, made behind
   // its own progress dialog ("Initializing Course…"). An error there has been logged by the run;
   // like the other runs' errors it is reported and abandons the start-up.
-  p.reset_course_plists = [] {
-    embedded::CallResult r = embedded::eval_text("(progn (clrhash *course-plists*) t)", "MODEL");
-    if (!r.ok()) throw embedded::LispError(r);
-  };
+  p.reset_course_plists = [] { model::reset_course_plists(); };
   p.make_new_course = [](const shell::StartOptions& options) {
     // Keys given with --trust-library-key count for this run's course libraries.
     for (const std::string& key : options.trusted_library_keys)
       if (!model::add_trusted_library_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
     // --development-libraries with --library-sources DIR: the course libraries compiled from DIR/NAME/.
     courses::set_development_libraries(options, options.library_sources);
-    embedded::CallResult r = embedded::call("MODEL", "MAKE-NEW-COURSE");
-    if (r.ok() && r.values.size() > 1 && !r.values[1].is_nil()) {
-      embedded::CallResult name = embedded::call("COMMON-LISP", "NAMESTRING", {r.values[1]});
-      if (name.ok()) first_file = QString::fromStdString(name.value().to_utf8());
-    }
-    if (r.status == embedded::CallResult::Status::Aborted) throw shell::StartupAbandoned("aborted");
-    if (r.status == embedded::CallResult::Status::Error) {
-      shell::show_unhandled_error(true);
-      throw shell::StartupAbandoned(r.message);
-    }
+    std::optional<std::string> file;
+    const model::StepResult r = model::make_startup_course(file);
+    if (file) first_file = QString::fromStdString(*file);
+    finish_step(r);
   };
 }
 

@@ -85,6 +85,14 @@ std::string Value::print() const {
   return r.ok() ? r.value().to_utf8() : "#<unprintable object>";
 }
 
+std::vector<Value> Value::items() const {
+  std::vector<Value> out;
+  cl_object rest = object_;
+  for (; ECL_CONSP(rest); rest = ECL_CONS_CDR(rest)) out.emplace_back(ECL_CONS_CAR(rest));
+  if (!Null(rest)) throw std::invalid_argument("not a proper list: " + print());
+  return out;
+}
+
 Value nil() { return Value(); }
 Value t() { return Value(ECL_T); }
 Value make_string(std::string_view utf8) { return Value(utf8_to_lisp(utf8)); }

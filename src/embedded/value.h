@@ -32,6 +32,8 @@ class Value {
   std::string to_utf8() const;  // of a string or a symbol's name
   long long to_integer() const;
   std::string print() const;  // as PRIN1 writes it; never throws for printable objects
+  // The elements of a proper list (NIL: none); throws std::invalid_argument for anything else.
+  std::vector<Value> items() const;
 
  private:
   void hold();

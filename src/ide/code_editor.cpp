@@ -1,5 +1,7 @@
 #include "ide/code_editor.h"
 
+#include "ide/lisp_indentation.h"
+
 
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -387,7 +389,13 @@ std::string CodeEditor::text_utf8() const {
 // ---- reporting symbols ----
 
 void CodeEditor::keyPressEvent(QKeyEvent* event) {
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier));
+  if (plain && event->key() == Qt::Key_Tab && !isReadOnly()) {
+    indent_line();
+    return;
+  }
   QsciScintilla::keyPressEvent(event);
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly()) indent_line();
   const bool blank = event->key() == Qt::Key_Space && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
   const bool arrow = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Up ||
                      event->key() == Qt::Key_Down || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
@@ -409,6 +417,33 @@ void CodeEditor::mouseReleaseEvent(QMouseEvent* event) {
   }
   QsciScintilla::mouseReleaseEvent(event);
   after_input(false, hasSelectedText());
+}
+
+void CodeEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  QsciScintilla::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint p = event->position().toPoint();
+  const long pos = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
+  if (pos < 0) return;
+  const QString all = text();
+  int start = char_offset(static_cast<int>(pos)), end = start;
+  while (start > 0 && lisp_symbol_char_p(all[start - 1])) --start;
+  while (end < all.size() && lisp_symbol_char_p(all[end])) ++end;
+  if (end == start) return;
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(byte_position(start)), static_cast<long>(byte_position(end)));
+  after_input(false, true);
+}
+
+void CodeEditor::indent_line() {
+  const long pos = SendScintilla(SCI_GETCURRENTPOS);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const QString before = QString::fromUtf8(bytes(0, static_cast<int>(start)).left(start));
+  const int column = lisp_indent_column(before, course_indent_rules());
+  const long indent_end = SendScintilla(SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line));
+  const long after = std::max(0L, pos - indent_end);
+  SendScintilla(SCI_SETLINEINDENTATION, static_cast<unsigned long>(line), static_cast<long>(column));
+  SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETLINEINDENTPOSITION, static_cast<unsigned long>(line)) + after);
 }
 
 std::string CodeEditor::text_before_cursor_on_line() const {

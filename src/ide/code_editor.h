@@ -111,6 +111,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A double click selects a whole symbol (`list-sum`, not `list`).
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
@@ -134,6 +136,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void write_output(const OutputItem& item);
   void run_before_evaluation();
   std::string text_before_cursor_on_line() const;
+  // Indents the cursor's line as Lisp (Tab, and after Return).
+  void indent_line();
 
   ListenerBackend& backend_;
   LispLexer* lexer_ptr_ = nullptr;

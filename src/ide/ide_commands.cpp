@@ -17,6 +17,7 @@
 
 #include "ide/code_editor.h"
 #include "ide/file_attributes_interface.h"
+#include "ide/language_elements_interface.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
@@ -59,6 +60,10 @@ QIcon toolbar_image(const QString& id) {
       {"HISTORY-FORTH-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x50, 0x60, 0x70)}},
       {"TOGGLE-FILE-TREE-SMALL", {"F", QColor(0x40, 0x70, 0x40)}},
       {"TOGGLE-LEI-SMALL", {"L", QColor(0x70, 0x40, 0x40)}},
+      {"LEI-HISTORY-BACK-SMALL", {QString::fromUtf8("\u25C0"), QColor(0x50, 0x60, 0x70)}},
+      {"LEI-HISTORY-FORTH-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x50, 0x60, 0x70)}},
+      {"UNDEFINE-SMALL", {QString::fromUtf8("\u2716"), QColor(0xb0, 0x30, 0x30)}},
+      {"TO-LISTENER-SMALL", {QString::fromUtf8("\u21B5"), QColor(0x1e, 0x6f, 0xb0)}},
   };
   const auto it = glyphs.find(id);
   QPixmap pixmap(32, 32);
@@ -470,11 +475,13 @@ void IdeInterface::editor_switched(CodeEditor* editor) {
 void IdeInterface::eval_current_expression() {
   if (!can_compile_p()) return;
   if (CodeEditor* e = current_editor()) e->handle_eval_current_expression();
+  lei_->redisplay(true);
 }
 
 void IdeInterface::eval_buffer() {
   if (!can_compile_file_p()) return;
   if (CodeEditor* e = current_editor()) e->handle_eval_buffer();
+  lei_->redisplay(true);
 }
 
 void IdeInterface::compile_all_callback() {
@@ -484,6 +491,7 @@ void IdeInterface::compile_all_callback() {
   backend_.load_required_files(from.isEmpty() ? std::nullopt : std::optional<std::string>(from.toStdString()),
                                [this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
   for (CodeEditor* e : file_panes_->editors()) e->attach_le_locations();
+  lei_->redisplay(true);
 }
 
 void IdeInterface::file_attributes_callback() {
@@ -552,6 +560,7 @@ void IdeInterface::note_focus(QWidget* panel) {
   }
   QWidget* old = focused_panel_.data();
   focused_panel_ = panel;
+  if (old == lei_) lei_->focus_lost();  // its open browser step closes
   // PANE-CHANGE-FOCUS-CALLBACK: an editor switches the face of its region.
   if (auto* e = qobject_cast<CodeEditor*>(old)) {
     e->ensure_region_overlay();

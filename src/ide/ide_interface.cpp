@@ -16,6 +16,8 @@
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_preferences.h"
+#include "ide/language_elements_interface.h"
+#include "ide/lei_commands.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
 #include "ide/panes.h"
@@ -94,6 +96,7 @@ IdeInterface::~IdeInterface() {
 void IdeInterface::build_panes() {
   file_tree_ = new FileTreeViewInterface;
   lei_ = new LanguageElementsInterface;
+  connect_lei();
   find_bar_ = new FindBar;
   find_bar_->hide();
   file_panes_ = new FileSwitchableLayout(backend_);
@@ -126,6 +129,9 @@ void IdeInterface::build_panes() {
   listener_layout_ = new ListenerLayout(backend_);
   connect(listener_layout_, &ListenerLayout::focus_changed, this,
           [this](ListenerEditor* editor, bool gained) { editor_focus_change(editor, gained); });
+  connect(listener_layout_, &ListenerLayout::current_symbol, this,
+          [this](ListenerEditor*, const QString& symbol, bool operatorp) { set_inspected_symbol(symbol, operatorp); });
+  connect(listener_layout_, &ListenerLayout::evaluated, this, [this] { lei_->redisplay(true); });
 
   editor_layout_ = new QSplitter(Qt::Vertical);
   editor_layout_->setObjectName("editor-layout");
@@ -339,6 +345,7 @@ void IdeInterface::rebuild(const CourseSummary& course) {
   clear_visited_history();
   editor_area_->setCurrentWidget(editor_column_);
   update_interface_for_current_lecture(course);
+  lei_->redisplay(true);
   update_element_theme_colors();
   install_course_callbacks();
   write_messages_to_listener();
@@ -355,6 +362,7 @@ void IdeInterface::after_shown() {
   if (shown_) return;
   shown_ = true;
   helper_editor_->set_editor_font(preference::editor_font_desc());
+  lei_->create_callback();
   // The present widths become the proportions: the side panels at their pinned widths, the middle
   // column the rest; then the panels may be resized down to their minimums.
   const int ft = file_tree_visible_p() ? file_tree_->maximumWidth() : 0;
@@ -390,6 +398,7 @@ void IdeInterface::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
     store_panel_layout();
+    lei_->destroy_callback();
     prefs::set_ide_interface_toolbar_states(toolbar_states());
     file_panes_->closing();
     preference::save_geometry(kGeometryKey, saveGeometry());

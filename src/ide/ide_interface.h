@@ -37,6 +37,7 @@ class FileTreeViewInterface;
 class FindBar;
 class HelperLine;
 class LanguageElementsInterface;
+class LeiCommands;
 class ListenerEditor;
 class ListenerLayout;
 
@@ -279,6 +280,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void show_visited_node(const QString& node);
   void editor_focus_change(QWidget* editor, bool gained);
   void editor_switched(CodeEditor* editor);
+  void connect_lei();
+  void show_element_source(const QString& path, std::optional<std::pair<int, int>> interval);
 
   ListenerBackend& backend_;
   CourseSummary course_;
@@ -304,6 +307,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   QHash<QString, std::function<void()>> hooks_;
   QToolBar* toolbar_ = nullptr;
   ElementCommands* element_commands_ = nullptr;
+  std::unique_ptr<LeiCommands> lei_commands_;  // the panel's commands, unless others were set
   FileAttributesDialog file_attributes_dialog_;
   QPointer<QWidget> focused_panel_;
   QTimer focus_timer_;

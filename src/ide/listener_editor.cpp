@@ -1,5 +1,9 @@
 #include "ide/listener_editor.h"
 
+#include <QMouseEvent>
+#include <QTextBlock>
+
+#include "ide/lisp_indentation.h"
 #include "ide/listener_history_file.h"
 
 #include <QCoreApplication>
@@ -225,6 +229,7 @@ void ListenerEditor::handle_eval_current_expression() {
   add_to_history(input.trimmed());
   new_input();
   check_readonly();
+  Q_EMIT evaluated(this);
 }
 
 bool ListenerEditor::needs_readonly_p(bool backspace) const {
@@ -279,7 +284,13 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
     check_readonly();
     c.insertText("\n", QTextCharFormat());
     setTextCursor(c);
+    const int input_start = read_only_point_;
     handle_eval_current_expression();
+    if (!evaluating_ && read_only_point_ == input_start) indent_line();  // the input goes on
+    return;
+  }
+  if (key == Qt::Key_Tab && mods == Qt::NoModifier) {
+    if (!evaluating_ && !disabled_ && !needs_readonly_p(false)) indent_line();
     return;
   }
   if (mods == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
@@ -316,6 +327,49 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+  if (key == Qt::Key_Space && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    // The operator being typed, for the helper line and the language-elements panel.
+    QTextCursor c = textCursor();
+    const int from = std::min(read_only_point_, c.position());
+    const QString before = toPlainText().mid(from, c.position() - from);
+    if (std::optional<std::string> op = backend_.nearest_operator(before.toStdString(), language_name_.toStdString()))
+      Q_EMIT current_symbol(this, QString::fromStdString(*op), true);
+  }
+}
+
+void ListenerEditor::indent_line() {
+  QTextCursor c = textCursor();
+  QTextBlock block = c.block();
+  const int line_start = std::max(block.position(), read_only_point_);
+  // From the start of the prompt's line: the prompt's columns count on the input's first line.
+  const int from = document()->findBlock(read_only_point_).position();
+  const QString before = toPlainText().mid(from, line_start - from);
+  const int column = lisp_indent_column(before, course_indent_rules()) - (line_start - block.position());
+  const QString line = block.text().mid(line_start - block.position());
+  int blanks = 0;
+  while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+  const int after = std::max(0, c.position() - line_start - blanks);
+  QTextCursor edit(document());
+  edit.setPosition(line_start);
+  edit.setPosition(line_start + blanks, QTextCursor::KeepAnchor);
+  edit.insertText(QString(std::max(0, column), ' '), QTextCharFormat());
+  c.setPosition(line_start + std::max(0, column) + after);
+  setTextCursor(c);
+}
+
+void ListenerEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const int p = cursorForPosition(event->position().toPoint()).position();
+  const QString all = toPlainText();
+  int start = p, end = p;
+  while (start > 0 && lisp_symbol_char_p(all[start - 1])) --start;
+  while (end < all.size() && lisp_symbol_char_p(all[end])) ++end;
+  if (end == start) return;
+  QTextCursor c = textCursor();
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  setTextCursor(c);
 }
 
 void ListenerEditor::inputMethodEvent(QInputMethodEvent* event) {

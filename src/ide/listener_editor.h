@@ -77,9 +77,14 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
 
  Q_SIGNALS:
   void focus_changed(ide::ListenerEditor* editor, bool gained);
+  // The operator being typed (after a blank), and the end of an evaluation.
+  void current_symbol(ide::ListenerEditor* editor, const QString& symbol, bool operatorp);
+  void evaluated(ide::ListenerEditor* editor);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A double click selects a whole symbol.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -94,6 +99,8 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void new_input();
   int end_position() const;
   QString raw_input() const;
+  // Indents the cursor's line of the input as Lisp (Tab, and Return inside an unfinished input).
+  void indent_line();
   void insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind);
   void forget_undo();
   void scroll_to_end();

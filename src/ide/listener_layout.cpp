@@ -32,6 +32,8 @@ ListenerEditor* ListenerLayout::add_pane(const QString& name) {
   auto* editor = new ListenerEditor(backend_, name, this);
   editor->set_history_file(history_file_.get());
   connect(editor, &ListenerEditor::focus_changed, this, &ListenerLayout::focus_changed);
+  connect(editor, &ListenerEditor::current_symbol, this, &ListenerLayout::current_symbol);
+  connect(editor, &ListenerEditor::evaluated, this, &ListenerLayout::evaluated);
   insertWidget(0, editor);
   return editor;
 }

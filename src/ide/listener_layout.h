@@ -34,6 +34,9 @@ class ListenerLayout : public QStackedWidget {
  Q_SIGNALS:
   // FOCUS-CALLBACK: one of the listeners gained or lost the keyboard focus.
   void focus_changed(ide::ListenerEditor* editor, bool gained);
+  // The listeners' CURRENT-SYMBOL-CALLBACK, and the end of each of their evaluations.
+  void current_symbol(ide::ListenerEditor* editor, const QString& symbol, bool operatorp);
+  void evaluated(ide::ListenerEditor* editor);
 
  private:
   ListenerBackend& backend_;

@@ -1,6 +1,6 @@
 #pragma once
 // The panes of the main window that their own parts of the program fill: the file tree, the
-// language-elements panel, the find bar and the file-information panel. Each is a real widget in
+// find bar and the file-information panel. Each is a real widget in
 // its place, empty for now. (The open file editors are in file_switchable_layout.h.)
 #include <QFrame>
 
@@ -12,16 +12,6 @@ class FileTreeViewInterface : public QFrame {
  public:
   explicit FileTreeViewInterface(QWidget* parent = nullptr) : QFrame(parent) {
     setObjectName("file-tree");
-    setFrameShape(QFrame::StyledPanel);
-  }
-};
-
-// LANGUAGE-ELEMENTS-INTERFACE
-class LanguageElementsInterface : public QFrame {
-  Q_OBJECT
- public:
-  explicit LanguageElementsInterface(QWidget* parent = nullptr) : QFrame(parent) {
-    setObjectName("language-elements");
     setFrameShape(QFrame::StyledPanel);
   }
 };

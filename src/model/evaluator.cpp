@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "embedded/boundary.h"
-#include "net/progress_dialog.h"
+#include "net/progress_runner.h"
 
 namespace model {
 namespace {

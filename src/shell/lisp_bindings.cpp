@@ -1,7 +1,5 @@
 #include "shell/lisp_bindings.h"
 
-#include <QApplication>
-
 #include <string>
 #include <vector>
 
@@ -14,6 +12,12 @@
 #include "shell/startup.h"
 
 namespace shell {
+
+std::function<void()>& beeper() {
+  static std::function<void()> beep;
+  return beep;
+}
+
 namespace {
 
 using embedded::Value;
@@ -223,7 +227,7 @@ void install_startup() {
     return embedded::make_bool(model::use_development_libraries());
   });
   embedded::define_function("MODEL", "%BEEP", [](const std::vector<Value>&) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+    if (const std::function<void()>& beep = beeper()) beep();
     return embedded::nil();
   });
 }

@@ -1,6 +1,6 @@
 #include "shell/startup.h"
 
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -59,21 +59,8 @@ MessagePresenter& presenter() {
   return p;
 }
 
-void show_message_box(MessageKind kind, const std::string& text) {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) {
-    std::fprintf(stderr, "varnix: %s\n", text.c_str());
-    return;
-  }
-  auto show = [kind, text] {
-    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning, "VX Varnix",
-                    QString::fromStdString(text), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-  };
-  if (QThread::currentThread() == app->thread()) show();
-  else QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
-}
+// Without a presenter (a program without windows) a message goes to standard error.
+void print_message(const std::string& text) { std::fprintf(stderr, "varnix: %s\n", text.c_str()); }
 
 bool hook_installed = false;
 
@@ -238,20 +225,7 @@ void show_message(MessageKind kind, const std::string& text) {
     p = presenter();
   }
   if (p) p(kind, text);
-  else show_message_box(kind, text);
-}
-
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    report_unhandled_error(e.what(), true);
-  } catch (...) {
-    report_unhandled_error("An unknown C++ exception.", true);
-  }
-  return false;  // the callback is abandoned; the program goes on
+  else print_message(text);
 }
 
 }  // namespace shell

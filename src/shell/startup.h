@@ -2,7 +2,6 @@
 // The start-up: from process start to the displayed main window, in a fixed order of phases, and
 // the program-wide handler of unhandled errors. Later layers plug their steps into
 // startup_plugins(); a step left empty is skipped (and still recorded in the start-up trace).
-#include <QApplication>
 
 #include <deque>
 #include <functional>
@@ -106,18 +105,11 @@ inline constexpr const char* kUnrecoverableErrorMessage =
 void set_debugger_hook(bool on);
 bool debugger_hook_installed();
 
-// How message boxes are shown; replaceable for tests. Default: a QMessageBox on the GUI thread.
+// How message boxes are shown: the windows install message boxes on the GUI thread, the terminal
+// and the tests their own. Without one a message goes to standard error.
 enum class MessageKind { Warning, Error };
 using MessagePresenter = std::function<void(MessageKind, const std::string& text)>;
 void set_message_presenter(MessagePresenter presenter);
 void show_message(MessageKind kind, const std::string& text);
-
-// The application object: C++ exceptions escaping a GUI callback reach the unhandled-error
-// handler, which abandons that callback and keeps the program running.
-class Application : public QApplication {
- public:
-  Application(int& argc, char** argv);
-  bool notify(QObject* receiver, QEvent* event) override;
-};
 
 }  // namespace shell

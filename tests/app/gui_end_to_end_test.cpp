@@ -90,7 +90,7 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
             "> (+ 1 2)\n3\n\n"
             "> (list (twice 4) (length (list 1 2 3)))\n(8 3)\n\n"
             "> (car 5)\nError in function CAR: 5 is not a list. \n\n"
-            "> (+ 1\n2)\n3\n\n"
+            "> (+ 1\n     2)\n3\n\n"
             "> \n")
       << r.err;
   // The course was mirrored from the server into the program's own home.

@@ -42,7 +42,7 @@ TEST_F(CourseListener, ReturnEvaluatesThroughTheCourse) {
   type_line(listener, "(list * ** ***)");
   EXPECT_EQ(listener.toPlainText().toStdString(),
             "> (twice 21)\n42\n\n"
-            "> (+ 1\n2)\n3\n\n"
+            "> (+ 1\n     2)\n3\n\n"
             "> (twice nil)\nError in function *: Elements of (2 NIL) are not NUMBERs. \n\n"
             "> (list * ** ***)\n(3 42 NIL)\n\n"
             "> ");

@@ -18,6 +18,7 @@
 #include "ide/ide_interface.h"
 #include "ide/ide_preferences.h"
 #include "ide/listener_layout.h"
+#include "ide/language_elements_interface.h"
 #include "ide/panes.h"
 #include "ide/file_switchable_layout.h"
 #include "shell/preferences.h"

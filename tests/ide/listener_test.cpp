@@ -91,15 +91,16 @@ TEST_F(ListenerTest, ResultLayoutIsInputResultEmptyLinePrompt) {
 
 TEST_F(ListenerTest, IncompleteInputContinuesOnTheNextLine) {
   type_and_enter(listener, "(+ 1");
-  EXPECT_EQ(text(), "> (+ 1\n");
+  // The next line starts indented under the first argument.
+  EXPECT_EQ(text(), "> (+ 1\n     ");
   EXPECT_EQ(listener.read_only_point(), 2);
   EXPECT_EQ(listener.textCursor().position(), text().size());
   EXPECT_TRUE(listener.history().empty());
   type_and_enter(listener, "2)");
-  EXPECT_EQ(text(), "> (+ 1\n2)\n3\n\n> ");
+  EXPECT_EQ(text(), "> (+ 1\n     2)\n3\n\n> ");
   // Empty input is no expression either.
   enter(listener);
-  EXPECT_EQ(text(), "> (+ 1\n2)\n3\n\n> \n");
+  EXPECT_EQ(text(), "> (+ 1\n     2)\n3\n\n> \n");
   EXPECT_EQ(listener.history().size(), 1u);
 }
 

@@ -14,7 +14,8 @@
 #include "embedded/boundary.h"
 #include "net/net_test_util.h"
 #include "net/network.h"
-#include "net/progress_dialog.h"
+#include "ide/progress_dialog.h"
+#include "net/progress_runner.h"
 #include "support/tiny_server.h"
 #include "support/apache_fixture.h"
 

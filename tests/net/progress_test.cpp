@@ -21,7 +21,8 @@
 
 #include "embedded/boundary.h"
 #include "net/progress.h"
-#include "net/progress_dialog.h"
+#include "ide/progress_dialog.h"
+#include "net/progress_runner.h"
 #include "shell/user_warning.h"
 
 using embedded::CallResult;

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "app/application.h"
 #include "app/lisp_bindings.h"
+#include "ide/window_services.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
 #include "shell/startup.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
   }
   app::install_all_lisp_bindings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  shell::Application app(argc, argv);  // the program's own, with its unhandled-error handler
+  app::Application app(argc, argv);  // the program's own, with its unhandled-error handler
+  ide::install_window_services();
   return RUN_ALL_TESTS();
 }

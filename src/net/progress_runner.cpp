@@ -1,15 +1,9 @@
-#include "net/progress_dialog.h"
+#include "net/progress_runner.h"
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <atomic>
 #include <chrono>
@@ -21,56 +15,6 @@
 #include "embedded/boundary.h"
 
 namespace progress {
-namespace {
-std::atomic<int> dialogs_made{0};
-}
-
-ProgressDialog::ProgressDialog(const QString& message, std::function<void()> on_abort, QWidget* parent)
-    : QDialog(parent), on_abort_(std::move(on_abort)) {
-  ++dialogs_made;
-  setWindowTitle("VX Varnix");
-  setMinimumWidth(200);
-  message_ = new QLabel(message);
-  message_->setTextFormat(Qt::PlainText);
-  abort_button_ = new QPushButton("Abort");
-  abort_button_->setAutoDefault(false);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(abort_button_);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(3, 3, 3, 3);
-  column->addWidget(message_);
-  column->addLayout(row);
-  connect(abort_button_, &QPushButton::clicked, this, [this] { pd_abort(); });
-}
-
-void ProgressDialog::set_pd_message(const QString& text) { message_->setText(text); }
-
-void ProgressDialog::pd_abort() {
-  if (aborting_ || finished_) return;
-  aborting_ = true;
-  abort_button_->setEnabled(false);
-  if (on_abort_) on_abort_();
-}
-
-void ProgressDialog::finish() {
-  finished_ = true;
-  close();
-}
-
-void ProgressDialog::closeEvent(QCloseEvent* event) {
-  if (finished_) {
-    event->accept();
-    return;
-  }
-  // Closing the window acts like "Abort"; the window goes when the run has ended.
-  event->ignore();
-  pd_abort();
-}
-
-void ProgressDialog::reject() { pd_abort(); }
-
-int ProgressDialog::created_count() { return dialogs_made.load(); }
 
 RunAborted::RunAborted() : embedded::LispCondition("PROGRESS", "%RUN-ABORTED", {}, "The operation was aborted.") {}
 
@@ -118,11 +62,12 @@ struct RunWaiter {
   std::atomic<bool> abort_requested{false};
   bool gui = false;                     // the caller is the GUI thread of a running application
   QEventLoop* loop = nullptr;           // GUI thread only
-  QPointer<ProgressDialog> dialog;      // GUI thread only
+  std::unique_ptr<ProgressView> view;  // GUI thread only
 };
 
 std::mutex registry_mutex;
 std::map<long long, std::shared_ptr<RunWaiter>> registry;
+ProgressViewFactory view_factory;  // set once at start-up, before any run
 long long next_token = 1;
 
 std::shared_ptr<RunWaiter> find(long long token) {
@@ -175,7 +120,7 @@ bool wait(const std::shared_ptr<RunWaiter>& w, long long timeout_ms) {
       timer.start(static_cast<int>(std::min<long long>(timeout_ms, 1 << 30)));
     }
     // Before the dialog is shown the windows repaint but take no input, as if the caller blocked.
-    loop.exec(w->dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    loop.exec(w->view ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     w->loop = nullptr;
     std::lock_guard<std::mutex> lock(w->mutex);
     return take();
@@ -191,6 +136,8 @@ bool wait(const std::shared_ptr<RunWaiter>& w, long long timeout_ms) {
 }
 
 }  // namespace
+
+void set_progress_view_factory(ProgressViewFactory factory) { view_factory = std::move(factory); }
 
 bool abort_all_runs() {
   std::vector<std::shared_ptr<RunWaiter>> runs;
@@ -214,7 +161,7 @@ void install_lisp_bindings() {
   using progress::find;
   embedded::define_function("PROGRESS", "%RUN-BEGIN", [](const std::vector<Value>&) {
     auto w = std::make_shared<progress::RunWaiter>();
-    w->gui = progress::on_gui_thread() && qobject_cast<QApplication*>(QCoreApplication::instance());
+    w->gui = progress::on_gui_thread() && progress::view_factory;
     std::lock_guard<std::mutex> lock(progress::registry_mutex);
     long long token = progress::next_token++;
     progress::registry[token] = w;
@@ -223,9 +170,9 @@ void install_lisp_bindings() {
   embedded::define_function("PROGRESS", "%RUN-END", [](const std::vector<Value>& a) {
     const long long token = a.at(0).to_integer();
     if (auto w = find(token)) {
-      if (w->dialog) {
-        w->dialog->finish();
-        w->dialog->deleteLater();
+      if (w->view) {
+        w->view->finish();
+        w->view.reset();
       }
       std::lock_guard<std::mutex> lock(progress::registry_mutex);
       progress::registry.erase(token);
@@ -251,16 +198,13 @@ void install_lisp_bindings() {
     auto w = find(a.at(0).to_integer());
     if (!w || !w->gui || !progress::on_gui_thread()) return embedded::nil();
     std::weak_ptr<progress::RunWaiter> weak = w;
-    auto* dialog = new progress::ProgressDialog(QString::fromStdString(a.at(1).to_utf8()), [weak] {
+    w->view = progress::view_factory(a.at(1).to_utf8(), [weak] {
       if (auto s = weak.lock()) {
         s->abort_requested = true;
         progress::wake(s);
       }
     });
-    dialog->setWindowModality(Qt::ApplicationModal);
-    w->dialog = dialog;
-    dialog->show();
-    return embedded::t();
+    return embedded::make_bool(w->view != nullptr);
   });
   embedded::define_function("PROGRESS", "%RUN-HOST-WORK", [](const std::vector<Value>& a) {
     std::function<void()> work;
@@ -280,10 +224,10 @@ void install_lisp_bindings() {
     auto w = find(a.at(0).to_integer());
     if (!w || !w->gui) return embedded::nil();
     std::weak_ptr<progress::RunWaiter> weak = w;
-    QString text = QString::fromStdString(a.at(1).to_utf8());
+    std::string text = a.at(1).to_utf8();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [weak, text] {
       if (auto s = weak.lock()) {
-        if (s->dialog) s->dialog->set_pd_message(text);
+        if (s->view) s->view->set_message(text);
       }
     }, Qt::QueuedConnection);
     return embedded::nil();

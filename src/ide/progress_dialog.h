@@ -1,21 +1,16 @@
 #pragma once
-// The progress runner's waiting side in the GUI: the modal dialog with its message and "Abort"
-// button, and the wait of the calling thread, which keeps the windows painting while it waits.
-// The run itself (worker thread, mailbox, results) is Lisp: progress.lisp.
+// The progress runner's dialog: a window titled "VX Varnix", the message above a row with the
+// "Abort" button on the right. Abort, the close button and Escape all abort the run, once.
 #include <QDialog>
 #include <QString>
-
 #include <functional>
-
-#include "net/progress.h"
 
 class QLabel;
 class QPushButton;
 
 namespace progress {
 
-// PROGRESS-DIALOG: a window titled "VX Varnix", the message above a row with the "Abort" button
-// on the right. Abort, the close button and Escape all abort the run, once.
+// PROGRESS-DIALOG
 class ProgressDialog : public QDialog {
   Q_OBJECT
  public:
@@ -44,13 +39,9 @@ class ProgressDialog : public QDialog {
   bool finished_ = false;
 };
 
-// Asks every progress run in progress to abort, as its dialog's "Abort" does (for windows and
-// front ends that offer their own way to stop an evaluation). False when none is running.
-bool abort_all_runs();
-
 }  // namespace progress
 
-namespace net {
-// The progress runner's host functions (package PROGRESS).
-void install_lisp_bindings();
-}  // namespace net
+namespace ide {
+// Gives the progress runner this dialog as its view (programs with windows, once at start-up).
+void install_progress_dialog();
+}  // namespace ide

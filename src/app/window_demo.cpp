@@ -22,8 +22,8 @@
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/warning_display.h"
-#include "embedded/lisp_modules.h"
-#include "embedded/runtime.h"
+#include "ide/window_services.h"
+#include "model/program.h"
 
 namespace {
 
@@ -49,13 +49,14 @@ ide::OutputKind kind_named(const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (!boot.ok) {
     std::fprintf(stderr, "%s\n", boot.error.c_str());
     return 1;
   }
   app::install_all_lisp_bindings();
   QApplication app(argc, argv);
+  ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
 
   std::optional<ide::Theme> theme;

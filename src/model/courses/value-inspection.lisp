@@ -1,0 +1,119 @@
+;;; The value inspector's views of an object: which views an object has, the rows (name value) of
+;;; a view, and their texts printed as the current course prints. Returned as plain Lisp data.
+(in-package "MODEL")
+
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (export '(*vi-top-level* vi-unbound-slot vi-views vi-rows vi-top-level-p vi-put-to-listener)
+          "MODEL"))
+
+(defvar *vi-top-level* (make-symbol "TOP-LEVEL")
+  "The inspected object that stands for the course's variables.")
+
+(defclass vi-unbound-slot () ()
+  (:documentation "The value shown for an unbound slot."))
+
+(defmethod print-object ((object vi-unbound-slot) stream)
+  (write-string "unbound" stream))
+
+(defun vi-top-level-p (object) (eq object *vi-top-level*))
+
+(defgeneric vi-view-as-options (object)
+  (:documentation "The views of OBJECT, the default first."))
+
+(defmethod vi-view-as-options ((object t)) (list (class-name (class-of object))))
+(defmethod vi-view-as-options ((object null)) (list 'symbol))
+(defmethod vi-view-as-options ((object symbol))
+  (if (vi-top-level-p object)
+      (list 'listener-variables 'global-variables 'constant-variables)
+      (list 'symbol)))
+(defmethod vi-view-as-options ((object cons))
+  (cond ((utils::plistp object) (list 'cons 'list 'plist))
+        ((null (cdr (last object))) (list 'cons 'list))
+        (t (list 'cons))))
+(defmethod vi-view-as-options ((object number)) (list 'number))
+(defmethod vi-view-as-options ((object string)) (list 'string))
+(defmethod vi-view-as-options ((object vx-object))
+  (or (vx-inspectable-class-precedence-list (class-of object)) (list (class-of object))))
+(defmethod vi-view-as-options ((object vi-unbound-slot)) (list (make-instance 'vi-unbound-slot)))
+
+(defun %vi-sorted (items)
+  (sort items #'string-lessp :key (lambda (item) (princ-to-string (first item)))))
+
+(defun %vi-variables (predicate value)
+  (let ((symbols (if *current-course* (course-symbols *current-course*) '())))
+    (%vi-sorted (loop for symbol in symbols
+                      when (funcall predicate symbol)
+                        collect (list symbol (funcall value symbol))))))
+
+(defgeneric vi-generate-items (object view)
+  (:documentation "The rows (name value) of OBJECT under VIEW."))
+
+(defmethod vi-generate-items ((object t) view)
+  (declare (ignore view))
+  '())
+
+(defmethod vi-generate-items ((object symbol) view)
+  (cond ((not (vi-top-level-p object))
+         (if (boundp object)
+             (list (list 'name (symbol-name object)) (list "Global Value" (symbol-value object)))
+             (list (list 'name (symbol-name object)))))
+        ((eq view 'listener-variables)
+         (%vi-variables #'vx-listener-variable-p (lambda (s) (listener-var-value s t))))
+        ((eq view 'global-variables)
+         (%vi-variables (lambda (s) (and (boundp s) (not (constantp s)) (not (vx-listener-variable-p s))))
+                        #'symbol-value))
+        (t (%vi-variables (lambda (s) (and (boundp s) (constantp s) (not (keywordp s))
+                                           (not (member s '(nil t)))))
+                          #'symbol-value))))
+
+(defmethod vi-generate-items ((object cons) view)
+  (case view
+    (list (loop for element in object for i from 0 collect (list i element)))
+    (plist (loop for (key value) on object by #'cddr collect (list key value)))
+    (t (list (list 'car (car object)) (list 'cdr (cdr object))))))
+
+(defmethod vi-generate-items ((object vx-object) view)
+  (if (typep view 'class)
+      (%vi-sorted (loop for slot in (clos:class-direct-slots view)
+                        for name = (clos:slot-definition-name slot)
+                        collect (list name (if (slot-boundp object name)
+                                               (slot-value object name)
+                                               (make-instance 'vi-unbound-slot)))))
+      '()))
+
+(defun %vi-view-text (view)
+  (cond ((typep view 'vi-unbound-slot) "Unbound")
+        ((typep view 'class) (princ-to-string (class-name view)))
+        ((symbolp view)
+         (format nil "~{~:(~a~)~^ ~}" (%split-at-hyphens (symbol-name view))))
+        (t (princ-to-string view))))
+
+(defun %split-at-hyphens (text)
+  (loop with start = 0
+        for end = (position #\- text :start start)
+        collect (subseq text start end)
+        while end do (setf start (1+ end))))
+
+(defun %vi-print (object readably)
+  (handler-case
+      (with-current-course-package
+        (with-course-print-variables *current-course*
+          (if readably (prin1-to-string object) (princ-to-string object))))
+    (error () (let ((*package* (find-package "KEYWORD"))) (prin1-to-string object)))))
+
+(defun vi-views (object)
+  "(top-level-p ((view text) ...)) of OBJECT, the default view first."
+  (list (vi-top-level-p object)
+        (mapcar (lambda (view) (list view (%vi-view-text view))) (vi-view-as-options object))))
+
+(defun vi-rows (object view)
+  "The rows of OBJECT under VIEW: (name-text value-text value)."
+  (mapcar (lambda (item)
+            (destructuring-bind (name value) item
+              (list (if (stringp name) name (%vi-print name nil)) (%vi-print value t) value)))
+          (vi-generate-items object view)))
+
+(defun vi-put-to-listener (value)
+  "Makes VALUE the listener's last value (*, ** and *** shift) and returns its text."
+  (update-repl-variables *current-course* nil (list value))
+  (%vi-print value t))

@@ -1,0 +1,134 @@
+#include "model/language_elements.h"
+
+#include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
+
+namespace model {
+namespace {
+
+using embedded::Value;
+
+std::vector<Value> call_items(std::string_view name, const std::vector<Value>& args = {}) {
+  embedded::CallResult r = embedded::call("MODEL", name, args);
+  if (!r.ok()) return {};
+  return r.value().items();
+}
+
+std::string text_of(const Value& v) { return v.is_string() ? v.to_utf8() : std::string(); }
+
+std::vector<Value> values_of(const std::vector<Handle>& handles) {
+  std::vector<Value> out;
+  out.reserve(handles.size());
+  for (const Handle& h : handles) out.push_back(HandleAccess::value(h));
+  return out;
+}
+
+std::vector<ElementRow> rows_of(const Value& elements) {
+  std::vector<ElementRow> rows;
+  for (const Value& row : call_items("LEV-ELEMENT-ROWS", {elements})) {
+    const std::vector<Value> f = row.items();
+    if (f.size() < 18) continue;
+    ElementRow r;
+    r.element = HandleAccess::make(f[0]);
+    r.key = text_of(f[1]);
+    for (int c = 0; c < kElementColumnCount; ++c) r.texts[c] = text_of(f[2 + c]);
+    r.traced_sort_key = f[7].is_integer() ? f[7].to_integer() : 1;
+    for (int c = 1; c < kElementColumnCount; ++c) r.sort_keys[c] = text_of(f[7 + c]);
+    r.lisp_source = !f[12].is_nil();
+    r.lecture_number = !f[13].is_nil();
+    r.traceable = !f[14].is_nil();
+    r.traced = !f[15].is_nil();
+    r.can_undefine = !f[16].is_nil();
+    r.title = text_of(f[17]);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+DetailsFace face_of(const Value& v) {
+  if (!v.is_symbol() || v.is_nil()) return DetailsFace::None;
+  const std::string name = v.to_utf8();
+  if (name == "BASE") return DetailsFace::Base;
+  if (name == "DOC-TYPE") return DetailsFace::DocType;
+  if (name == "SECTION-TITLE") return DetailsFace::SectionTitle;
+  if (name == "FUNCTION-DOC") return DetailsFace::FunctionDoc;
+  if (name == "VARIABLE-DOC") return DetailsFace::VariableDoc;
+  if (name == "SPECIAL-OP-DOC") return DetailsFace::SpecialOpDoc;
+  if (name == "CLASS-DOC") return DetailsFace::ClassDoc;
+  return DetailsFace::Base;
+}
+
+}  // namespace
+
+std::vector<ElementRow> course_elements() {
+  embedded::CallResult r = embedded::call("MODEL", "LEV-COURSE-ELEMENTS");
+  return r.ok() ? rows_of(r.value()) : std::vector<ElementRow>{};
+}
+
+std::vector<ElementRow> symbol_elements(const std::string& name) {
+  embedded::CallResult r = embedded::call("MODEL", "LEV-SYMBOL-ELEMENTS", {embedded::make_string(name)});
+  return r.ok() ? rows_of(r.value()) : std::vector<ElementRow>{};
+}
+
+std::vector<ElementRow> element_rows(const std::vector<Handle>& elements) {
+  return rows_of(embedded::make_list(values_of(elements)));
+}
+
+std::vector<DetailsPiece> details_text(const std::vector<Handle>& elements) {
+  std::vector<DetailsPiece> pieces;
+  embedded::CallResult r = embedded::call("MODEL", "LEV-DETAILS-PIECES", {embedded::make_list(values_of(elements))});
+  if (!r.ok()) return {DetailsPiece{r.message, DetailsFace::Base}};
+  for (const Value& piece : r.value().items()) {
+    const std::vector<Value> f = piece.items();
+    if (f.size() == 2) pieces.push_back(DetailsPiece{text_of(f[0]), face_of(f[1])});
+  }
+  return pieces;
+}
+
+void trace_elements(const std::vector<Handle>& elements, bool trace) {
+  embedded::call("MODEL", "LEV-TRACE-ELEMENTS", {embedded::make_list(values_of(elements)), embedded::make_bool(trace)});
+}
+
+UndefineResult undefine_elements(const std::vector<Handle>& elements) {
+  UndefineResult result;
+  embedded::CallResult r = embedded::call("MODEL", "LEV-UNDEFINE-ELEMENTS", {embedded::make_list(values_of(elements))});
+  if (!r.ok()) {
+    result.error = r.message;
+    result.kept = elements;
+    return result;
+  }
+  const std::vector<Value> parts = r.value().items();
+  if (parts.size() == 2) {
+    for (const Value& e : parts[0].items()) result.kept.push_back(HandleAccess::make(e));
+    for (const Value& w : parts[1].items()) result.warnings.push_back(text_of(w));
+  }
+  return result;
+}
+
+std::optional<ElementSource> element_source(const Handle& element) {
+  embedded::CallResult r = embedded::call("MODEL", "LEV-ELEMENT-SOURCE", {HandleAccess::value(element)});
+  if (!r.ok() || r.value().is_nil()) return std::nullopt;
+  const std::vector<Value> f = r.value().items();
+  if (f.size() != 3) return std::nullopt;
+  ElementSource source{text_of(f[0]), std::nullopt};
+  if (f[1].is_integer() && f[2].is_integer())
+    source.interval = std::pair<int, int>(static_cast<int>(f[1].to_integer()), static_cast<int>(f[2].to_integer()));
+  return source;
+}
+
+std::vector<IndentationRule> indentation_rules() {
+  std::vector<IndentationRule> rules;
+  for (const Value& rule : call_items("LEV-INDENTATION-RULES")) {
+    const std::vector<Value> f = rule.items();
+    if (f.size() != 4) continue;
+    IndentationRule r;
+    r.name = text_of(f[0]);
+    if (f[1].is_integer()) r.arguments = static_cast<int>(f[1].to_integer());
+    r.argument_indent = f[2].is_integer() ? static_cast<int>(f[2].to_integer()) : 0;
+    r.body_indent = f[3].is_integer() ? static_cast<int>(f[3].to_integer()) : 2;
+    rules.push_back(std::move(r));
+  }
+  return rules;
+}
+
+}  // namespace model

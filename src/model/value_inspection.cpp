@@ -1,0 +1,46 @@
+#include "model/value_inspection.h"
+
+#include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
+
+namespace model {
+namespace {
+std::string text_of(const embedded::Value& v) { return v.is_string() ? v.to_utf8() : std::string(); }
+}  // namespace
+
+Handle inspector_top_level() {
+  embedded::CallResult r = embedded::call("COMMON-LISP", "SYMBOL-VALUE", {embedded::symbol("MODEL", "*VI-TOP-LEVEL*")});
+  return r.ok() ? HandleAccess::make(r.value()) : Handle();
+}
+
+InspectorViews inspector_views(const Handle& object) {
+  InspectorViews result;
+  embedded::CallResult r = embedded::call("MODEL", "VI-VIEWS", {HandleAccess::value(object)});
+  if (!r.ok()) return result;
+  const std::vector<embedded::Value> parts = r.value().items();
+  if (parts.size() != 2) return result;
+  result.top_level = !parts[0].is_nil();
+  for (const embedded::Value& view : parts[1].items()) {
+    const std::vector<embedded::Value> f = view.items();
+    if (f.size() == 2) result.views.push_back(InspectorView{HandleAccess::make(f[0]), text_of(f[1])});
+  }
+  return result;
+}
+
+std::vector<InspectorRow> inspector_rows(const Handle& object, const Handle& view) {
+  std::vector<InspectorRow> rows;
+  embedded::CallResult r = embedded::call("MODEL", "VI-ROWS", {HandleAccess::value(object), HandleAccess::value(view)});
+  if (!r.ok()) return rows;
+  for (const embedded::Value& row : r.value().items()) {
+    const std::vector<embedded::Value> f = row.items();
+    if (f.size() == 3) rows.push_back(InspectorRow{text_of(f[0]), text_of(f[1]), HandleAccess::make(f[2])});
+  }
+  return rows;
+}
+
+std::string put_value_to_listener(const Handle& value) {
+  embedded::CallResult r = embedded::call("MODEL", "VI-PUT-TO-LISTENER", {HandleAccess::value(value)});
+  return r.ok() ? text_of(r.value()) : r.message;
+}
+
+}  // namespace model
