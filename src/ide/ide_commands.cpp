@@ -9,21 +9,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolBar>
 
 #include "ide/qsci.h"
 
+#include "ide/about_windows.h"
+#include "ide/bug_report.h"
 #include "ide/code_editor.h"
-#include "ide/file_attributes_interface.h"
+#include "ide/file_tree.h"
+#include "ide/find_bar.h"
 #include "ide/language_elements_interface.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
-#include "ide/panes.h"
 #include "ide/toolbar_dialog.h"
 #include "shell/preferences_accessors.h"
 
@@ -46,42 +47,6 @@ QKeySequence accel([[maybe_unused]] const char* pc, [[maybe_unused]] const char*
 QString escape_mnemonics(QString title) { return title.replace('&', "&&"); }
 
 }  // namespace
-
-// The images of the toolbar buttons, by id (EVALUATE-SMALL, ...): a glyph on a rounded tile.
-QIcon toolbar_image(const QString& id) {
-  static const QHash<QString, std::pair<QString, QColor>> glyphs = {
-      {"EVALUATE-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x2e, 0x8b, 0x57)}},
-      {"EVALUATE-ALL-SMALL", {QString::fromUtf8("\u00BB"), QColor(0x2e, 0x8b, 0x57)}},
-      {"LOAD-FILES-SMALL", {QString::fromUtf8("\u21E9"), QColor(0x1e, 0x6f, 0xb0)}},
-      {"TRACE-SMALL", {"T", QColor(0xc0, 0x80, 0x10)}},
-      {"UNTRACE-SMALL", {"U", QColor(0x90, 0x90, 0x90)}},
-      {"FIND-SOURCE-SMALL", {QString("S"), QColor(0x80, 0x40, 0xa0)}},
-      {"HISTORY-BACK-SMALL", {QString::fromUtf8("\u25C0"), QColor(0x50, 0x60, 0x70)}},
-      {"HISTORY-FORTH-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x50, 0x60, 0x70)}},
-      {"TOGGLE-FILE-TREE-SMALL", {"F", QColor(0x40, 0x70, 0x40)}},
-      {"TOGGLE-LEI-SMALL", {"L", QColor(0x70, 0x40, 0x40)}},
-      {"LEI-HISTORY-BACK-SMALL", {QString::fromUtf8("\u25C0"), QColor(0x50, 0x60, 0x70)}},
-      {"LEI-HISTORY-FORTH-SMALL", {QString::fromUtf8("\u25B6"), QColor(0x50, 0x60, 0x70)}},
-      {"UNDEFINE-SMALL", {QString::fromUtf8("\u2716"), QColor(0xb0, 0x30, 0x30)}},
-      {"TO-LISTENER-SMALL", {QString::fromUtf8("\u21B5"), QColor(0x1e, 0x6f, 0xb0)}},
-  };
-  const auto it = glyphs.find(id);
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor color = it == glyphs.end() ? QColor(Qt::gray) : it->second;
-  p.setBrush(color);
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPixelSize(18);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, it == glyphs.end() ? QString("?") : it->first);
-  return QIcon(pixmap);
-}
 
 namespace {
 
@@ -235,15 +200,29 @@ QString IdeInterface::action_title(const QAction* a) {
 QAction* IdeInterface::action(const QString& name) const { return actions_.value(name, nullptr); }
 QMenu* IdeInterface::menu(const QString& title) const { return menus_.value(title, nullptr); }
 
-void IdeInterface::set_command_hook(const QString& title, std::function<void()> hook) { hooks_.insert(title, hook); }
+void IdeInterface::set_command_hook(const QString& title, std::function<void()> hook) {
+  hooks_.insert(title, hook);
+  update_command_states();
+}
 void IdeInterface::run_hook(const QString& title) {
   if (auto it = hooks_.find(title); it != hooks_.end() && *it) (*it)();
+}
+
+QString IdeInterface::missing_hook_reason(const QString& title) const {
+  if (auto it = hooks_.find(title); it != hooks_.end() && *it) return {};
+  return hook_reasons_.value(title);
+}
+
+QAction* IdeInterface::add_hook_item(QMenu* m, const QString& title, const QString& missing_reason) {
+  hook_reasons_.insert(title, missing_reason);
+  return add_item(m, title, {}, [this, title] { run_hook(title); });
 }
 
 void IdeInterface::build_commands() {
   QMenuBar* bar = menuBar();
   auto make_menu = [&](const QString& title) {
     QMenu* m = bar->addMenu(title);
+    m->setToolTipsVisible(true);  // a disabled item tells why
     menus_.insert(title, m);
     connect(m, &QMenu::aboutToShow, this, &IdeInterface::update_command_states);
     return m;
@@ -252,7 +231,7 @@ void IdeInterface::build_commands() {
   QMenu* file = make_menu("File");
   add_item(file, "File Attributes...", {}, [this] { file_attributes_callback(); });
   file->addSeparator();
-  add_item(file, "Settings...", {}, [this] { run_hook("Settings..."); });
+  add_hook_item(file, "Settings...", "The preferences window is not part of this build.");
   file->addSeparator();
   add_item(file, "Exit", accel("Ctrl+Q", "Ctrl+Q"), [this] { close(); });
 
@@ -262,12 +241,21 @@ void IdeInterface::build_commands() {
     add_item(edit, w, {}, [w] { edit_do(QApplication::focusWidget(), w); });
   }
   edit->addSeparator();
-  add_item(edit, QString::fromUtf8("Find\u2026"), accel("Ctrl+F", "Ctrl+F"), [this] { set_find_bar_visible_p(true); });
-  add_item(edit, "Find Next", accel("Ctrl+G", "Ctrl+G"), [this] { set_find_bar_visible_p(true); });
+  add_item(edit, QString::fromUtf8("Find\u2026"), accel("Ctrl+F", "Ctrl+F"), [this] { show_find_bar(); });
+  add_item(edit, "Find Next", accel("Ctrl+G", "Ctrl+G"), [this] {
+    if (find_bar_ready_p()) find_bar_->find_next();
+    else show_find_bar();
+  });
   add_item(edit, QString::fromUtf8("Find & Replace\u2026"), accel("Ctrl+Shift+F", "Ctrl+Shift+F"),
-           [this] { set_find_bar_visible_p(true); });
-  add_item(edit, "Find & Replace Next", accel("Ctrl+Shift+G", "Ctrl+Shift+G"), [this] { set_find_bar_visible_p(true); });
-  add_item(edit, QString::fromUtf8("Find & Replace All\u2026"), {}, [this] { set_find_bar_visible_p(true); });
+           [this] { show_find_bar(true); });
+  add_item(edit, "Find & Replace Next", accel("Ctrl+Shift+G", "Ctrl+Shift+G"), [this] {
+    if (find_bar_ready_p(true)) find_bar_->replace();
+    else show_find_bar(true);
+  });
+  add_item(edit, QString::fromUtf8("Find & Replace All\u2026"), {}, [this] {
+    if (find_bar_ready_p(true)) find_bar_->replace_all();
+    else show_find_bar(true);
+  });
 
   QMenu* view = make_menu("View");
   add_item(view, "Previous File", accel("Alt+Left", "Ctrl+Meta+Left"), [this] { history_back(); });
@@ -311,11 +299,11 @@ void IdeInterface::build_commands() {
   });
 
   QMenu* help = make_menu("Help");
-  add_item(help, QString::fromUtf8("VX Varnix Help\u2026"), {}, [this] { run_hook(QString::fromUtf8("VX Varnix Help\u2026")); });
+  add_item(help, QString::fromUtf8("VX Varnix Help\u2026"), {}, [this] { varnix_help_callback(this); });
   help->addSeparator();
-  add_item(help, QString::fromUtf8("Report Bug\u2026"), {}, [this] { run_hook(QString::fromUtf8("Report Bug\u2026")); });
+  add_item(help, QString::fromUtf8("Report Bug\u2026"), {}, [] { report_bug_callback(); });
   help->addSeparator();
-  add_item(help, "About VX Varnix", {}, [this] { run_hook("About VX Varnix"); });
+  add_item(help, "About VX Varnix", {}, [] { display_about_window(); });
 
   build_toolbar();
 
@@ -413,7 +401,15 @@ void IdeInterface::update_command_states() {
   auto enable = [this](const QString& name, bool on) {
     if (QAction* a = action(name)) a->setEnabled(on);
   };
-  enable("File Attributes...", current_editor() != nullptr);
+  enable("File Attributes...", current_editor() != nullptr && file_attributes_dialog_);
+  action("File Attributes...")->setToolTip(file_attributes_dialog_ ? QString()
+                                                                  : "The file attributes dialog is not part of this build.");
+  for (auto it = hook_reasons_.begin(); it != hook_reasons_.end(); ++it) {
+    const QString reason = missing_hook_reason(it.key());
+    enable(it.key(), reason.isEmpty());
+    action(it.key())->setToolTip(reason);
+    action(it.key())->setStatusTip(reason);
+  }
   QWidget* focus = QApplication::focusWidget();
   for (const char* what : {"Cut", "Copy", "Paste", "Select All", "Undo"})
     enable(what, edit_possible(focus, QString::fromLatin1(what)));
@@ -468,6 +464,8 @@ CodeEditor* IdeInterface::open_file(const QString& path) {
 void IdeInterface::editor_switched(CodeEditor* editor) {
   if (!editor) return;
   note_visit(editor->file());
+  file_tree_->select_file(editor->file());
+  find_bar_->update_buttons();
   listener_layout_->set_language_name(QString::fromStdString(editor->metadata().language_name));
   update_command_states();
 }
@@ -475,12 +473,14 @@ void IdeInterface::editor_switched(CodeEditor* editor) {
 void IdeInterface::eval_current_expression() {
   if (!can_compile_p()) return;
   if (CodeEditor* e = current_editor()) e->handle_eval_current_expression();
+  file_tree_->update_states();
   lei_->redisplay(true);
 }
 
 void IdeInterface::eval_buffer() {
   if (!can_compile_file_p()) return;
   if (CodeEditor* e = current_editor()) e->handle_eval_buffer();
+  file_tree_->update_states();
   lei_->redisplay(true);
 }
 
@@ -491,6 +491,7 @@ void IdeInterface::compile_all_callback() {
   backend_.load_required_files(from.isEmpty() ? std::nullopt : std::optional<std::string>(from.toStdString()),
                                [this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
   for (CodeEditor* e : file_panes_->editors()) e->attach_le_locations();
+  file_tree_->update_states();
   lei_->redisplay(true);
 }
 
@@ -498,13 +499,9 @@ void IdeInterface::file_attributes_callback() {
   CodeEditor* e = current_editor();
   if (!e) return;
   QMessageBox::information(this, "VX Varnix", "Editing file attributes may have unexpected consequences.");
-  std::optional<FileMetadata> metadata;
-  if (file_attributes_dialog_) {
-    metadata = file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason());
-  } else {
-    FileAttributesInterface dialog(e->file(), e->metadata(), e->read_only_reason(), this);
-    if (dialog.exec() == QDialog::Accepted) metadata = dialog.result();
-  }
+  if (!file_attributes_dialog_) return;
+  const std::optional<FileMetadata> metadata =
+      file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason());
   if (!metadata) return;
   e->set_metadata(*metadata);
   listener_layout_->set_language_name(QString::fromStdString(metadata->language_name));
@@ -631,7 +628,7 @@ void IdeInterface::history_step(bool back) {
   while (!from.empty()) {
     const QString node = from.front();
     from.pop_front();
-    if (!QFileInfo(node).isFile()) continue;  // a deleted file is dropped; the next one is tried
+    if (!folder_node_p(node) && !QFileInfo(node).isFile()) continue;  // a deleted file is dropped
     if (!visited_node_.isEmpty()) to.push_front(visited_node_);
     visited_node_ = node;
     show_visited_node(node);
@@ -643,7 +640,8 @@ void IdeInterface::history_step(bool back) {
 void IdeInterface::show_visited_node(const QString& node) {
   const bool was = recording_visit_p_;
   recording_visit_p_ = false;
-  open_file(node);
+  show_node(node);
+  file_tree_->select_node(node);
   recording_visit_p_ = was;
 }
 

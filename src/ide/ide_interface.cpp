@@ -13,14 +13,17 @@
 #include <numeric>
 
 #include "ide/code_editor.h"
+#include "ide/file_attributes_interface.h"
+#include "ide/file_info_panel.h"
 #include "ide/file_switchable_layout.h"
+#include "ide/file_tree.h"
+#include "ide/find_bar.h"
 #include "ide/helper_line.h"
 #include "ide/ide_preferences.h"
 #include "ide/language_elements_interface.h"
 #include "ide/lei_commands.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
-#include "ide/panes.h"
 #include "shell/user_warning.h"
 #include "shell/preferences_accessors.h"
 
@@ -67,6 +70,10 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   build_commands();
   install_course_callbacks();
   set_command_hook("Settings...", [this] { preferences_callback(); });
+  set_file_attributes_dialog([this](const QString& file, const FileMetadata& metadata, ReadOnlyReason reason) {
+    FileAttributesInterface dialog(file, metadata, reason, this);
+    return dialog.exec() == QDialog::Accepted ? dialog.result() : std::nullopt;
+  });
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
@@ -75,6 +82,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   pin_panel_width(lei_, valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
   set_editor_layout_description(file.has_value());
   update_interface_for_current_lecture(course_);
+  file_tree_->refresh();
   if (file) open_file(*file);
 
   const QByteArray geometry = preference::saved_geometry(kGeometryKey);
@@ -97,7 +105,7 @@ void IdeInterface::build_panes() {
   file_tree_ = new FileTreeViewInterface;
   lei_ = new LanguageElementsInterface;
   connect_lei();
-  find_bar_ = new FindBar;
+  find_bar_ = new FindBar([this] { return current_editor(); }, [this] { set_find_bar_visible_p(false); });
   find_bar_->hide();
   file_panes_ = new FileSwitchableLayout(backend_);
   file_panes_->set_listener_write([this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
@@ -112,6 +120,7 @@ void IdeInterface::build_panes() {
           });
   connect(file_panes_, &FileSwitchableLayout::selection_text_changed, this, [this] { update_command_states(); });
   file_info_ = new FileInfoPanel;
+  connect_file_tree();
 
   editor_column_ = new QWidget;
   editor_column_->setObjectName("editor-column");
@@ -325,6 +334,18 @@ void IdeInterface::set_find_bar_visible_p(bool visible) {
   if (!visible && file_panes_->currentWidget()) file_panes_->currentWidget()->setFocus();
 }
 
+void IdeInterface::show_find_bar(std::optional<bool> replacing) {
+  const bool mode = replacing.value_or(find_bar_visible_p() && find_bar_->replacing_p());
+  ensure_editor();
+  set_find_bar_visible_p(true);
+  find_bar_->activate(mode);
+}
+
+bool IdeInterface::find_bar_ready_p(bool replacing) const {
+  return find_bar_visible_p() && (!replacing || find_bar_->replacing_p()) &&
+         searchable_string_p(find_bar_->find_text());
+}
+
 bool IdeInterface::file_panes_visible_p() const { return editor_area_->currentWidget() == editor_column_; }
 
 void IdeInterface::show_in_editor_area(QWidget* child) {
@@ -342,6 +363,7 @@ void IdeInterface::update_interface_for_current_lecture(const CourseSummary& cou
 
 void IdeInterface::rebuild(const CourseSummary& course) {
   listener_layout_->reinit();
+  file_tree_->refresh();
   clear_visited_history();
   editor_area_->setCurrentWidget(editor_column_);
   update_interface_for_current_lecture(course);

@@ -68,8 +68,10 @@ struct ToolbarItem {
   const char* tooltip;
 };
 const std::vector<ToolbarItem>& ide_interface_toolbar_items();
-// The image of a toolbar button by its id, the button's name followed by "-SMALL".
+// The image of a toolbar button by its id, the button's name followed by "-SMALL", drawn in the
+// colours of the theme in force; and APP-ICON, the program's icon.
 QIcon toolbar_image(const QString& id);
+QIcon app_icon();
 // IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
 // button (keywords such as :SPACE stay); anything unusable gives the defaults.
 utils::LispData ide_interface_toolbar_states(const utils::LispData& stored);
@@ -178,6 +180,22 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // Opens (or selects) a course file in the editor area.
   CodeEditor* open_file(const QString& path);
   CodeEditor* current_editor() const;
+  // IDE-INTERFACE-SHOW-NODE: a file tree node shown; a source in its editor, anything else (a
+  // folder, a document) on the file-information panel.
+  void show_node(const QString& node);
+  // SHOW-FILE-INFO: the node's large icon and label, and "Open" for a document.
+  void show_file_info(const QString& node);
+  // The tree's action (double click, Return): a source opened with the focus in its editor, a
+  // document opened with the system's viewer.
+  void node_action(const QString& node);
+  // The node the file-information panel shows.
+  const QString& file_info_node() const { return file_info_node_; }
+
+  // ---- find bar ----
+  // SHOW-FIND-BAR: without a mode, the present one if the bar is shown, else find mode.
+  void show_find_bar(std::optional<bool> replacing = std::nullopt);
+  // IDE-INTERFACE-FIND-BAR-READY-P.
+  bool find_bar_ready_p(bool replacing = false) const;
 
   // ---- commands ----
   // The menu and toolbar actions by name: menu items by their title ("Evaluate Expression",
@@ -206,12 +224,18 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
   void set_element_commands(ElementCommands* commands) { element_commands_ = commands; }
   // The file-attributes dialog: given file, metadata and read-only reason, the new metadata when
-  // confirmed. Without one set, the window's own FileAttributesInterface.
+  // confirmed. The window installs its own FileAttributesInterface.
   using FileAttributesDialog =
       std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, ReadOnlyReason)>;
-  void set_file_attributes_dialog(FileAttributesDialog dialog) { file_attributes_dialog_ = std::move(dialog); }
-  // Settings, help, bug report, about: the windows that other parts of the program build.
+  void set_file_attributes_dialog(FileAttributesDialog dialog) {
+    file_attributes_dialog_ = std::move(dialog);
+    update_command_states();
+  }
+  // Commands whose windows other parts of the program build ("Settings...", "Teacher"): until a
+  // hook is installed the item is disabled, its tooltip giving the reason.
   void set_command_hook(const QString& title, std::function<void()> hook);
+  // Why an item is disabled for want of its hook ("" when it is not such an item or has one).
+  QString missing_hook_reason(const QString& title) const;
 
   // ---- toolbar ----
   utils::LispData toolbar_states() const;  // as arranged now
@@ -277,6 +301,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   QAction* add_item(QMenu* menu, const QString& title, const QKeySequence& accelerator,
                     std::function<void()> command);
   void run_hook(const QString& title);
+  QAction* add_hook_item(QMenu* menu, const QString& title, const QString& missing_reason);
+  void connect_file_tree();
+  void note_file_changed(const QString& path);
   void show_visited_node(const QString& node);
   void editor_focus_change(QWidget* editor, bool gained);
   void editor_switched(CodeEditor* editor);
@@ -305,6 +332,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
   QHash<QString, std::function<void()>> hooks_;
+  QHash<QString, QString> hook_reasons_;  // items that wait for a hook, and why they are disabled
+  QStringList changed_files_;             // files whose tree node is redrawn at the next turn
+  QString file_info_node_;
   QToolBar* toolbar_ = nullptr;
   ElementCommands* element_commands_ = nullptr;
   std::unique_ptr<LeiCommands> lei_commands_;  // the panel's commands, unless others were set

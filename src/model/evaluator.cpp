@@ -21,18 +21,9 @@ OutputKind kind_of(const std::string& name) {
   return OutputKind::Print;
 }
 
-std::vector<embedded::Value> list_items(embedded::Value list) {
-  std::vector<embedded::Value> items;
-  while (list.is_cons()) {
-    items.push_back(embedded::call_or_throw("COMMON-LISP", "CAR", {list}));
-    list = embedded::call_or_throw("COMMON-LISP", "CDR", {list});
-  }
-  return items;
-}
-
 std::vector<std::string> texts_of(const embedded::Value& list) {
   std::vector<std::string> texts;
-  for (const auto& v : list_items(list)) texts.push_back(v.is_string() ? v.to_utf8() : v.print());
+  for (const auto& v : embedded::list_elements(list)) texts.push_back(v.is_string() ? v.to_utf8() : v.print());
   return texts;
 }
 
@@ -133,8 +124,8 @@ std::vector<OutputItem> course_listener_messages() {
   std::vector<OutputItem> items;
   auto r = embedded::call("MODEL", "%FACADE-LISTENER-MESSAGES");
   if (!r.ok()) return items;
-  for (const auto& entry : list_items(r.value())) {
-    auto parts = list_items(entry);
+  for (const auto& entry : embedded::list_elements(r.value())) {
+    auto parts = embedded::list_elements(entry);
     if (parts.size() != 2) continue;
     items.push_back(OutputItem{kind_of(parts[0].to_utf8()), texts_of(parts[1])});
   }

@@ -2,9 +2,13 @@
 ;;; completeness, evaluation answers its output as Lisp data.
 (in-package "MODEL")
 
+(defvar *plain-readtable* (nesting-bounded-readtable)
+  "The standard syntax with the list depth bounded, so that deep input is an error, not a crash.")
+
 (defun plain-input-complete-p (text package)
   "True when TEXT, read in PACKAGE, holds one whole expression; reader errors count as complete."
   (let ((*package* (or (find-package package) *package*))
+        (*readtable* *plain-readtable*)
         (*read-eval* nil))
     (handler-case (progn (read-from-string text) t)
       (end-of-file () nil)
@@ -14,6 +18,7 @@
   "Reads one expression of TEXT in PACKAGE, refuses more after it, evaluates it: (status item...),
 status :OK, :ERROR or :ABORTED, each item (kind text...) with kind :PRINT, :WARNING, :ERROR or :NORMAL."
   (let* ((*package* (or (find-package package) *package*))
+         (*readtable* *plain-readtable*)
          (*read-eval* nil)
          (items '())
          (out (make-string-output-stream))

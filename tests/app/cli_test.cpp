@@ -169,6 +169,25 @@ TEST_F(Cli, ALibraryMissingOrRefusedLeavesACourseThatStarts) {
   }
 }
 
+TEST_F(Cli, DeeplyNestedInputIsRefusedByTheReaderAndTheListenerGoesOn) {
+  const std::string deep = "Error: Not a symbolic expression (lists nested more than 2000 deep). \n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string answer;
+  } cases[] = {
+      {"50,000 nested parentheses", std::string(50000, '(') + std::string(50000, ')'), deep},
+      {"50,000 opening parentheses only", std::string(50000, '('), deep},
+      {"2001 nested lists", std::string(2001, '(') + std::string(2001, ')'), deep},
+      {"2000 nested lists are read", "(length (quote " + std::string(1998, '(') + std::string(1998, ')') + "))", "1\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun r = run({}, c.input + "\n(+ 1 2)\n");
+    EXPECT_NE(r.out.find(c.answer + "\n> (+ 1 2)\n3\n"), std::string::npos) << c.what << "\n" << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0) << r.err;
+    EXPECT_NE(r.status, -1) << c.what << ": the process was killed by a signal";
+  }
+}
+
 TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   const fs::path sources = root / "library-sources";
   fs::create_directories(sources);

@@ -116,6 +116,10 @@ TEST_F(IdeCommandsTest, EnablingRulesFollowTheFocusedEditorAndItsFile) {
   EXPECT_TRUE(enabled(*w, "EVALUATE"));
   EXPECT_TRUE(enabled(*w, "Evaluate All Expressions"));
   EXPECT_TRUE(enabled(*w, "LOAD-FILES"));
+  // File Attributes... waits for its dialog: disabled, saying why, until one is installed.
+  EXPECT_FALSE(enabled(*w, "File Attributes..."));
+  EXPECT_FALSE(w->action("File Attributes...")->toolTip().isEmpty());
+  w->set_file_attributes_dialog([](const QString&, const ide::FileMetadata&, bool) { return std::nullopt; });
   EXPECT_TRUE(enabled(*w, "File Attributes..."));
   EXPECT_TRUE(enabled(*w, QString::fromUtf8("Find & Replace\u2026")));
   EXPECT_FALSE(w->focus_timer_running_p()) << "no poll while an editor has the focus";

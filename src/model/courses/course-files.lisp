@@ -25,6 +25,8 @@
 
 (defparameter +max-data-length+ (* 1024 1024) "Longest text read as data, in characters.")
 (defparameter +max-data-depth+ 64 "Deepest nesting of lists read as data.")
+(defparameter +max-data-digits+ 100
+  "Longest run of digits read as data: reading a number of 900,000 digits takes half a minute.")
 
 (defun %skip-block-comment (stream)
   ;; After "#|": skips to the matching "|#", nested comments included.
@@ -56,11 +58,15 @@
   "The standard syntax without any dispatching \"#\" syntax except block comments.")
 
 (defun %data-depth-within-limit-p (string start)
-  "Checks the nesting of parentheses before the reader recurses into it."
+  "Checks the nesting of parentheses and the length of digit runs before the reader meets them."
   (let ((depth 0) (in-string nil) (in-bar nil) (escape nil) (in-comment nil) (i start)
-        (end (length string)))
+        (end (length string)) (digits 0))
     (loop while (< i end)
           do (let ((char (char string i)))
+               (if (and (digit-char-p char) (not in-string) (not in-bar) (not in-comment) (not escape))
+                   (when (> (incf digits) +max-data-digits+)
+                     (return-from %data-depth-within-limit-p nil))
+                   (setf digits 0))
                (cond (escape (setf escape nil))
                      (in-comment (when (eql char #\Newline) (setf in-comment nil)))
                      ((eql char #\\) (setf escape t))
@@ -407,15 +413,19 @@ first occurrence of old; the second value tells whether any pair applied."
 
 (defun %wildcard-match-p (pattern text)
   "Matches TEXT against PATTERN, \"*\" standing for any run of characters; case is ignored."
-  (let ((plen (length pattern)) (tlen (length text)))
-    (labels ((match (p i)
-               (cond ((= p plen) (= i tlen))
-                     ((eql (char pattern p) #\*)
-                      (loop for j from i to tlen thereis (match (1+ p) j)))
-                     ((= i tlen) nil)
-                     ((char-equal (char pattern p) (char text i)) (match (1+ p) (1+ i)))
-                     (t nil))))
-      (match 0 0))))
+  ;; Greedy with a return to the last star: a star never needs to give back what a later star
+  ;; can take, so the work is at most pattern length times text length, never exponential.
+  (let ((plen (length pattern)) (tlen (length text))
+        (p 0) (i 0) (star nil) (star-i 0))
+    (loop
+      (cond ((and (< p plen) (eql (char pattern p) #\*))
+             (setf star p star-i i p (1+ p)))
+            ((and (< p plen) (< i tlen) (char-equal (char pattern p) (char text i)))
+             (incf p) (incf i))
+            ((and (= p plen) (= i tlen)) (return t))
+            ((and star (< star-i tlen))
+             (setf star-i (1+ star-i) i star-i p (1+ star)))
+            (t (return nil))))))
 
 (defun %file-rank (path sort-order)
   (let ((name (%text-file-name (if (pathnamep path) path (pathname path)))))

@@ -26,15 +26,6 @@ using embedded::Value;
 
 std::string arg_text(const std::vector<Value>& args, std::size_t i) { return args.at(i).to_utf8(); }
 
-std::vector<Value> list_items(Value list) {
-  std::vector<Value> items;
-  while (list.is_cons()) {
-    items.push_back(embedded::call_or_throw("COMMON-LISP", "CAR", {list}));
-    list = embedded::call_or_throw("COMMON-LISP", "CDR", {list});
-  }
-  return items;
-}
-
 Value path_list(const std::vector<std::filesystem::path>& paths) {
   std::vector<Value> items;
   for (const auto& p : paths) items.push_back(embedded::make_string(p.string()));
@@ -101,7 +92,7 @@ void install_lisp_bindings() {
     const Value types = keyword_argument(args, 1, "TYPES");
     if (!types.is_nil()) {
       std::vector<std::string> list;
-      for (const Value& t : list_items(types)) list.push_back(t.to_utf8());
+      for (const Value& t : embedded::list_elements(types)) list.push_back(t.to_utf8());
       options.types = list;
     }
     options.delete_spare_p = !keyword_argument(args, 1, "DELETE-SPARE-P").is_nil();

@@ -33,6 +33,25 @@ when BODY is left in any way."
 
 ;;; The minimal readtable
 
+(defparameter +max-read-nesting+ 2000
+  "Lists nested deeper than this are refused: the reader recurses once per level, and a text of
+50,000 opening parentheses would otherwise overflow the stack of whichever thread reads it.")
+
+(defvar *read-nesting* 0 "How many lists the reader is inside.")
+
+(defparameter +standard-list-reader+ (get-macro-character #\( (copy-readtable nil)))
+
+(defun %nesting-bounded-list-reader (stream character)
+  (let ((*read-nesting* (1+ *read-nesting*)))
+    (when (> *read-nesting* +max-read-nesting+)
+      (vx-error "Not a symbolic expression (lists nested more than ~d deep). " +max-read-nesting+))
+    (funcall +standard-list-reader+ stream character)))
+
+(defun nesting-bounded-readtable (&optional (readtable (copy-readtable nil)))
+  "READTABLE with the list reader bounded in depth (the plain Lisp listener reads with one)."
+  (set-macro-character #\( #'%nesting-bounded-list-reader nil readtable)
+  readtable)
+
 (defun invalid-char-reader (stream character)
   (declare (ignore stream))
   (vx-error "Not a symbolic expression (illegal character: ~a ). " character))
@@ -63,7 +82,7 @@ when BODY is left in any way."
   "Sub-characters of \"#\" whose standard meaning the minimal syntax keeps.")
 
 (defun %make-minimal-readtable ()
-  (let ((readtable (copy-readtable nil)))
+  (let ((readtable (nesting-bounded-readtable)))
     (dolist (char +refused-characters+)
       (set-macro-character char #'invalid-char-reader nil readtable))
     (set-macro-character #\" #'%string-reader nil readtable)

@@ -190,7 +190,7 @@ TEST_F(CourseFiles, ThePropertyListIsReadOnceAndCachedWithoutRegardToCase) {
 
 TEST_F(CourseFiles, DamagedPropertyListsAreDefaulted) {
   struct Case { const char* name; const char* text; const char* plist; };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"INCOMPLETE", "(:START-TIME 0 :LAST-LECTURE", "NIL"},
       {"EVAL", "#.(cl-user::boom)", "NIL"},
       {"NOTPLIST", "(1 2 3)", "NIL"},
@@ -198,6 +198,9 @@ TEST_F(CourseFiles, DamagedPropertyListsAreDefaulted) {
       {"BADVALUES", "(:START-TIME 0 :LAST-LECTURE \"five\" :LECTURE-NAMES 5 :NEXT-COURSE \"../x\" :FILE-SORT-ORDER (1))",
        "(:START-TIME 0)"},
   };
+  // A number of 900,000 digits would take half a minute to read: refused like any damage.
+  const std::string huge = "(:START-TIME " + std::string(900000, '7') + " :LAST-LECTURE 1)";
+  cases.push_back({"HUGENUMBER", huge.c_str(), "NIL"});
   lisp("(defun cl-user::boom () (setf cl-user::*boomed* t) '(:last-lecture 1))");
   lisp("(defparameter cl-user::*boomed* nil)");
   for (const Case& c : cases) {
@@ -267,6 +270,29 @@ TEST_F(CourseFiles, TheSortOrderOfThePropertyListRanksFiles) {
                        "  (sort (list (cons #p\"b.lisp\" none) (cons #p\"x_lecture.pdf\" none) (cons #p\"z.lisp\" md))"
                        "        (course-comparator \"c\" 2025 *default-file-sort-order*))))"),
             "(\"z.lisp\" \"x_lecture.pdf\" \"b.lisp\")");
+}
+
+TEST_F(CourseFiles, SortOrderPatternsMatchWithAnyNumberOfStars) {
+  struct Case { const char* pattern; const char* name; bool match; };
+  const std::vector<Case> cases = {
+      {"*.lisp", "a.lisp", true},        {"*.LISP", "a.lisp", true},      {"*.lisp", "a.lisp.txt", false},
+      {"z*.lisp", "zz.lisp", true},      {"z*.lisp", "az.lisp", false},   {"*", "", true},
+      {"", "", true},                    {"", "a", false},                {"a*b*c", "abc", true},
+      {"a*b*c", "aXbYbZc", true},        {"a*b*c", "aXbYcZ", false},      {"**", "anything", true},
+      {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"********x", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.lisp", false},
+      {"************x", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaax", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lisp_print(std::string("(model::%wildcard-match-p \"") + c.pattern + "\" \"" + c.name + "\")"),
+              c.match ? "T" : "NIL")
+        << c.pattern << " " << c.name;
+  // Through a course: many stars in the property list rank files as fast as one.
+  write_plist(2025, "STARS", "(:START-TIME 0 :LAST-LECTURE 1 :FILE-SORT-ORDER (\"**********x\" \"*.lisp\"))");
+  for (const char* name : {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.lisp", "b_x.lisp"})
+    write_file(course_dir(2025, "STARS") / "src" / name, line_for("(:YEAR 2025 :COURSE \"STARS\" :LECTURE 1)"));
+  EXPECT_EQ(lisp_print("(mapcar #'file-namestring (course-files (make-course :name \"STARS\" :year 2025)))"),
+            "(\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.lisp\" \"b_x.lisp\")");
 }
 
 TEST_F(CourseFiles, ProbingOverridingReadOnlyAndNewFiles) {
