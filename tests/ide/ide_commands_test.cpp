@@ -116,11 +116,9 @@ TEST_F(IdeCommandsTest, EnablingRulesFollowTheFocusedEditorAndItsFile) {
   EXPECT_TRUE(enabled(*w, "EVALUATE"));
   EXPECT_TRUE(enabled(*w, "Evaluate All Expressions"));
   EXPECT_TRUE(enabled(*w, "LOAD-FILES"));
-  // File Attributes... waits for its dialog: disabled, saying why, until one is installed.
-  EXPECT_FALSE(enabled(*w, "File Attributes..."));
-  EXPECT_FALSE(w->action("File Attributes...")->toolTip().isEmpty());
-  w->set_file_attributes_dialog([](const QString&, const ide::FileMetadata&, bool) { return std::nullopt; });
+  // File Attributes... has the window's own dialog: enabled with an editor, no reason shown.
   EXPECT_TRUE(enabled(*w, "File Attributes..."));
+  EXPECT_FALSE(w->action("File Attributes...")->toolTip().contains("not part of this build"));
   EXPECT_TRUE(enabled(*w, QString::fromUtf8("Find & Replace\u2026")));
   EXPECT_FALSE(w->focus_timer_running_p()) << "no poll while an editor has the focus";
 
