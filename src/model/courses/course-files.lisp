@@ -412,10 +412,17 @@ first occurrence of old; the second value tells whether any pair applied."
   (append (and (member :pdf types)
                (%pairs-of course (%listed-files (course-local-path course "lectures/") "pdf")))
           (and (member :lisp types)
-               (append (%pairs-of course (%listed-files (course-local-path course "src/") "lisp"))
-                       (%pairs-of course (%listed-files (course-student-local-path course) "lisp"))
-                       (and *teacher-mode-p* *teacher-testing-p* (fboundp 'testing-files-and-metadata)
-                            (funcall 'testing-files-and-metadata course))))))
+               (let ((own (append (%pairs-of course (%listed-files (course-local-path course "src/") "lisp"))
+                                  (%pairs-of course (%listed-files (course-student-local-path course) "lisp"))))
+                     (testing (and *teacher-testing-p* (fboundp 'testing-files-and-metadata)
+                                   (funcall 'testing-files-and-metadata course))))
+                 ;; While testing, the test files stand for the course's files of the same name.
+                 (append (remove-if (lambda (pair)
+                                      (member (%text-file-name (car pair)) testing
+                                              :key (lambda (test) (%text-file-name (car test)))
+                                              :test #'string-equal))
+                                    own)
+                         testing)))))
 
 (defun %belongs-p (metadata name year)
   (and (fm-year metadata) (fm-course metadata)
