@@ -466,6 +466,20 @@ TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
   ASSERT_FALSE(input.empty());
   CliRun r = run({}, input);
   EXPECT_EQ(r.out, slurp(dir / "errors-traces-call-stacks.out")) << r.err;
+  // The course's library as an earlier version of the program compiled it (signed as served):
+  // its functions are made the earlier way, and the session reads the same.
+  int replaced = 0;
+  for (const auto& year : fs::directory_iterator(mirror / "courses")) {
+    const fs::path library = year.path() / "VX1" / "library";
+    if (!fs::exists(library / "01-language.wlib06")) continue;
+    for (const auto& file : fs::directory_iterator(dir / "library-compiled-before"))
+      fs::copy_file(file.path(), library / file.path().filename(), fs::copy_options::overwrite_existing);
+    ++replaced;
+  }
+  ASSERT_GT(replaced, 0);
+  CliRun before = run({}, input);
+  EXPECT_EQ(before.err.find("was not loaded"), std::string::npos) << before.err;
+  EXPECT_EQ(before.out, slurp(dir / "errors-traces-call-stacks.out")) << before.err;
 }
 
 }  // namespace
