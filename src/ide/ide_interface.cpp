@@ -358,7 +358,9 @@ void IdeInterface::ensure_file_info() { show_in_editor_area(file_info_); }
 
 void IdeInterface::update_interface_for_current_lecture(const CourseSummary& course) {
   course_ = course;
-  setWindowTitle(QString("%1 Lecture %2: %3").arg(course.name).arg(course.lecture).arg(course.lecture_title));
+  // A lecture without a title (nothing released yet, a first start offline) ends at its number.
+  const QString lecture = QString("%1 Lecture %2").arg(course.name).arg(course.lecture);
+  setWindowTitle(course.lecture_title.isEmpty() ? lecture : lecture + ": " + course.lecture_title);
 }
 
 void IdeInterface::rebuild(const CourseSummary& course) {

@@ -117,6 +117,10 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void follow_output();
   // Deletes from the cursor back to `target` (a word or line start), never before the input.
   void delete_back_to(int target);
+  // A key that types text (letters, digits, blanks) rather than a command.
+  static bool typed_text_p(const QKeyEvent* event);
+  // The cursor to the end of the input, where typing and line breaks go.
+  void move_to_input_end();
   bool drop_allowed_at(const QPoint& pos) const;
 
   ListenerBackend& backend_;
