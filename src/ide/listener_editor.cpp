@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "ide/lisp_indentation.h"
+#include "ide/listener_history_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -190,7 +191,16 @@ void ListenerEditor::set_prompt_text(const QString& text) {
   ensureCursorVisible();
 }
 
+void ListenerEditor::set_history_file(ListenerHistoryFile* file) {
+  history_file_ = file;
+  if (!file) return;
+  history_.assign(file->entries().begin(), file->entries().end());
+  past_ = history_;
+  future_.clear();
+}
+
 void ListenerEditor::add_to_history(const QString& text) {
+  if (history_file_) history_file_->add(text);
   history_.push_front(text);
   past_ = history_;
   future_.clear();

@@ -13,6 +13,8 @@
 
 namespace ide {
 
+class ListenerHistoryFile;
+
 // Stepping the input history beyond its ends.
 class ListenerHistoryError : public std::runtime_error {
  public:
@@ -51,6 +53,9 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   bool history_back_p() const { return !past_.empty(); }
   bool history_forth_p() const { return !future_.empty(); }
   const std::deque<QString>& history() const { return history_; }
+  // The file that keeps the inputs across runs: its inputs become this listener's history, and
+  // every new input is written to it. Without one the history lasts as long as the listener.
+  void set_history_file(ListenerHistoryFile* file);
 
   // HANDLE-ENTER: evaluate the input when it is a complete expression.
   void handle_eval_current_expression();
@@ -124,6 +129,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   bool first_line_p_ = true;
   bool evaluating_ = false;
   bool disabled_ = false;
+  ListenerHistoryFile* history_file_ = nullptr;
   std::deque<QString> history_;  // most recent first
   std::deque<QString> past_;
   std::deque<QString> future_;

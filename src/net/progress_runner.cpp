@@ -53,6 +53,11 @@ void check_termination() {
   if (r.ok() && !r.value().is_nil()) throw RunAborted();
 }
 
+void message(const std::string& text) {
+  if (!embedded::thread_is_lisp()) return;
+  embedded::call("PROGRESS", "MESSAGE", {embedded::make_string("~a"), embedded::make_string(text)});
+}
+
 namespace {
 
 // The waiting side of one top-level run.

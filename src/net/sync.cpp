@@ -12,6 +12,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "net/progress.h"
 #include "embedded/boundary.h"
 
 namespace model {
@@ -344,6 +345,10 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
   if (depth && *depth <= 0) return {};
   utils::Listing listing = directory_content(source);
   std::vector<Entry> entries = checked_entries(listing, source, run);
+  // On a slow server the student sees what is being fetched, folder by folder.
+  const auto files = std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !is_directory_name(e.name); });
+  progress::message("Downloading " + source.url_path() + " (" + std::to_string(files) + (files == 1 ? " file" : " files") +
+                    ")\u2026");
 
   rename_targ_files(*checked, run);
   if (run.options.delete_spare_p) {

@@ -529,6 +529,19 @@ TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
   }
 }
 
+TEST_F(Cli, ABatchCheckThatCannotFinishShowsWhyAndGoesOn) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  // A course option the course session refuses: every check fails, each says why.
+  CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", "1", "--year", "0",
+                  (root / "class").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(student_block(r.out, "anna"),
+            "Kontrolu řešení nešlo dokončit (návratový kód 2):\nvarnix-cli: Not a number for --year: 0");
+  EXPECT_NE(r.out.find("student\tchyby\tstav\nanna\t\tchyba\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
   const fs::path tests = root / "tests.lisp";
   write_bytes(tests, teacher_fixture("tests.lisp"));
