@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
 #include "net/progress_runner.h"
 
 namespace model {
@@ -28,7 +29,7 @@ std::vector<std::string> texts_of(const embedded::Value& list) {
 }
 
 embedded::Value context_value(EvalContext* context) {
-  return context ? context->lisp_object() : embedded::nil();
+  return context ? handle_value(context->lisp_object()) : embedded::nil();
 }
 
 embedded::Value optional_integer(std::optional<int> n) {
@@ -66,8 +67,8 @@ EvalContext::EvalContext(OutputSink output, const std::string& name) {
     id_ = next_id++;
     registry[id_] = std::move(output);
   }
-  object_ = embedded::call_or_throw("MODEL", "MAKE-EVAL-CONTEXT",
-                                    {embedded::make_integer(id_), embedded::make_string(name)});
+  object_ = make_handle(embedded::call_or_throw("MODEL", "MAKE-EVAL-CONTEXT",
+                                                {embedded::make_integer(id_), embedded::make_string(name)}));
 }
 
 EvalContext::~EvalContext() {

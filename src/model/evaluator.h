@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "embedded/value.h"
 #include "model/evaluation.h"
+#include "model/handle.h"
 
 namespace model {
 
@@ -27,12 +27,13 @@ class EvalContext {
   EvalContext(const EvalContext&) = delete;
   EvalContext& operator=(const EvalContext&) = delete;
 
-  const embedded::Value& lisp_object() const { return object_; }
+  // The context as Lisp knows it (an EVAL-CONTEXT), for the model's own calls.
+  const Handle& lisp_object() const { return object_; }
   long long id() const { return id_; }
 
  private:
   long long id_;
-  embedded::Value object_;
+  Handle object_;
 };
 
 // The listener: reads the input in the language (empty: the course's own) and evaluates it with

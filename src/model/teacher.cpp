@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "embedded/boundary.h"
+#include "model/internal/handle_value.h"
 #include "model/courses/teacher_bindings.h"
 
 namespace model::teacher {
@@ -62,7 +63,7 @@ StudentPane::StudentPane(OutputSink output)
 
 StudentPane::~StudentPane() = default;
 
-void StudentPane::make_current() { embedded::call("MODEL", "%FACADE-SET-STUDENT-PANE", {context_->lisp_object()}); }
+void StudentPane::make_current() { embedded::call("MODEL", "%FACADE-SET-STUDENT-PANE", {handle_value(context_->lisp_object())}); }
 
 EvalStatus StudentPane::make_and_load_tests() {
   make_current();
