@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
+#include "app/terminal_interrupt.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/startup_steps.h"
 #include "model/program.h"
@@ -133,11 +134,16 @@ int run_listener() {
     if (echo) {
       std::fputs(line.c_str(), stdout);
       std::fputc('\n', stdout);
+      std::fflush(stdout);  // the input shows before a long evaluation starts
     }
     input += line;
     input += '\n';
     if (!model::input_complete_p(input)) continue;
-    model::EvalStatus status = model::evaluate_listener_text(&context, input);
+    model::EvalStatus status;
+    {
+      app::EvaluationInProgress evaluation;  // Ctrl-C now aborts it
+      status = model::evaluate_listener_text(&context, input);
+    }
     if (status == model::EvalStatus::Incomplete) continue;
     if (status != model::EvalStatus::Completed) failed = true;
     input.clear();
@@ -150,6 +156,7 @@ int run_listener() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::install_terminal_interrupt();
   const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (!boot.ok) {
     std::fprintf(stderr, "varnix-cli: %s\n", boot.error.c_str());

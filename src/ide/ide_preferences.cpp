@@ -1,6 +1,7 @@
 #include "ide/ide_preferences.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 
 #include "shell/preferences.h"
 #include "shell/preferences_accessors.h"
@@ -62,6 +63,12 @@ QFont editor_font_desc() { return font_from(prefs::editor_font_desc()); }
 QColor listener_print_color() { return color_or_default(prefs::listener_print_color(), "BLUE"); }
 QColor listener_warning_color() { return color_or_default(prefs::listener_warning_color(), "DARKORANGE2"); }
 QColor listener_error_color() { return color_or_default(prefs::listener_error_color(), "RED"); }
+
+int listener_maximum_lines() {
+  const LispData v = prefs::listener_maximum_lines();
+  if (!v.is_integer() || v.integer_value() < kListenerMinimumLines) return kListenerDefaultMaximumLines;
+  return static_cast<int>(std::min<long long>(v.integer_value(), 10'000'000));
+}
 
 QByteArray saved_geometry(const QString& key) {
   std::optional<LispData> v = model::preference_read(kGeometryPath, key.toStdString());

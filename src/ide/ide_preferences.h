@@ -32,6 +32,11 @@ QFont editor_font_desc();
 QColor listener_print_color();
 QColor listener_warning_color();
 QColor listener_error_color();
+// How many lines of output the listener keeps (the oldest go first): an integer, at least
+// kListenerMinimumLines; anything else gives the default.
+inline constexpr int kListenerMinimumLines = 100;
+inline constexpr int kListenerDefaultMaximumLines = 10000;
+int listener_maximum_lines();
 
 // The toolkit's geometry store (key IDE-INTERFACE of product :VX-VARNIX), kept in the same store.
 QByteArray saved_geometry(const QString& key);

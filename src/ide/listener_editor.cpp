@@ -22,7 +22,10 @@ constexpr qint64 kEventLoopTurnMs = 30;
 }
 
 ListenerEditor::ListenerEditor(ListenerBackend& backend, QString language_name, QWidget* parent)
-    : QPlainTextEdit(parent), backend_(backend), language_name_(std::move(language_name)) {
+    : QPlainTextEdit(parent),
+      backend_(backend),
+      language_name_(std::move(language_name)),
+      maximum_lines_(preference::listener_maximum_lines()) {
   setObjectName("listener");
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -79,6 +82,44 @@ void ListenerEditor::forget_undo() {
   document()->setUndoRedoEnabled(true);
 }
 
+void ListenerEditor::set_maximum_lines(int lines) {
+  maximum_lines_ = std::max(lines, preference::kListenerMinimumLines);
+  trim_output();
+}
+
+void ListenerEditor::trim_output() {
+  QTextDocument* doc = document();
+  const int note_blocks = trimmed_lines_ > 0 ? 1 : 0;
+  if (doc->blockCount() - note_blocks <= maximum_lines_ + maximum_lines_ / 10) return;
+  // Whole lines go. Outside an evaluation the prompt's line and the input after it stay; during
+  // one, the echoed input may go too (it was read when Return was pressed).
+  int cut_end_block = doc->blockCount() - maximum_lines_;
+  if (!evaluating_) cut_end_block = std::min(cut_end_block, doc->findBlock(read_only_point_).blockNumber());
+  if (cut_end_block <= note_blocks) return;
+  const int cut_end = doc->findBlockByNumber(cut_end_block).position();
+  const int length_before = doc->characterCount();
+  const bool read_only_point_kept = read_only_point_ >= cut_end;
+  // Without undo the document also drops the removed text from its buffer, which it otherwise
+  // keeps for undo whatever the view shows.
+  doc->setUndoRedoEnabled(false);
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  c.setPosition(doc->findBlockByNumber(note_blocks).position());
+  c.setPosition(cut_end, QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  trimmed_lines_ += cut_end_block - note_blocks;
+  c.setPosition(0);
+  if (note_blocks) c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  const QString note = QStringLiteral(";; %1 earlier lines were removed: the listener keeps the last %2 lines.")
+                           .arg(trimmed_lines_)
+                           .arg(maximum_lines_);
+  c.insertText(note_blocks ? note : note + "\n", face(OutputKind::Warning));
+  c.endEditBlock();
+  read_only_point_ = read_only_point_kept ? read_only_point_ + doc->characterCount() - length_before
+                                          : doc->firstBlock().next().position();
+  doc->setUndoRedoEnabled(true);
+}
+
 void ListenerEditor::scroll_to_end() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
 
 void ListenerEditor::write_to_listener(const OutputItem& item) {
@@ -89,6 +130,7 @@ void ListenerEditor::write_to_listener(const OutputItem& item) {
     insert_program_text(c, "\n", OutputKind::Normal);
   }
   forget_undo();
+  trim_output();
   // While an evaluation writes, the view follows once per event-loop turn, not once per line.
   if (evaluating_) return;
   setTextCursor(c);
@@ -117,6 +159,7 @@ void ListenerEditor::write_before_prompt(const QString& text, OutputKind kind) {
   read_only_point_ += c.position() - start;
   first_line_p_ = false;
   forget_undo();
+  trim_output();
   check_readonly();
   scroll_to_end();
 }

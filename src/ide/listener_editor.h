@@ -68,6 +68,12 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void init_faces();
   QTextCharFormat face(OutputKind kind) const;
 
+  // The most lines of output kept: beyond it the oldest lines go, and a note in the first line
+  // says how many went. The input and the prompt are never trimmed.
+  int maximum_lines() const { return maximum_lines_; }
+  void set_maximum_lines(int lines);
+  long long trimmed_lines() const { return trimmed_lines_; }
+
   void update_theme_colors(const ThemeColors& colors) override;
 
  Q_SIGNALS:
@@ -98,6 +104,9 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void indent_line();
   void insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind);
   void forget_undo();
+  // Removes the oldest lines once there are clearly more than the maximum (so the cost of a cut
+  // is shared by many lines) and updates the note.
+  void trim_output();
   void scroll_to_end();
   // The cursor to the end of the buffer and the view after it.
   void follow_output();
@@ -115,6 +124,8 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   std::deque<QString> past_;
   std::deque<QString> future_;
   QTextCharFormat print_face_, warning_face_, error_face_;
+  int maximum_lines_;
+  long long trimmed_lines_ = 0;
 };
 
 }  // namespace ide

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "net/file_ops.h"
@@ -75,17 +76,33 @@ Path child_of(const Path& dir, const std::string& name) {
 fs::path local_of(const Path& p) { return p.to_local(); }
 
 // The target root of one run, resolved once; every write, rename and delete is checked against it.
+// Each directory is resolved once (a link leading outside is refused); an entry of a checked
+// directory named by a single path component lies inside it, so entries are judged by their name,
+// and a symbolic link by where it sits, not where it points.
 class TargetGuard {
  public:
   explicit TargetGuard(const fs::path& root) : root_(fs::weakly_canonical(root).lexically_normal()) {}
 
-  // An entry (file or link) whose directory entry lies inside the root; the entry itself is not
-  // resolved, so a symbolic link is judged by where it sits, not where it points.
-  bool entry_inside(const fs::path& entry) const {
-    return within(fs::weakly_canonical(entry.parent_path()) / entry.filename());
+  // A directory whose resolved form lies inside the root; only the guard makes one.
+  class Directory {
+   public:
+    const fs::path& path() const { return path_; }
+    // The entry NAME of this directory, when NAME is one path component ("..", "a/b" are not).
+    std::optional<fs::path> entry(const std::string& name) const {
+      if (!utils::single_path_component_p(name)) return std::nullopt;
+      return path_ / name;
+    }
+
+   private:
+    friend class TargetGuard;
+    explicit Directory(fs::path path) : path_(std::move(path)) {}
+    fs::path path_;
+  };
+
+  std::optional<Directory> directory_inside(const fs::path& dir) const {
+    if (!within(fs::weakly_canonical(dir))) return std::nullopt;
+    return Directory(dir);
   }
-  // A directory to write into: resolved fully, so a link leading outside is refused.
-  bool directory_inside(const fs::path& dir) const { return within(fs::weakly_canonical(dir)); }
 
  private:
   bool within(fs::path p) const {
@@ -193,11 +210,11 @@ std::string renamed_full_name(const std::string& name, const RenameList& rename)
   return stem + (type ? "." + *type : "");
 }
 
-void rename_targ_files(const fs::path& target, Run& run) {
+void rename_targ_files(const TargetGuard::Directory& target, Run& run) {
   if (run.options.rename.empty()) return;
   std::vector<fs::path> files;
   std::error_code ec;
-  for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(target.path(), ec), end; !ec && it != end; it.increment(ec)) {
     fs::file_status st = it->symlink_status(ec);
     if (!ec && !fs::is_directory(st)) files.push_back(it->path());
   }
@@ -212,30 +229,31 @@ void rename_targ_files(const fs::path& target, Run& run) {
       log_network_line("mirror: renamed name " + quote_s(new_name) + " skipped: " + why);
       continue;
     }
-    fs::path new_path = file.parent_path() / new_name;
-    if (!run.guard.entry_inside(file) || !run.guard.entry_inside(new_path)) {
-      refuse("rename", new_path);
+    const std::optional<fs::path> old_path = target.entry(name);
+    const std::optional<fs::path> new_path = target.entry(new_name);
+    if (!old_path || !new_path) {
+      refuse("rename", file.parent_path() / new_name);
       continue;
     }
     try {
-      utils::try_rename_file(file, new_path);
+      utils::try_rename_file(*old_path, *new_path);
     } catch (const fs::filesystem_error&) {
       signal_user_warning("Could not change the name of file " + quote_s(file.string()) + " to " +
-                          quote_s(new_path.string()));
+                          quote_s(new_path->string()));
     }
   }
 }
 
-void dir_delete_spare(const fs::path& target, const std::vector<std::string>& present, Run& run) {
+void dir_delete_spare(const TargetGuard::Directory& target, const std::vector<std::string>& present, Run& run) {
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
-  for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  for (fs::directory_iterator it(target.path(), ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
   auto among = [&](const std::string& n) { return std::find(present.begin(), present.end(), n) != present.end(); };
   for (const fs::directory_entry& e : entries) {
     fs::file_status st = e.symlink_status(ec);
     if (ec) continue;
     std::string name = e.path().filename().string();
-    if (!run.guard.entry_inside(e.path())) {
+    if (!target.entry(name)) {
       refuse("delete", e.path());
       continue;
     }
@@ -290,7 +308,8 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
                                std::optional<int> depth, Run& run, int nesting) {
   check_termination();
   if (nesting > kMaxNesting) throw RunLimitReached{std::to_string(kMaxNesting) + " nested folders"};
-  if (!run.guard.directory_inside(target)) {
+  const std::optional<TargetGuard::Directory> checked = run.guard.directory_inside(target);
+  if (!checked) {
     refuse("directory", target);
     return {};
   }
@@ -300,12 +319,12 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
   utils::Listing listing = directory_content(source);
   std::vector<Entry> entries = checked_entries(listing, source, run);
 
-  rename_targ_files(target, run);
+  rename_targ_files(*checked, run);
   if (run.options.delete_spare_p) {
     std::vector<std::string> present;
     for (const Entry& e : entries) present.push_back(e.name);
     for (const Entry& e : entries) present.push_back(e.renamed);
-    dir_delete_spare(target, present, run);
+    dir_delete_spare(*checked, present, run);
   }
 
   std::vector<fs::path> written;
@@ -320,12 +339,12 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
       auto sub = dir_sync(source_entry, target_entry, {}, next, run, nesting + 1);
       written.insert(written.end(), sub.begin(), sub.end());
     } else {
-      fs::path target_entry = target / e.renamed;
-      if (!run.guard.entry_inside(target_entry)) {
-        refuse("write", target_entry);
+      const std::optional<fs::path> target_entry = checked->entry(e.renamed);
+      if (!target_entry) {
+        refuse("write", target / e.renamed);
         continue;
       }
-      auto files = sync_file(source_entry, target_entry, e.time, run.options.forcep, copy_options(run.options));
+      auto files = sync_file(source_entry, *target_entry, e.time, run.options.forcep, copy_options(run.options));
       written.insert(written.end(), files.begin(), files.end());
       count_file(run, files);
     }

@@ -25,6 +25,7 @@
   X(listener_print_color, "CL-USER/Listener/Print Color", D(":BLUE"), "Listener/Print Color")                   \
   X(listener_warning_color, "CL-USER/Listener/Warning Color", D(":DARKORANGE2"), "Listener/Warning Color")      \
   X(listener_error_color, "CL-USER/Listener/Error Color", D(":RED"), "Listener/Error Color")                    \
+  X(listener_maximum_lines, "CL-USER/Listener/Maximum Lines", D("10000"), nullptr)                              \
   X(editor_line_numbers_color, "CL-USER/Editor/Line Numbers Color", D(":GREY68"), "Editor/Line Numbers Color")  \
   X(editor_foreground_color_dark_theme, "CL-USER/Editor/Foreground Color Dark Theme", D(":WHITE"),              \
     "Editor/Foreground Color Dark Theme")                                                                       \

@@ -2,12 +2,18 @@
 // local mirror, --no-network, the demo key trusted; standard output is exactly the listener text.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -188,6 +194,91 @@ TEST_F(Cli, DeeplyNestedInputIsRefusedByTheReaderAndTheListenerGoesOn) {
   }
 }
 
+// The terminal listener as a person at a terminal uses it: input written a line at a time, the
+// transcript read as it comes, Ctrl-C sent as SIGINT to the process.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~TerminalSession() {
+    if (pid_ > 0 && status_ == -2) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(to_);
+    ::close(from_);
+  }
+  void type(const std::string& line) { ASSERT_EQ(::write(to_, line.data(), line.size()), static_cast<ssize_t>(line.size())); }
+  void interrupt() { ::kill(pid_, SIGINT); }
+  // Reads until the transcript holds `text` (after what was read before) or 60 s have passed.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (transcript_.find(text, seen_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = ::read(from_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      transcript_.append(buffer, static_cast<std::size_t>(n));
+    }
+    seen_ = transcript_.find(text, seen_) + text.size();
+    return true;
+  }
+  // The exit status once the process ended within 30 s; -1 for a signal, -2 still running.
+  int wait_exit() {
+    for (int i = 0; i < 300 && status_ == -2; ++i) {
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      else ::poll(nullptr, 0, 100);
+    }
+    return status_;
+  }
+  const std::string& transcript() const { return transcript_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  int status_ = -2;
+  std::string transcript_;
+  std::size_t seen_ = 0;
+};
+
+TEST_F(Cli, CtrlCAbortsTheEvaluationAndAtThePromptEndsTheProgram) {
+  TerminalSession session({VX_CLI_PATH, "--no-network", "--trust-library-key", courses_test::demo_public_key()});
+  session.type("(defun fib (n) (if (< n 2) n (+ (fib (- n 1)) (fib (- n 2)))))\n");
+  ASSERT_TRUE(session.wait_for("FIB\n\n> ")) << session.transcript();
+  session.type("(fib 60)\n");  // minutes of work
+  ASSERT_TRUE(session.wait_for("(fib 60)\n")) << session.transcript();
+  ::poll(nullptr, 0, 500);
+  session.interrupt();
+  ASSERT_TRUE(session.wait_for("Aborted.\n\n> ")) << session.transcript();
+  // The definition made before survives the abort.
+  session.type("(fib 10)\n");
+  ASSERT_TRUE(session.wait_for("55\n\n> ")) << session.transcript();
+  session.interrupt();
+  EXPECT_EQ(session.wait_exit(), 130) << session.transcript();
+}
+
 TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   const fs::path sources = root / "library-sources";
   fs::create_directories(sources);
@@ -257,6 +348,20 @@ TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
             "> (1 2)\nError: First element of (1 2) is not a symbol. \n\n"
             "> ");
   EXPECT_EQ(r.status, 1);
+}
+
+// Errors, traces and call stacks of a student's session, as the listener writes them: the
+// recorded transcript must stay byte for byte what it is, however the calls are made inside.
+TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
+  const fs::path dir = testing_support::source_dir() / "tests" / "app" / "transcripts";
+  auto slurp = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string input = slurp(dir / "errors-traces-call-stacks.in");
+  ASSERT_FALSE(input.empty());
+  CliRun r = run({}, input);
+  EXPECT_EQ(r.out, slurp(dir / "errors-traces-call-stacks.out")) << r.err;
 }
 
 }  // namespace

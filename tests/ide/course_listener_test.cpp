@@ -10,6 +10,9 @@
 #include "ide/code_editor.h"
 #include "model/course_listener_backend.h"
 #include "ide/listener_editor.h"
+#include "ide/ide_preferences.h"
+#include "shell/preferences_accessors.h"
+#include "ide/listener_support.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/sample_served.h"
 
@@ -123,6 +126,62 @@ TEST_F(CourseListener, LoadRequiredFilesLoadsTheFileAfterWhatItDependsOn) {
   EXPECT_EQ(listener.toPlainText().toStdString(),
             "> (head-of (list 7 8))\n7\n\n> (list-length* (list 7 8))\n2\n\n"
             "> (never-defined)\nError: Undefined function NEVER-DEFINED. \n\n> ");
+}
+
+}  // namespace
+
+namespace {
+
+// A student's program that prints without end must not eat the machine: the listener keeps the
+// last lines of the preference's maximum and says in its first line how many went before them.
+TEST_F(CourseListener, OutputBeyondTheMaximumLinesDropsTheOldestWithANote) {
+  prefs::set_listener_maximum_lines(utils::LispData::integer(100));
+  model::CourseListenerBackend backend;
+  ide::ListenerEditor listener(backend, "VX1");
+  EXPECT_EQ(listener.maximum_lines(), 100);
+  type_line(listener, "(defun down (n) (if (= n 0) 0 (down (- n 1))))");
+  type_line(listener, "(trace down)");
+  type_line(listener, "(down 300)");  // 602 trace lines
+  const QStringList lines = listener.toPlainText().split('\n');
+  ASSERT_LE(lines.size(), 112);
+  // Everything before the kept lines is gone: the session had 7 + 602 + 3 lines in all.
+  EXPECT_EQ(lines.first().toStdString(),
+            QString(";; %1 earlier lines were removed: the listener keeps the last 100 lines.")
+                .arg(7 + 602 + 3 - (lines.size() - 1))
+                .toStdString());
+  EXPECT_EQ(lines.mid(lines.size() - 5).join('\n').toStdString(),
+            "  <- function DOWN: 0\n <- function DOWN: 0\n0\n\n> ");
+  // Typing and the prompt are as before; a second flood adds to the same one note.
+  type_line(listener, "(untrace down)");
+  type_line(listener, "(twice 21)");
+  EXPECT_TRUE(listener.toPlainText().endsWith("> (twice 21)\n42\n\n> "));
+  EXPECT_TRUE(ide_testing::protected_text(listener).endsWith("42\n\n> "));
+  type_line(listener, "(trace down)");
+  type_line(listener, "(down 300)");
+  const long long first_cut = listener.trimmed_lines();
+  EXPECT_GT(first_cut, 1000);
+  EXPECT_EQ(listener.toPlainText().count("earlier lines were removed"), 1);
+  EXPECT_TRUE(listener.toPlainText().startsWith(QString(";; %1 earlier").arg(first_cut)));
+  type_line(listener, "(twice 2)");
+  EXPECT_TRUE(listener.toPlainText().endsWith("> (twice 2)\n4\n\n> "));
+  prefs::set_listener_maximum_lines(utils::LispData::nil());
+}
+
+TEST_F(CourseListener, AMaximumLinesPreferenceThatIsNoSensibleNumberGivesTheDefault) {
+  struct Case {
+    utils::LispData value;
+    int lines;
+  };
+  const std::vector<Case> cases = {{utils::LispData::integer(500), 500},
+                                   {utils::LispData::integer(5), ide::preference::kListenerDefaultMaximumLines},
+                                   {utils::LispData::string("many"), ide::preference::kListenerDefaultMaximumLines},
+                                   {utils::LispData::nil(), ide::preference::kListenerDefaultMaximumLines}};
+  model::CourseListenerBackend backend;
+  for (const Case& c : cases) {
+    prefs::set_listener_maximum_lines(c.value);
+    ide::ListenerEditor listener(backend, "VX1");
+    EXPECT_EQ(listener.maximum_lines(), c.lines);
+  }
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(PreferencesTest, EveryPreferenceReadsAsItsDefaultAndAReadWritesNothing) {
       {"CL-USER/Listener/Print Color", ":BLUE"},
       {"CL-USER/Listener/Warning Color", ":DARKORANGE2"},
       {"CL-USER/Listener/Error Color", ":RED"},
+      {"CL-USER/Listener/Maximum Lines", "10000"},
       {"CL-USER/Language Elements Interface/Tab", "INFO-PANE"},
       {"CL-USER/Language Elements Interface/Browser/Sorting", "(\"Name\" NIL)"},
       {"CL-USER/Language Elements Interface/Browser/Filter", "(LISP LECTURE)"},

@@ -278,9 +278,14 @@ missing or older than it, into a library file beside it."
   ;; A refused library is told in the listener with the other messages of the load.
   (let ((messages (reverse (loop for warning in (course-load-library course)
                                  collect (list (list warning) :kind :warning :readablyp nil)))))
-    (handler-bind ((vx-serious-condition #'map-dependees-continue))
-      (course-load-sources course :printer (lambda (elements &rest options)
-                                             (push (cons elements options) messages))))
+    ;; The files' expressions are evaluated on one worker (inside a run already going, on its
+    ;; worker), not on a worker of their own each.
+    (%with-course-progress
+     (format nil "Initializing Course~c" (code-char 8230))
+     (lambda ()
+       (handler-bind ((vx-serious-condition #'map-dependees-continue))
+         (course-load-sources course :printer (lambda (elements &rest options)
+                                                (push (cons elements options) messages))))))
     (setf (course-listener-messages course) (reverse messages)))
   course)
 

@@ -180,9 +180,21 @@ the number of parameters before &BODY, or nil without &BODY."
 
 ) ; eval-when
 
+(defun %all-of-type-p (type arguments)
+  "True when every one of ARGUMENTS is of TYPE; the common types without TYPEP."
+  (macrolet ((all (test) `(loop for argument in arguments always (,test argument))))
+    (case type
+      (number (all numberp))
+      (integer (all integerp))
+      (real (all realp))
+      (string (all stringp))
+      (symbol (all symbolp))
+      (list (all listp))
+      (t (loop for argument in arguments always (typep argument type))))))
+
 (defun vx-assert-type (type &rest arguments)
   "Nil when every argument is of TYPE; otherwise a taught-language error."
-  (unless (every (lambda (argument) (typep argument type)) arguments)
+  (unless (%all-of-type-p type arguments)
     (if (rest arguments)
         (vx-error "Elements of ~s are not ~as. " arguments type)
         (vx-error "~s is not a ~a. " (first arguments) type))))

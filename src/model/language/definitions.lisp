@@ -41,8 +41,25 @@ CHECKING-MESSAGE variable, the arguments are checked against that message first.
 
 ) ; eval-when
 
-(defmacro vx-fun (name class-name lambda-list &body body &environment environment)
-  "A function object of CLASS-NAME with one method of the body; nothing is installed."
+(eval-when (:compile-toplevel :load-toplevel :execute)
+
+(defun %body-lambda (lambda-list declarations body self-name)
+  "The body as a plain function of LAMBDA-LIST; with SELF-NAME, a local function of that name
+which calls of that name inside BODY reach directly."
+  (let ((names (lambda-list-to-param-list (required-parameters lambda-list))))
+    (if self-name
+        `(labels ((,self-name ,lambda-list
+                    (declare (ignorable ,@names))
+                    ,@(%declare-form declarations)
+                    ,@body))
+           (function ,self-name))
+        `(function (lambda ,lambda-list
+                     (declare (ignorable ,@names))
+                     ,@(%declare-form declarations)
+                     ,@body)))))
+
+(defun %vx-fun-expansion (name class-name lambda-list body self-name)
+  "The expansion of VX-FUN; see there. SELF-NAME as in %BODY-LAMBDA."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (multiple-value-bind (symbol-list before-body) (lambda-list-to-symbol-list lambda-list)
       (let* ((lecture (find-lecture-in-decls declarations))
@@ -64,19 +81,46 @@ CHECKING-MESSAGE variable, the arguments are checked against that message first.
                   ',(class-name method-class)
                   :lambda-list ',method-lambda-list
                   :specializers (list ,@(mapcar (constantly '(find-class t)) required))
-                  :function ,(%method-lambda class-name method-class method-lambda-list
-                                             declarations forms environment)
+                  :body ,(%body-lambda method-lambda-list declarations forms self-name)
                   ,@(and (%traceable-method-class-p method-class)
-                         `(:trace-function
-                           ,(%method-lambda class-name method-class method-lambda-list declarations
-                                            (trace-lambda-body method method-lambda-list forms)
-                                            environment)))))
+                         `(:trace-body
+                           ,(%body-lambda method-lambda-list declarations
+                                          (trace-lambda-body method method-lambda-list forms)
+                                          self-name)))))
            (add-method ,function ,method)
            ,function)))))
 
+(defun %positional-lambda-list-p (lambda-list)
+  "True when LAMBDA-LIST has required and optional parameters only."
+  (every (lambda (item) (or (eq item '&optional) (not (member item lambda-list-keywords))))
+         lambda-list))
+
+(defun %self-calls-fit-p (name forms lambda-list)
+  "True when every form (NAME argument...) inside FORMS passes a count that LAMBDA-LIST accepts
+and NAME is never taken as a function object: then such calls may go straight to the body."
+  (multiple-value-bind (required optional) (%lambda-list-shape lambda-list)
+    (labels ((fits-p (tree)
+               (cond ((atom tree) t)
+                     ((and (eq (car tree) 'function) (consp (cdr tree)) (eq (cadr tree) name)) nil)
+                     ((eq (car tree) name)
+                      (let ((count (ignore-errors (list-length (cdr tree)))))
+                        (and count (<= required count (+ required optional))
+                             (every #'fits-p (cdr tree)))))
+                     (t (loop for rest = tree then (cdr rest)
+                              while (consp rest)
+                              always (fits-p (car rest)))))))
+      (fits-p forms))))
+
+) ; eval-when
+
+(defmacro vx-fun (name class-name lambda-list &body body)
+  "A function object of CLASS-NAME with one method of the body; nothing is installed."
+  (%vx-fun-expansion name class-name lambda-list body nil))
+
 (defmacro defvxfun (name lambda-list &body body)
   "Defines a function of the taught language: a shell that pushes the call stack and a core
-that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lecture n on."
+that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lecture n on.
+Inside the body, a call of NAME reaches the core's active body without the shell."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (let* ((lecture (find-lecture-in-decls declarations))
            (syntax (find-symbol-syntax-in-decls declarations))
@@ -84,13 +128,22 @@ that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lec
            (arguments (gensym "ARGUMENTS"))
            (core (gensym "CORE"))
            (shell (gensym "SHELL"))
+           (core-declarations (%declare-form (remove-custom-decls declarations)))
+           ;; Calls that fit the parameters go to the body itself; anything else (a wrong count,
+           ;; the function taken as an object) through the core's entry and its checks.
+           (core-definition
+             (if (and (%positional-lambda-list-p lambda-list)
+                      (%self-calls-fit-p name forms lambda-list))
+                 (%vx-fun-expansion core-name 'vx-core-function lambda-list
+                                    (append core-declarations forms) name)
+                 `(vx-fun ,core-name vx-core-function ,lambda-list
+                    ,@core-declarations
+                    (flet ((,name (&rest ,arguments)
+                             (apply (function ,core-name) ,arguments)))
+                      (declare (ignorable (function ,name)))
+                      ,@forms))))
            (definition
-             `(let ((,core (vx-fun ,core-name vx-core-function ,lambda-list
-                             ,@(%declare-form (remove-custom-decls declarations))
-                             (flet ((,name (&rest ,arguments)
-                                      (apply (function ,core-name) ,arguments)))
-                               (declare (ignorable (function ,name)))
-                               ,@forms)))
+             `(let ((,core ,core-definition)
                     (,shell (vx-fun ,name language::function ,lambda-list
                               ,@(and lecture `((declare (lecture ,lecture))))
                               ,@(and documentation (list documentation))
@@ -175,8 +228,36 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
             (make-instance 'language::message :name name
                                               :lambda-list (lambda-list-to-symbol-list lambda-list)))))
 
+(eval-when (:compile-toplevel :load-toplevel :execute)
+
+(defun %uses-next-method-p (forms)
+  "True when FORMS mention CALL-NEXT-METHOD or NEXT-METHOD-P (of any package)."
+  (labels ((walk (tree)
+             (cond ((symbolp tree)
+                    (member (symbol-name tree) '("CALL-NEXT-METHOD" "NEXT-METHOD-P") :test #'string=))
+                   ((atom tree) nil)
+                   (t (loop for rest = tree then (cdr rest)
+                            while (consp rest)
+                            thereis (walk (car rest)))))))
+    (walk forms)))
+
+(defun %required-only-p (lambda-list)
+  (notany (lambda (item) (member item lambda-list-keywords)) lambda-list))
+
+(defun %method-body-lambda (name lambda-list declarations body)
+  "BODY as a plain function of LAMBDA-LIST named NAME, so that a wrong argument count is
+reported as a call of the message NAME."
+  `(function (ext:lambda-block ,name ,lambda-list
+               (declare (ignorable ,@(lambda-list-to-param-list lambda-list)))
+               ,@(%declare-form declarations)
+               ,@body)))
+
+) ; eval-when
+
 (defmacro defvxmethod (name &rest arguments &environment environment)
-  "Adds a method to the message NAME, making the message when there is none."
+  "Adds a method to the message NAME, making the message when there is none. A method with
+required parameters only whose body calls no next method runs as a plain function: the object
+system's dispatch calls it, with no method wrapper between."
   (let* ((qualifiers (loop while (and arguments (atom (first arguments)))
                            collect (pop arguments)))
          (specialized-lambda-list (pop arguments)))
@@ -188,7 +269,8 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
              (wrapped `((let ((*vx-call-stack* (cons ',label *vx-call-stack*))) ,@forms)))
              (method-class (find-class 'language::method))
              (method (gensym "METHOD"))
-             (message (gensym "MESSAGE")))
+             (message (gensym "MESSAGE"))
+             (plain (and (%required-only-p lambda-list) (not (%uses-next-method-p forms)))))
         `(let ((,message (ensure-message ',name ',lambda-list))
                (,method nil))
            (setq ,method
@@ -198,12 +280,17 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
                   :specializers (list ,@(mapcar (lambda (s) `(find-class ',s)) specializers))
                   :lambda-list ',lambda-list
                   :vx-documentation ,documentation
-                  :function ,(%method-lambda 'language::message method-class lambda-list
-                                             declarations wrapped environment message)
-                  :trace-function ,(%method-lambda 'language::message method-class lambda-list
-                                                   declarations
-                                                   (trace-lambda-body method lambda-list wrapped)
-                                                   environment message)
+                  ,@(if plain
+                        `(:body ,(%method-body-lambda name lambda-list declarations wrapped)
+                          :trace-body ,(%method-body-lambda
+                                        name lambda-list declarations
+                                        (trace-lambda-body method lambda-list wrapped)))
+                        `(:function ,(%method-lambda 'language::message method-class lambda-list
+                                                     declarations wrapped environment message)
+                          :trace-function ,(%method-lambda 'language::message method-class lambda-list
+                                                           declarations
+                                                           (trace-lambda-body method lambda-list wrapped)
+                                                           environment message)))
                   :definition-location *definition-location*))
            (add-method ,message ,method)
            ',name)))))

@@ -40,7 +40,10 @@
   (:metaclass clos:funcallable-standard-class))
 
 (defclass vx-method (standard-method)
-  ((vx-documentation :initarg :vx-documentation :initform nil :reader vx-documentation)))
+  ((vx-documentation :initarg :vx-documentation :initform nil :reader vx-documentation)
+   ;; A cell holding the body as a plain function of the method's own lambda list, for the
+   ;; function's entry to call directly; nil for methods made without one (older libraries).
+   (body-cell :initform nil :reader method-body-cell)))
 
 (defclass traceable-vx-method (vx-method)
   ((tracedp :initform nil :accessor tracedp)
@@ -64,27 +67,60 @@
 (defmethod initialize-instance :after ((method language::method) &key lecture)
   (setf (definition-location method) (add-lecture (definition-location method) lecture)))
 
+;; A body given as a plain function (:BODY) is called by the function's entry directly; the method
+;; function that the object system sees applies it.
+(defun %method-function-of-cell (cell)
+  (lambda (arguments next-methods)
+    (declare (ignore next-methods))
+    (apply (the cl:function (car cell)) arguments)))
+
 ;; A method of a non-traceable class is given a traced body too; it is not used.
-(defmethod initialize-instance :around ((method vx-method) &rest initargs &key trace-function)
-  (declare (ignore trace-function))
-  (apply #'call-next-method method initargs))
+(defmethod initialize-instance :around ((method vx-method) &rest initargs
+                                        &key trace-function body trace-body)
+  (declare (ignore trace-function trace-body))
+  (if body
+      (let ((cell (list body)))
+        (setf (slot-value method 'body-cell) cell)
+        (apply #'call-next-method method :function (%method-function-of-cell cell) initargs))
+      (apply #'call-next-method method initargs)))
 
 ;; A traceable method runs one fixed function that calls the plain or the traced body, whichever
 ;; is active; tracing switches that choice and never touches the object system's dispatch.
 (defmethod initialize-instance :around ((method traceable-vx-method) &rest initargs
-                                        &key function trace-function)
-  (let ((active (list function)))
-    (setf (slot-value method 'non-trace-fun) function
-          (slot-value method 'trace-fun) (or trace-function function)
-          (slot-value method 'active-fun) active)
-    (apply #'call-next-method method
-           :function (lambda (arguments next-methods)
-                       (funcall (the cl:function (car active)) arguments next-methods))
-           initargs)))
+                                        &key function trace-function body trace-body)
+  (if body
+      (let* ((cell (list body))
+             (function (%method-function-of-cell cell)))
+        (setf (slot-value method 'non-trace-fun) body
+              (slot-value method 'trace-fun) (or trace-body body)
+              (slot-value method 'active-fun) nil
+              (slot-value method 'body-cell) cell)
+        (apply #'call-next-method method :function function initargs))
+      (let ((active (list function)))
+        (setf (slot-value method 'non-trace-fun) function
+              (slot-value method 'trace-fun) (or trace-function function)
+              (slot-value method 'active-fun) active)
+        (apply #'call-next-method method
+               :function (lambda (arguments next-methods)
+                           (funcall (the cl:function (car active)) arguments next-methods))
+               initargs))))
 
 (defun %switch-method-function (method traced)
-  (setf (car (slot-value method 'active-fun))
-        (if traced (trace-function method) (non-trace-function method))))
+  (let ((body (if traced (trace-function method) (non-trace-function method))))
+    (if (method-body-cell method)
+        (setf (car (method-body-cell method)) body)
+        (setf (car (slot-value method 'active-fun)) body))))
+
+;; The methods of taught functions apply to any argument (specialised on T). The class T's own list
+;; of its methods would keep every one of them from every course load (a torn-down course's
+;; functions included), and each new method is looked for in that list: they stay out of it.
+(defmethod clos:add-direct-method ((specializer class) (method vx-method))
+  (unless (eq specializer (find-class t))
+    (call-next-method)))
+
+(defmethod clos:remove-direct-method ((specializer class) (method vx-method))
+  (unless (eq specializer (find-class t))
+    (call-next-method)))
 
 ;;; Method labels of the call stack.
 
@@ -216,19 +252,28 @@ and whether other keys are allowed."
          (first methods))))
 
 ;; Functions made by VX-FUN have one method that applies to every argument: their entry checks the
-;; arguments and runs that method, with nothing to dispatch (tracing switches the body inside the
-;; method function, which itself stays). Messages keep the object system's own dispatch: wrapping
-;; it costs several times the call (it loses its cache when not called as the generic function).
+;; arguments and runs that method, with nothing to dispatch (tracing switches the body in the
+;; method's cell, which itself stays). A shell's entry also pushes the call stack and runs its
+;; core's body. Messages keep the object system's own dispatch: wrapping it costs several times
+;; the call (it loses its cache when not called as the generic function).
 (defmethod clos:compute-discriminating-function ((function vx-function))
   (let ((method (%single-plain-method function)))
-    (if (and method (not (typep function 'language::message)))
-        (let ((check (%make-argument-check function))
-              (method-function (clos:method-function method)))
-          (declare (cl:function check method-function))
-          (lambda (&rest arguments)
-            (funcall check arguments)
-            (funcall method-function arguments '())))
-        (call-next-method))))
+    (cond ((or (null method) (typep function 'language::message)) (call-next-method))
+          ((method-body-cell method) (%make-entry function (method-body-cell method)))
+          (t (let ((check (%make-argument-check function))
+                   (method-function (clos:method-function method)))
+               (declare (cl:function check method-function))
+               (lambda (&rest arguments)
+                 (funcall check arguments)
+                 (funcall method-function arguments '())))))))
+
+(defun %reinstall-entry (function)
+  "Computes FUNCTION's entry again (after what it depends on changed)."
+  (clos:set-funcallable-instance-function function (clos:compute-discriminating-function function)))
+
+(defmethod (setf core-function-name) :after (core-name (shell language::function))
+  (declare (ignore core-name))
+  (%reinstall-entry shell))
 
 ;; A message keeps the object system's dispatch, which finds too few arguments itself; its methods
 ;; check the rest on entry, against all the keywords that the message's methods accept.

@@ -8,25 +8,39 @@
 (eval-when (:compile-toplevel :load-toplevel :execute)
   (export '(*teacher-mode-function* *teacher-files-sync-function*) "MODEL"))
 
-;;; Arithmetic
+;;; Arithmetic: the numbers are checked inline and two arguments go straight to the two-argument
+;;; operation; anything else is reported by VX-ASSERT-TYPE on all the arguments, as written.
+
+(defmacro %numbers-or-error (&rest arguments)
+  "Checks that the ARGUMENTS (the last one a list) are numbers, with VX-ASSERT-TYPE's message."
+  (let ((leading (butlast arguments)) (tail (car (last arguments))))
+    `(unless (and ,@(mapcar (lambda (a) `(numberp ,a)) leading)
+                  (loop for number in ,tail always (numberp number)))
+       (apply #'vx-assert-type 'number ,@arguments))))
+
+(defmacro %arithmetic (operation first rest)
+  "(OPERATION FIRST . REST), called directly for one or two numbers."
+  `(cond ((null ,rest) (,operation ,first))
+         ((null (cdr ,rest)) (,operation ,first (car ,rest)))
+         (t (apply (function ,operation) ,first ,rest))))
 
 (defvxfun language::+ (&rest numbers)
   (declare (syntax "(+ num1 ... numn)"))
   "Returns the sum of given numbers. (+) is 0, (+ n) is n."
-  (apply #'vx-assert-type 'number numbers)
-  (apply #'cl:+ numbers))
+  (%numbers-or-error numbers)
+  (if numbers (%arithmetic cl:+ (car numbers) (cdr numbers)) 0))
 
 (defvxfun language::- (number1 &rest numbers)
   (declare (syntax "(- num1 num2 ... numn)"))
   "Returns the difference of given numbers. (- n1 n2 ... nm) is n1 - n2 - ... - nm in infix. (- n) is -n."
-  (apply #'vx-assert-type 'number number1 numbers)
-  (apply #'cl:- number1 numbers))
+  (%numbers-or-error number1 numbers)
+  (%arithmetic cl:- number1 numbers))
 
 (defvxfun language::* (&rest numbers)
   (declare (syntax "(* num1 ... numn)"))
   "Returns the product of given numbers. (*) is 1, (* n) is n."
-  (apply #'vx-assert-type 'number numbers)
-  (apply #'cl:* numbers))
+  (%numbers-or-error numbers)
+  (if numbers (%arithmetic cl:* (car numbers) (cdr numbers)) 1))
 
 (defun %check-divisors (operands divisors)
   ;; A float division by zero is not trapped reliably on worker threads: the divisor is checked
@@ -37,20 +51,24 @@
 (defvxfun language::/ (number1 &rest numbers)
   (declare (syntax "(/ num1 num2 ... numn)"))
   "Returns the quotient of given numbers. (/ n1 n2 n3 ... nm) is ((n1 / n2) / n3) / ... / nm in infix. (/ n) is 1/n."
-  (apply #'vx-assert-type 'number number1 numbers)
+  (%numbers-or-error number1 numbers)
   (%check-divisors (cons number1 numbers) (or numbers (list number1)))
   (apply #'cl:/ number1 numbers))
 
 (defvxfun language::= (number1 &rest numbers)
   (declare (syntax "(= num1 num2 ... numn)"))
   "Returns non-nil if all the numbers are equal. Otherwise returns nil."
-  (apply #'vx-assert-type 'number number1 numbers)
-  (apply #'cl:= number1 numbers))
+  (%numbers-or-error number1 numbers)
+  (%arithmetic cl:= number1 numbers))
 
 (defvxfun language::< (x1 &rest numbers)
   "Tests the inequality x1 < x2 < ... < xn."
-  (apply #'vx-assert-type 'number x1 numbers)
-  (apply #'cl:< x1 numbers))
+  (%numbers-or-error x1 numbers)
+  ;; The inline comparison would name the wrong argument of a complex number: not real, the
+  ;; embedded system's own < reports it.
+  (if (and numbers (null (cdr numbers)) (realp x1) (realp (car numbers)))
+      (cl:< x1 (car numbers))
+      (apply #'cl:< x1 numbers)))
 
 (defvxfun language::eql (val1 val2)
   "If the values are identical, returns non-nil, otherwise returns nil."

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "model/language/course_session.h"
@@ -89,6 +90,57 @@ TEST_F(SampleShapes, TheExamplesFileAsAStudentEvaluatesIt) {
   std::string lines = host("(trace-lines)");
   EXPECT_NE(lines.find("  -> function FACT: N: 2"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" <- function FACT: 6"), std::string::npos) << lines;
+}
+
+}  // namespace
+
+namespace {
+
+// Messages and slot readers as a student meets them: results, the taught messages of bad calls
+// and the trace lines, kept byte for byte (instance addresses masked).
+std::string masked(const std::string& text) {
+  return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "0x@");
+}
+
+TEST_F(SampleShapes, MessagesAndSlotReadersErrorsAndTraces) {
+  const std::vector<Case> cases = {
+      {"(area (make-circle 2))", "13"},
+      {"(area 5)",
+       "ERROR: Error: An internal function failed. To get a better message next time or get rid of this error "
+       "completely, send a bug report. "},
+      {"(area)", "ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (). "},
+      {"(area (make-square 2) 3)",
+       "ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (#<SQUARE 0x@> 3). "},
+      {"(radius (make-circle 3))", "3"},
+      {"(radius 5)",
+       "ERROR: Error: An internal function failed. To get a better message next time or get rid of this error "
+       "completely, send a bug report. "},
+      {"(radius)", "ERROR: Error: Function RADIUS called with wrong number of arguments. Arguments: (). "},
+      {"(radius (make-circle 3) 4)",
+       "ERROR: Error: Function RADIUS called with wrong number of arguments. Arguments: (#<CIRCLE 0x@> 4). "},
+      {"(area (set-radius (make-circle 1) \"wide\"))",
+       "ERROR: Error in function *: Elements of (314159/100000 \"wide\" \"wide\") are not NUMBERs. "},
+      {"(width (make-square 4))", "4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(masked(listen(c.text)), c.expected) << c.text;
+  EXPECT_EQ(listen("(trace area)"), "NIL");
+  EXPECT_EQ(listen("(trace radius)"), "NIL");
+  EXPECT_EQ(listen("(area (make-circle 1))"), "3");
+  EXPECT_EQ(masked(host("(trace-lines)")),
+            "\" -> function AREA: S: #<CIRCLE 0x@>\n  -> function AREA: C: #<CIRCLE 0x@>\n"
+            "   -> function RADIUS: OBJ: #<CIRCLE 0x@>\n   <- function RADIUS: 1\n"
+            "   -> function RADIUS: OBJ: #<CIRCLE 0x@>\n   <- function RADIUS: 1\n"
+            "  <- function AREA: 314159/100000\n <- function AREA: 3\"");
+  EXPECT_EQ(listen("(area (set-radius (make-circle 1) \"wide\"))"),
+            "ERROR: Error in function *: Elements of (314159/100000 \"wide\" \"wide\") are not NUMBERs. ");
+  EXPECT_EQ(masked(host("(trace-lines)")),
+            "\" -> function AREA: S: #<CIRCLE 0x@>\n  -> function AREA: C: #<CIRCLE 0x@>\n"
+            "   -> function RADIUS: OBJ: #<CIRCLE 0x@>\n   <- function RADIUS: \\\"wide\\\"\n"
+            "   -> function RADIUS: OBJ: #<CIRCLE 0x@>\n   <- function RADIUS: \\\"wide\\\"\"");
+  EXPECT_EQ(listen("(untrace area)"), "NIL");
+  EXPECT_EQ(listen("(untrace radius)"), "NIL");
+  EXPECT_EQ(listen("(area (make-circle 1))"), "3");
+  EXPECT_EQ(host("(trace-lines)"), "\"\"");
 }
 
 }  // namespace

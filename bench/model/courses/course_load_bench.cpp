@@ -1,0 +1,121 @@
+// How long making the current course takes as it grows: the sample course VX1 (its signed
+// library, lecture 3) with N extra source files of lecture 1, each depending on the one before and
+// defining a function, loaded automatically. Fresh processes load 50, 150 and 500 extra files;
+// one process loads the 500-file course five times (the first load and four reloads). Prints
+// milliseconds and milliseconds per file; the per-file figure of the smallest course is the
+// reference that the others are read against.
+// Run: build/bench/course_load_bench
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/lisp_bindings.h"
+#include "embedded/boundary.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
+#include "support/sample_course.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void lisp_or_die(const std::string& text) {
+  embedded::CallResult r = embedded::eval_text(text, "MODEL");
+  if (!r.ok()) {
+    std::fprintf(stderr, "course_load_bench: %s: %s\n", text.c_str(), r.message.c_str());
+    std::exit(1);
+  }
+}
+
+// Adds N chained files to the newest year's VX1 below the served tree.
+void add_files(const fs::path& served, int n) {
+  fs::path newest;
+  for (const auto& year : fs::directory_iterator(served / "varnix" / "courses"))
+    if (newest.empty() || year.path().filename() > newest.filename()) newest = year.path();
+  const fs::path src = newest / "VX1" / "src";
+  const std::string year = newest.filename().string();
+  for (int i = 0; i < n; ++i) {
+    std::ofstream out(src / ("chain_" + std::to_string(10000 + i) + ".lisp"));
+    out << "#| varnix-plist: (:YEAR " << year << " :COURSE \"VX1\" :LECTURE 1 :LOADP T"
+        << (i ? " :DEPENDS-ON (\"chain_" + std::to_string(10000 + i - 1) + "\")" : std::string()) << ") |#\n"
+        << ";; Generated file " << i << ".\n"
+        << "(defun chain-" << i << " (x) (+ x " << i << "))\n"
+        << "(chain-" << i << " 1)\n";
+  }
+}
+
+// In this process: N extra files, LOADS loads; prints one line per load.
+int run_loads(int argc, char** argv, int n, int loads) {
+  std::random_device rd;
+  const fs::path home = fs::temp_directory_path() / ("vx-load-bench-" + std::to_string(rd()));
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (!boot.ok) {
+    std::fprintf(stderr, "%s\n", boot.error.c_str());
+    return 1;
+  }
+  app::install_all_lisp_bindings();
+  QCoreApplication app(argc, argv);
+  if (!bench_support::use_sample_course_as_mirror(home)) return 1;
+  add_files(home / "served", n);
+  for (int i = 0; i < loads; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    lisp_or_die("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d %.1f\n", i, ms);
+    std::fflush(stdout);
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}
+
+std::vector<double> child_loads(const char* self, int n, int loads) {
+  std::vector<double> times;
+  const std::string command = std::string("'") + self + "' --files " + std::to_string(n) + " --loads " +
+                              std::to_string(loads);
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return times;
+  int index = 0;
+  double ms = 0;
+  while (std::fscanf(p, "%d %lf", &index, &ms) == 2) times.push_back(ms);
+  pclose(p);
+  return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--files")
+    return run_loads(1, argv, std::atoi(argv[2]), std::atoi(argv[4]));
+  std::printf("course_load_bench: the sample course with N chained files, milliseconds\n");
+  double reference_per_file = 0;
+  // The sample course alone, for what the extra files add.
+  const std::vector<double> base = child_loads(argv[0], 0, 1);
+  if (base.empty()) return 1;
+  std::printf("  sample course alone (fresh process)        %8.1f ms\n", base[0]);
+  for (int n : {50, 150, 500}) {
+    const std::vector<double> t = child_loads(argv[0], n, 1);
+    if (t.empty()) return 1;
+    const double per_file = (t[0] - base[0]) / n;
+    if (n == 50) reference_per_file = per_file;
+    std::printf("  %3d extra files (fresh process)            %8.1f ms  %6.2f ms a file (%.2fx the 50-file figure)\n", n,
+                t[0], per_file, per_file / reference_per_file);
+  }
+  const std::vector<double> reloads = child_loads(argv[0], 500, 5);
+  if (reloads.size() != 5) return 1;
+  for (std::size_t i = 0; i < reloads.size(); ++i)
+    std::printf("  500 extra files, load %zu in one process      %8.1f ms  (%.2fx the first)\n", i + 1, reloads[i],
+                reloads[i] / reloads[0]);
+  return 0;
+}
