@@ -17,20 +17,9 @@ if [[ -z "${DISPLAY:-}" && -z "${VX_BENCH_UNDER_XVFB:-}" ]] && command -v xvfb-r
 fi
 if [[ -n "${DISPLAY:-}" ]]; then platform=xcb; else platform=offscreen; fi
 
-work=$(mktemp -d /tmp/vx-gui-bench.XXXXXX)
-state=""
-trap '[[ -z "$state" ]] || "$here/tools/serve-sample.sh" stop "$state"; rm -rf "$work"' EXIT
-chmod a+x "$work"
-"$here/tools/lay-out-sample.sh" "$work/root" >/dev/null
-"$here/tools/lay-out-sample-library.sh" "$work/root" "$build" >/dev/null
-chmod -R a+rX "$work/root"
-read -r port state < <("$here/tools/serve-sample.sh" start "$work/root")
-[[ -n "$state" ]] || { echo "gui-startup: the course server did not start" >&2; exit 1; }
-key=$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")
-
-home="$work/home"
-mkdir -p "$home"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=$platform
+source "$here/bench/support/sample-server.sh"
+sample_server gui-startup "$build"
+export QT_QPA_PLATFORM=$platform
 
 gui() { "$program" --server "127.0.0.1:$port" --trust-library-key "$key" --quit-after-input --print-listener --listener-input 1; }
 lisp() { "$program" --exit-when-lisp-ready; }

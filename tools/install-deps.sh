@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev
   apache2
   xvfb xauth imagemagick fonts-dejavu-core
+  # references of the benchmarks only (bench/gui-vs-thonny.sh, bench/net/mirror_nothing_new_bench.cpp)
+  thonny xdotool curl
 )
 missing=()
 for p in "${packages[@]}"; do

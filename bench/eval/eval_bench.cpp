@@ -59,14 +59,14 @@ std::string quote(const std::string& s) {
   return out + "\"";
 }
 
-double python_fib_ms() {
-  const char* script =
+double python_fib_ms(int n) {
+  const std::string script =
       "import time\n"
       "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
       "ts = []\n"
-      "for _ in range(7):\n    t = time.perf_counter(); fib(25); ts.append((time.perf_counter() - t) * 1000)\n"
+      "for _ in range(7):\n    t = time.perf_counter(); fib(" + std::to_string(n) + "); ts.append((time.perf_counter() - t) * 1000)\n"
       "ts.sort(); print(ts[3])\n";
-  FILE* p = popen(("python3 -c '" + std::string(script) + "'").c_str(), "r");
+  FILE* p = popen(("python3 -c '" + script + "'").c_str(), "r");
   if (!p) return -1;
   double ms = -1;
   if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
@@ -122,7 +122,12 @@ int main(int argc, char** argv) {
   listener("(fib 25)");
   const double student_ms = median_ms([&] { listener("(fib 25)"); });
   const double empty_ms = median_ms([&] { listener("1"); }, 21);
-  const double python_ms = python_fib_ms();
+  const double python_ms = python_fib_ms(25);
+  // fib 30, the student's DEFUN beside the plain function and CPython.
+  listener("(fib 30)");
+  const double student30_ms = median_ms([&] { listener("(fib 30)"); });
+  const double plain30_ms = median_ms([&] { listener("(lispfib 30)"); });
+  const double python30_ms = python_fib_ms(30);
 
   std::printf("eval_bench: medians of %d runs, milliseconds\n", kRuns);
   std::printf("  sample course load (libraries + automatic files)      %8.1f ms\n", load_ms);
@@ -134,8 +139,14 @@ int main(int argc, char** argv) {
   std::printf("  fib 25, student DEFUN on the taught + - < (listener)      %7.1f ms  (%.2fx plain)\n", student_ms,
               student_ms / plain_listener_ms);
   if (python_ms > 0)
-    std::printf("  fib 25, CPython 3                                         %7.1f ms  (DEFVXFUN %.2fx CPython)\n",
-                python_ms, vx_ms / python_ms);
+    std::printf("  fib 25, CPython 3                                         %7.1f ms  (DEFVXFUN %.2fx, student DEFUN %.2fx CPython)\n",
+                python_ms, vx_ms / python_ms, student_ms / python_ms);
+  std::printf("  fib 30, plain CL function through the listener path      %7.1f ms\n", plain30_ms);
+  std::printf("  fib 30, student DEFUN on the taught + - < (listener)      %7.1f ms  (%.2fx plain)\n", student30_ms,
+              student30_ms / plain30_ms);
+  if (python30_ms > 0)
+    std::printf("  fib 30, CPython 3                                         %7.1f ms  (student DEFUN %.2fx CPython)\n",
+                python30_ms, student30_ms / python30_ms);
   std::error_code ec;
   fs::remove_all(home, ec);
   return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_tests.h"
 #include "app/lisp_bindings.h"
 #include "app/terminal_interrupt.h"
 #include "model/courses/library_signatures.h"
@@ -97,7 +98,8 @@ const char* kUsage =
     "  --load FILE              evaluate all of FILE as an editor does (repeatable)\n"
     "  --library-sources DIR    development libraries: the sources of course NAME in DIR/NAME/\n"
     "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n"
-    "Without --eval and --load, a listener on standard input.\n";
+    "Without --eval and --load, a listener on standard input.\n"
+    "  --test-solutions ...     check a class's solutions against course tests (--test-solutions --help)\n";
 
 void write_item_to(std::FILE* out, const model::OutputItem& item) {
   std::fputs(model::listener_text(item).c_str(), out);
@@ -156,6 +158,11 @@ int run_listener() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The batch check of many solutions starts one child of this program per solution.
+  if (std::optional<int> status = app::run_batch_tests_if_asked(args)) return *status;
+  std::optional<app::BatchChild> batch_child = app::take_batch_child_options(args);
+
   app::install_terminal_interrupt();
   const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (!boot.ok) {
@@ -164,7 +171,7 @@ int main(int argc, char** argv) {
   }
   app::install_all_lisp_bindings();
 
-  CliOptions cli = parse(std::vector<std::string>(argv + 1, argv + argc));
+  CliOptions cli = parse(args);
   shell::ParsedOptions parsed = shell::parse_start_options(cli.start_args);
   if (cli.help || parsed.options.help) {
     std::fputs(kUsage, stdout);
@@ -187,6 +194,7 @@ int main(int argc, char** argv) {
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
+  if (batch_child) app::prepare_batch_child(*batch_child);
   courses::plug_into_startup(cli.course);
   // The same patches as the window program: mirrored, checked and loaded before the course.
   shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
@@ -204,7 +212,9 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "varnix-cli: course %s\n", model::current_course_description().c_str());
   for (const model::OutputItem& item : model::course_listener_messages()) write_item_to(stderr, item);
 
-  int status = cli.steps.empty() ? run_listener() : run_steps(cli.steps);
+  int status = batch_child ? app::run_batch_child(*batch_child)
+               : cli.steps.empty() ? run_listener()
+                                   : run_steps(cli.steps);
   shell::shutdown();
   return status;
 }

@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/lisp_bindings.h"
 #include "app/startup_steps.h"
+#include "ide/teacher_interface.h"
 #include "ide/warning_display.h"
 #include "ide/window_services.h"
 #include "model/program.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
+  ide::install_teacher_password_dialog();
   app::plug_startup_steps();
   shell::StartupResult started = shell::main(parsed.options);
   if (!started.completed) {

@@ -17,6 +17,7 @@
 #include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
+#include "ide/teacher_interface.h"
 #include "model/course_choice.h"
 #include "model/program.h"
 #include "net/course_sync.h"
@@ -100,6 +101,7 @@ void ide_interface_init(const shell::StartOptions& options, const shell::Startup
   // The listener reads and evaluates in the current course, through COURSE-EVAL.
   listener_backend = std::make_unique<model::CourseListenerBackend>();
   main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary(), first_file);
+  ide::teacher_mode_init(*main_window);
   print_listener_at_close = options.print_listener;
   std::deque<std::string> pending = warnings.list();
   const bool scripted = options.scripted_p();

@@ -26,6 +26,7 @@
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
 #include "ide/toolbar_dialog.h"
+#include "model/teacher.h"
 #include "shell/preferences_accessors.h"
 
 namespace ide {
@@ -298,6 +299,16 @@ void IdeInterface::build_commands() {
     if (ListenerEditor* l = listener(); l && l->history_forth_p()) l->history_forth();
   });
 
+  // The window menu, which this platform's toolkit does not keep itself, has its place in the
+  // menu bar; "Teacher" is shown only while teacher mode is on (asked each time the menu opens).
+  QMenu* window_menu = make_menu("Window");
+  add_item(window_menu, "Minimize", accel("Ctrl+M", "Ctrl+M"), [this] { showMinimized(); });
+  QAction* teacher = add_item(window_menu, "Teacher", {}, [this] { run_hook("Teacher"); });
+  teacher->setVisible(false);
+  connect(window_menu, &QMenu::aboutToShow, this, [this, teacher] {
+    teacher->setVisible(hooks_.contains("Teacher") && model::teacher::teacher_mode_p());
+  });
+
   QMenu* help = make_menu("Help");
   add_item(help, QString::fromUtf8("VX Varnix Help\u2026"), {}, [this] { varnix_help_callback(this); });
   help->addSeparator();
@@ -416,6 +427,7 @@ void IdeInterface::update_command_states() {
   for (const char* name : {"Find\u2026", "Find Next"}) enable(QString::fromUtf8(name), can_find_p());
   for (const char* name : {"Find & Replace\u2026", "Find & Replace Next", "Find & Replace All\u2026"})
     enable(QString::fromUtf8(name), can_find_and_replace_p());
+  enable("Minimize", !isMinimized());
   enable("Previous File", !visited_past_.empty());
   enable("Next File", !visited_future_.empty());
   action("Hide Left Pane")->setText(file_tree_visible_p() ? "Hide Left Pane" : "Show Left Pane");

@@ -8,103 +8,28 @@ namespace model::metadata_line {
 namespace {
 
 constexpr std::size_t kMaxLine = 64 * 1024;
-constexpr int kMaxDepth = 32;
+constexpr std::size_t kMaxDepth = 64;  // as the course reads data
 
-struct ReadError {};
+using utils::LispData;
 
-bool delimiter(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '"' || c == ';' ||
-         c == '\'' || c == '`' || c == ',';
-}
-
-class Reader {
- public:
-  explicit Reader(std::string_view text) : t_(text) {}
-
-  Datum read(int depth = 0) {
-    if (depth > kMaxDepth) throw ReadError{};
-    skip();
-    if (i_ >= t_.size()) throw ReadError{};
-    char c = t_[i_];
-    if (c == '(') {
-      ++i_;
-      Datum list;
-      list.kind = Datum::Kind::list;
-      for (;;) {
-        skip();
-        if (i_ >= t_.size()) throw ReadError{};
-        if (t_[i_] == ')') {
-          ++i_;
-          return list;
-        }
-        list.items.push_back(read(depth + 1));
-      }
-    }
-    if (c == '"') return read_string();
-    if (c == ')' || c == '#' || c == '\'' || c == '`' || c == ',' || c == '|' || c == '\\') throw ReadError{};
-    return read_token();
-  }
-
- private:
-  void skip() {
-    while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
-  }
-
-  Datum read_string() {
-    ++i_;
-    Datum d;
-    d.kind = Datum::Kind::string;
-    while (i_ < t_.size() && t_[i_] != '"') {
-      if (t_[i_] == '\\') {
-        if (++i_ >= t_.size()) throw ReadError{};
-      }
-      d.text += t_[i_++];
-    }
-    if (i_ >= t_.size()) throw ReadError{};
-    ++i_;
-    return d;
-  }
-
-  Datum read_token() {
-    std::size_t start = i_;
-    while (i_ < t_.size() && !delimiter(t_[i_])) {
-      if (t_[i_] == '|' || t_[i_] == '\\') throw ReadError{};  // escaped symbol names: not data we use
-      ++i_;
-    }
-    std::string token(t_.substr(start, i_ - start));
-    Datum d;
-    std::size_t k = token[0] == '+' || token[0] == '-' ? 1 : 0;
-    std::string digits = token.substr(k);
-    if (!digits.empty() && digits.back() == '.') digits.pop_back();  // "2024." is an integer too
-    bool integer = !digits.empty() && digits.size() <= 18;
-    for (char c : digits) integer = integer && std::isdigit(static_cast<unsigned char>(c));
-    if (integer) {
-      d.kind = Datum::Kind::integer;
-      d.integer = std::stoll(digits) * (token[0] == '-' ? -1 : 1);
-      return d;
-    }
-    if (token.find(':', 1) != std::string::npos) throw ReadError{};  // package prefixes
-    d.kind = Datum::Kind::symbol;
-    for (char& c : token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    d.text = token;
-    return d;
-  }
-
-  std::string_view t_;
-  std::size_t i_ = 0;
-};
-
-bool plistp(const Datum& d) {
-  if (d.kind == Datum::Kind::symbol && d.text == "NIL") return true;
-  if (d.kind != Datum::Kind::list || d.items.size() % 2 != 0) return false;
-  for (std::size_t k = 0; k < d.items.size(); k += 2)
-    if (d.items[k].kind != Datum::Kind::symbol) return false;
+// A symbol written with a package prefix other than the keyword one is no data of a metadata line.
+bool package_free_p(const LispData& d) {
+  if (d.is_symbol()) return d.symbol_package().empty() || d.is_keyword();
+  for (const LispData& item : d.items())
+    if (!package_free_p(item)) return false;
   return true;
 }
 
-const Datum* getf(const std::vector<Datum>& plist, std::string_view key) {
+bool plistp(const LispData& d) {
+  if (!d.is_list() || d.items().size() % 2 != 0) return false;
+  for (std::size_t k = 0; k < d.items().size(); k += 2)
+    if (!d.items()[k].is_symbol() && !d.items()[k].is_nil()) return false;
+  return true;
+}
+
+const LispData* getf(const std::vector<LispData>& plist, std::string_view key) {
   for (std::size_t k = 0; k + 1 < plist.size(); k += 2)
-    if (plist[k].text == key) return &plist[k + 1];
+    if (plist[k].is_keyword() && plist[k].symbol_name() == key) return &plist[k + 1];
   return nullptr;
 }
 
@@ -119,13 +44,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 bool file_plist_line_p(std::string_view line) { return line.substr(0, kMarker.size()) == kMarker; }
 
-std::optional<std::vector<Datum>> read_file_plist_line(std::string_view line) {
+std::optional<std::vector<LispData>> read_file_plist_line(std::string_view line) {
   if (!file_plist_line_p(line) || line.size() > kMaxLine) return std::nullopt;
   try {
-    Datum d = Reader(line.substr(kMarker.size())).read();
-    if (!plistp(d)) return std::nullopt;
-    return d.items;
-  } catch (const ReadError&) {
+    const LispData d = utils::read_first_lisp_datum(line.substr(kMarker.size()), {kMaxLine, kMaxDepth, kMaxLine});
+    if (!plistp(d) || !package_free_p(d)) return std::nullopt;
+    return d.items();
+  } catch (const utils::LispReadError&) {
     return std::nullopt;
   }
 }
@@ -138,9 +63,9 @@ Metadata read_metadata(std::istream& text) {
   if (!file_plist_line_p(line)) return m;
   auto plist = read_file_plist_line(line);
   if (!plist) return m;
-  if (const Datum* y = getf(*plist, ":YEAR"); y && y->kind == Datum::Kind::integer) m.year = y->integer;
-  if (const Datum* n = getf(*plist, ":COURSE"); n && n->kind == Datum::Kind::string) m.course = n->text;
-  if (const Datum* l = getf(*plist, ":LECTURE"); l && l->kind == Datum::Kind::integer) m.lecture = l->integer;
+  if (const LispData* y = getf(*plist, "YEAR"); y && y->is_integer()) m.year = y->integer_value();
+  if (const LispData* n = getf(*plist, "COURSE"); n && n->is_string()) m.course = n->text();
+  if (const LispData* l = getf(*plist, "LECTURE"); l && l->is_integer()) m.lecture = l->integer_value();
   return m;
 }
 

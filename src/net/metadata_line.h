@@ -1,9 +1,9 @@
 #pragma once
 // The least of the file metadata line that the mirror needs to decide about student files: year,
 // course and lecture from a first line "#| varnix-plist: (:YEAR 2024 :COURSE "VX1" ...) |#". The
-// property list is read as data by a small reader of the standard syntax's data subset (lists,
-// strings, integers, symbols): nothing is evaluated, no dispatch macro is read, depth and size are
-// bounded; anything else reads as no property list, which gives the default metadata.
+// property list is read by the shell's Lisp-data reader (nothing evaluated, depth and size
+// bounded) and judged as the course reads it: a list of even length with symbol keys and no
+// package-qualified symbol; anything else reads as no property list (the default metadata).
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -12,19 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/lisp_data.h"
+
 namespace model::metadata_line {
 
 inline constexpr std::string_view kMarker = "#| varnix-plist:";
-
-// One datum of the line: an integer, a string, a symbol (upper-case name, keywords with their ":")
-// or a list.
-struct Datum {
-  enum class Kind { integer, string, symbol, list } kind = Kind::symbol;
-  std::int64_t integer = 0;
-  std::string text;  // string contents or symbol name
-  std::vector<Datum> items;
-  bool nil() const { return kind == Kind::symbol && text == "NIL"; }
-};
 
 struct Metadata {
   std::optional<std::int64_t> year;
@@ -35,7 +27,7 @@ struct Metadata {
 // FILE-PLIST-LINE-P.
 bool file_plist_line_p(std::string_view line);
 // COURSE-READ-FILE-PLIST-LINE without the course: the property list, or none.
-std::optional<std::vector<Datum>> read_file_plist_line(std::string_view line);
+std::optional<std::vector<utils::LispData>> read_file_plist_line(std::string_view line);
 // The metadata of a text's first line (the default metadata without a metadata line).
 Metadata read_metadata(std::istream& text);
 Metadata read_file_metadata(const std::filesystem::path& file);

@@ -75,13 +75,6 @@ model::PreferencePath path_list(const std::string& printed) {
   return path;
 }
 
-void eval_or_throw(const std::string& form) {
-  embedded::CallResult r = embedded::eval_text(form, "MODEL");
-  if (!r.ok()) throw embedded::LispError(r);
-}
-
-std::string lisp_string_literal(const std::string& s) { return utils::LispData::string(s).print(); }
-
 void install_paths() {
   define_path_builder("APP-DATA-PATH", [](const Path& p) { return model::app_data_path(p); });
   define_path_builder("LOCAL-SYNC-PATH", [](const Path& p) { return model::local_sync_path(p); });
@@ -183,12 +176,10 @@ void install_preferences() {
   });
 
   // Pairs declared by Lisp DEFPREFs before now join the C++ list; later ones go there directly.
-  embedded::CallResult pairs = embedded::eval_text(
-      "(%print-data (mapcar (lambda (p) (list (car p) (cdr p))) *defpref-old-paths*))", "MODEL");
-  if (!pairs.ok()) throw embedded::LispError(pairs);
-  const utils::LispData declared = utils::read_lisp_data(pairs.value().to_utf8());
-  for (const utils::LispData& pair : declared.items())
-    model::add_defpref_old_path(pair.items().at(0).text(), pair.items().at(1).text());
+  for (const Value& pair : embedded::list_elements(embedded::call_or_throw("MODEL", "DEFPREF-OLD-PATH-PAIRS"))) {
+    const std::vector<Value> names = embedded::list_elements(pair);
+    model::add_defpref_old_path(names.at(0).to_utf8(), names.at(1).to_utf8());
+  }
   embedded::define_function("MODEL", "%ADD-DEFPREF-OLD-PATH", [](const std::vector<Value>& args) {
     check_arity(args, 2, 2, "%ADD-DEFPREF-OLD-PATH");
     model::add_defpref_old_path(args[0].to_utf8(), args[1].to_utf8());
@@ -196,13 +187,10 @@ void install_preferences() {
   });
 
   // One DEFPREF per line of the table, its default taken from the same table at each read.
-  std::string forms = "(progn";
-  for (const prefs::Preference& p : prefs::all()) {
-    std::string where = lisp_string_literal(p.path_and_name);
-    forms += " (defpref " + p.lisp_accessor + " " + where + " :default-value (%read-data (%preference-default-text " +
-             where + ")))";
-  }
-  eval_or_throw(forms + ")");
+  std::vector<Value> rows;
+  for (const prefs::Preference& p : prefs::all())
+    rows.push_back(embedded::make_list({embedded::make_string(p.lisp_accessor), embedded::make_string(p.path_and_name)}));
+  embedded::call_or_throw("MODEL", "DEFINE-TABLE-PREFERENCES", {embedded::make_list(rows)});
 }
 
 void install_startup() {

@@ -115,6 +115,14 @@ class Reader {
     return d;
   }
 
+  // The first datum of the text; what follows it is left unread.
+  LispData read_first() {
+    if (s_.size() > limits_.max_text_bytes) fail("The data is too long.");
+    skip_blanks();
+    if (pos_ >= s_.size()) fail("No data.");
+    return read(0);
+  }
+
  private:
   [[noreturn]] void fail(const std::string& what) const {
     throw LispReadError(what + " (position " + std::to_string(pos_) + ")", pos_);
@@ -131,8 +139,31 @@ class Reader {
         ++pos_;
       } else if (c == ';') {
         while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+      } else if (c == '#' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '|') {
+        skip_block_comment();
       } else {
         break;
+      }
+    }
+  }
+
+  // After "#|": to the matching "|#", nested comments included.
+  void skip_block_comment() {
+    const std::size_t start = pos_;
+    pos_ += 2;
+    for (int depth = 1; depth > 0;) {
+      if (pos_ + 1 >= s_.size()) {
+        pos_ = start;
+        fail("Unfinished comment.");
+      }
+      if (s_[pos_] == '|' && s_[pos_ + 1] == '#') {
+        --depth;
+        pos_ += 2;
+      } else if (s_[pos_] == '#' && s_[pos_ + 1] == '|') {
+        ++depth;
+        pos_ += 2;
+      } else {
+        ++pos_;
       }
     }
   }
@@ -335,6 +366,10 @@ std::string LispData::print() const {
 
 LispData read_lisp_data(std::string_view text, const ReadLimits& limits) {
   return Reader(text, limits).read_top();
+}
+
+LispData read_first_lisp_datum(std::string_view text, const ReadLimits& limits) {
+  return Reader(text, limits).read_first();
 }
 
 }  // namespace utils

@@ -1,7 +1,8 @@
 #pragma once
 // Lisp data as plain C++ values: symbols, keywords, integers, strings, pathnames and proper lists,
 // with a printer and a reader that reads data only. The reader never evaluates anything ("#." and
-// every other dispatch but #P are refused), limits depth and size, and reports a clear error.
+// every other dispatch but #P are refused; "#|...|#" is a comment), limits depth and size, and
+// reports a clear error.
 // This is how preferences and other stored Lisp data are kept in files.
 #include <cstddef>
 #include <stdexcept>
@@ -72,5 +73,7 @@ class LispReadError : public std::runtime_error {
 
 // Reads exactly one datum (comments and blanks around it allowed). Throws LispReadError.
 LispData read_lisp_data(std::string_view text, const ReadLimits& limits = {});
+// Reads the first datum of the text, as READ-FROM-STRING does; what follows is not looked at.
+LispData read_first_lisp_datum(std::string_view text, const ReadLimits& limits = {});
 
 }  // namespace utils

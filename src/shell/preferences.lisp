@@ -68,3 +68,19 @@ evaluated at each read of a preference that holds nothing."
 
 (defun migrate-defpref-old-paths ()
   (%migrate-defpref-old-paths))
+
+(defun define-table-preferences (rows)
+  "One DEFPREF for each (accessor path-and-name) row of the program's preference table; a
+preference's default is read from the same table at each read."
+  (dolist (row rows)
+    (destructuring-bind (accessor path-and-name) row
+      (eval `(defpref ,(intern accessor "MODEL") ,path-and-name
+               :default-value (%read-data (%preference-default-text ,path-and-name)))))))
+
+(defun defpref-old-path-pairs ()
+  "The (old new) path-and-name pairs declared by DEFPREFs so far, oldest first."
+  (mapcar (lambda (pair) (list (car pair) (cdr pair))) *defpref-old-paths*))
+
+(defun note-defpref-old-paths-migrated ()
+  "From now on DEFPREF old paths go straight to the store's list."
+  (setf *defpref-old-paths-migrated-p* t))

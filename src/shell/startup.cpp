@@ -130,8 +130,7 @@ void run_startup_step(const std::string& name) {
     enter(name);
     model::init_preferences();
     if (auto refused = model::user_path_preference_refused()) model::user_warn(*refused);
-    embedded::CallResult r = embedded::eval_text("(setf *defpref-old-paths-migrated-p* t)", "MODEL");
-    if (!r.ok()) throw embedded::LispError(r);
+    embedded::call_or_throw("MODEL", "NOTE-DEFPREF-OLD-PATHS-MIGRATED");
   } else if (name == "sync-root") {
     // [Root mirror] the server root behind a progress dialog.
     phase(name, p.sync_root);
@@ -202,12 +201,7 @@ void show_unhandled_error(bool recoverable) {
 }
 
 void set_debugger_hook(bool on) {
-  const char* form = on ? "(setf *debugger-hook* #'model:ide-debugger-hook ext:*invoke-debugger-hook* "
-                          "#'model:ide-debugger-hook)"
-                        : "(setf *debugger-hook* #'embedded::%debugger-hook ext:*invoke-debugger-hook* "
-                          "#'embedded::%debugger-hook)";
-  embedded::CallResult r = embedded::eval_text(form, "CL-USER");
-  if (!r.ok()) throw embedded::LispError(r);
+  embedded::call_or_throw("MODEL", "USE-IDE-DEBUGGER-HOOK", {embedded::make_bool(on)});
   hook_installed = on;
 }
 

@@ -48,3 +48,10 @@ that redefines it replaces all that follows."
            (ignore-errors (utils::%log-error-quietly condition))
            (ignore-errors (%show-unhandled-error t))
            (invoke-restart abort)))))
+
+(defun use-ide-debugger-hook (on)
+  "Makes IDE-DEBUGGER-HOOK the program-wide debugger hook when ON, else the boundary's own one."
+  (let ((hook (if on #'ide-debugger-hook (symbol-function (find-symbol "%DEBUGGER-HOOK" "EMBEDDED")))))
+    (setf *debugger-hook* hook
+          ext:*invoke-debugger-hook* hook)
+    on))

@@ -350,6 +350,110 @@ TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   EXPECT_EQ(r.status, 1);
 }
 
+// ---- the batch check of a class's solutions ----
+
+std::string teacher_fixture(const std::string& name) {
+  std::ifstream in(testing_support::source_dir() / "tests" / "fixtures" / "teacher" / name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The block of one student in the batch output: from its heading to the next one (or the table).
+std::string student_block(const std::string& out, const std::string& student) {
+  const std::size_t at = out.find("==== " + student + " (");
+  if (at == std::string::npos) return "";
+  const std::size_t body = out.find('\n', at) + 1;
+  std::size_t end = out.find("\n\n==== ", body);
+  if (end == std::string::npos) end = out.find("\n\nstudent\t", body);
+  if (end == std::string::npos) end = out.size() - 2;  // the last block, the table written elsewhere
+  return out.substr(body, end - body);
+}
+
+TEST_F(Cli, ABatchCheckRunsEachSolutionAloneAndTabulatesTheResults) {
+  // A class folder: a solution file with a Czech name, an endless one, a student folder.
+  const fs::path klass = root / "třída";
+  write_bytes(klass / "Jiří Novák.lisp", teacher_fixture("student-all-pass.lisp"));
+  write_bytes(klass / "endless.lisp", teacher_fixture("student-endless.lisp"));
+  write_bytes(klass / "petr" / "student.lisp", teacher_fixture("student-wrong.lisp"));
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+
+  CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", "1", "-j", "3", "--time-limit", "8",
+                  klass.string()});
+  EXPECT_EQ(r.status, 1) << "one solution could not be checked\n" << r.err;
+  EXPECT_EQ(student_block(r.out, "petr"), teacher_fixture("report-group-1-wrong.txt"));
+  EXPECT_NE(student_block(r.out, "Jiří Novák").find("Celkový počet chyb: 0"), std::string::npos) << r.out;
+  EXPECT_EQ(student_block(r.out, "endless"), "Řešení nedoběhlo v časovém limitu 8 s (nekonečná smyčka?).");
+  const std::size_t table = r.out.find("student\t");
+  ASSERT_NE(table, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(table), teacher_fixture("summary-class.tsv"));
+  // The solutions are only read.
+  EXPECT_EQ(teacher_fixture("student-all-pass.lisp"), [&] {
+    std::ifstream in(klass / "Jiří Novák.lisp", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }());
+}
+
+TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  const fs::path solution = root / "anna.lisp";
+  write_bytes(solution, teacher_fixture("student-all-pass.lisp"));
+  struct Case {
+    const char* group;
+    const char* report_end;
+    const char* csv;
+  };
+  const std::vector<Case> cases = {
+      // A test whose expression is 0 passes: only false fails.
+      {"2", "Test NULA-JE-PRAVDA (TEST-6): OK \n\nPočet chyb: 0\n\n---------------------\n\nCelkový počet chyb: 0",
+       "student,NULA-JE-PRAVDA,chyby,stav\nanna,1,0,zkontrolováno\n"},
+      // A group without tests does not read as success.
+      {"7", "\n\nSkupina 7 neobsahuje žádný test, nic nebylo otestováno.\n\n---------------------\n\nCelkový počet chyb: 1",
+       "student,chyby,stav\nanna,1,zkontrolováno\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path summary = root / ("summary-" + std::string(c.group) + ".csv");
+    CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", c.group, "--summary", summary.string(),
+                    solution.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string block = student_block(r.out, "anna");
+    const std::string end = c.report_end;
+    EXPECT_TRUE(block.size() >= end.size() && block.compare(block.size() - end.size(), end.size(), end) == 0)
+        << c.group << ":\n" << block;
+    std::ifstream in(summary, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.csv) << c.group;
+  }
+}
+
+TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"--group", "1", "x.lisp"}, "--tests FILE is missing."},
+      {{"--tests", (root / "none.lisp").string(), "--group", "1", "x.lisp"}, "No tests file"},
+      {{"--tests", tests.string(), "x.lisp"}, "--group GROUP is missing."},
+      {{"--tests", tests.string(), "--group", "1"}, "No solutions given."},
+      {{"--tests", tests.string(), "--group", "1", "-j", "0", "x.lisp"}, "Not a positive number for -j: 0"},
+      {{"--tests", tests.string(), "--group", "1", (root / "nobody.lisp").string()}, "No solution file or folder"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--test-solutions"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliRun r = run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 // Errors, traces and call stacks of a student's session, as the listener writes them: the
 // recorded transcript must stay byte for byte what it is, however the calls are made inside.
 TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
@@ -362,6 +466,20 @@ TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
   ASSERT_FALSE(input.empty());
   CliRun r = run({}, input);
   EXPECT_EQ(r.out, slurp(dir / "errors-traces-call-stacks.out")) << r.err;
+  // The course's library as an earlier version of the program compiled it (signed as served):
+  // its functions are made the earlier way, and the session reads the same.
+  int replaced = 0;
+  for (const auto& year : fs::directory_iterator(mirror / "courses")) {
+    const fs::path library = year.path() / "VX1" / "library";
+    if (!fs::exists(library / "01-language.wlib06")) continue;
+    for (const auto& file : fs::directory_iterator(dir / "library-compiled-before"))
+      fs::copy_file(file.path(), library / file.path().filename(), fs::copy_options::overwrite_existing);
+    ++replaced;
+  }
+  ASSERT_GT(replaced, 0);
+  CliRun before = run({}, input);
+  EXPECT_EQ(before.err.find("was not loaded"), std::string::npos) << before.err;
+  EXPECT_EQ(before.out, slurp(dir / "errors-traces-call-stacks.out")) << before.err;
 }
 
 }  // namespace

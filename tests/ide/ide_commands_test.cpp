@@ -78,7 +78,8 @@ TEST_F(IdeCommandsTest, MenusInTheirOrderWithTheirAccelerators) {
   auto w = window();
   QStringList titles;
   for (QAction* a : w->menuBar()->actions()) titles << a->text();
-  EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Code", "Help"}));
+  // The window menu, which this platform's toolkit does not keep, has its place in the menu bar.
+  EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Code", "Window", "Help"}));
   QStringList code;
   for (QAction* a : w->menu("Code")->actions()) code << (a->isSeparator() ? "-" : IdeInterface::action_title(a));
   EXPECT_EQ(code, (QStringList{"Evaluate Expression", "Evaluate All Expressions", "Load Required Files", "-", "Trace",
@@ -91,7 +92,7 @@ TEST_F(IdeCommandsTest, MenusInTheirOrderWithTheirAccelerators) {
       {"Previous File", "Alt+Left"}, {"Next File", "Alt+Right"}, {"Hide Left Pane", "Ctrl+L"},
       {"Hide Right Pane", "Ctrl+R"}, {"Set Focus To Editor", "Ctrl+1"}, {"Set Focus To Listener", "Ctrl+2"},
       {"Find Source", "F12"}, {"Previous Expression", "Ctrl+Up"}, {"Next Expression", "Ctrl+Down"},
-      {"Find Next", "Ctrl+G"}, {"Find & Replace Next", "Ctrl+Shift+G"}};
+      {"Find Next", "Ctrl+G"}, {"Find & Replace Next", "Ctrl+Shift+G"}, {"Minimize", "Ctrl+M"}};
   for (const auto& [item, key] : keys)
     EXPECT_EQ(w->action(item)->shortcut(), QKeySequence(key)) << item;
   EXPECT_TRUE(w->action("Hide Toolbar")->shortcut().isEmpty());

@@ -91,5 +91,15 @@ int main(int argc, char** argv) {
                           "(dotimes (i 100000) (bench-radius *circle*))", loop_calls);
   std::printf("ratio message / plain function: %.3f; slot reader / plain function: %.3f\n", message / plain,
               reader / plain);
+  // The references: the embedded system's own generic function on an instance and its own reader.
+  eval_or_die("(defclass lisp-circle () ((r :initarg :r :reader lisp-radius)))");
+  eval_or_die("(defmethod lisp-circle-area ((c lisp-circle)) 1)");
+  eval_or_die("(defvar *lisp-circle* (make-instance 'lisp-circle :r 2))");
+  double lisp_message = measure("generic function on an instance (defmethod)",
+                                "(dotimes (i 100000) (lisp-circle-area *lisp-circle*))", loop_calls);
+  double lisp_reader = measure("slot reader of a plain class (defclass :reader)",
+                               "(dotimes (i 100000) (lisp-radius *lisp-circle*))", loop_calls);
+  std::printf("ratio message / defmethod: %.3f; taught slot reader / plain reader: %.3f\n", message / lisp_message,
+              reader / lisp_reader);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "embedded/boundary.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/startup_steps.h"
+#include "model/courses/teacher_bindings.h"
 #include "net/course_sync.h"
 #include "net/mirror_bindings.h"
 #include "net/sync.h"
@@ -128,6 +129,7 @@ void install_lisp_bindings() {
     log_bad_input(arg_text(args, 0));
     return embedded::nil();
   });
+  install_teacher_bindings();
 }
 
 }  // namespace courses

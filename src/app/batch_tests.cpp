@@ -1,0 +1,456 @@
+#include "app/batch_tests.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "model/teacher.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+const char* kUsage =
+    "Usage: varnix-cli --test-solutions --tests FILE --group GROUP [options] SOLUTION...\n"
+    "Runs the test group of FILE (a tests.lisp) against each solution, every one in a fresh\n"
+    "course session of its own, and prints each student's report, then a summary table.\n"
+    "A SOLUTION is a solution file, or a folder of solution files (*.lisp) and of student\n"
+    "folders holding a student.lisp. Solution files are only read.\n"
+    "  -j N                  check N solutions at a time (default 1)\n"
+    "  --time-limit SECONDS  per solution, course load included (default 20)\n"
+    "  --memory-limit MB     resident memory per solution (default 1024)\n"
+    "  --summary FILE        write the summary there (CSV when FILE ends in .csv, else TSV)\n"
+    "                        instead of after the reports\n"
+    "The course options (--year, --course, --lecture, --no-network, --server, ...) choose the\n"
+    "course as for the terminal listener.\n";
+
+struct Solution {
+  std::string student;  // the name the reports and the table show
+  fs::path file;
+};
+
+struct BatchOptions {
+  fs::path tests;
+  std::string group;
+  int jobs = 1;
+  int time_limit_s = 20;
+  long memory_limit_mb = 1024;
+  std::optional<fs::path> summary;
+  std::vector<std::string> course_args;  // passed on to every child
+  std::vector<fs::path> solution_paths;
+  std::vector<std::string> errors;
+};
+
+enum class Outcome { Checked, TimedOut, OutOfMemory, Crashed, Failed };
+
+struct Check {
+  Solution solution;
+  fs::path dir;  // the child's own folder: copies, report, log, results
+  pid_t pid = -1;
+  std::chrono::steady_clock::time_point started;
+  Outcome outcome = Outcome::Failed;
+  int detail = 0;  // exit status or signal
+  std::string report;
+  std::vector<model::teacher::TestResult> results;
+  bool done = false;
+};
+
+std::optional<long> parse_number(const std::string& text) {
+  long value = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || p != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+BatchOptions parse(const std::vector<std::string>& args) {
+  BatchOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        o.errors.push_back(a + " needs a value.");
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    auto number = [&](long& out) {
+      if (auto v = value()) {
+        if (auto n = parse_number(*v)) out = *n;
+        else o.errors.push_back("Not a positive number for " + a + ": " + *v);
+      }
+    };
+    if (a == "--test-solutions") continue;
+    if (a == "--tests") {
+      if (auto v = value()) o.tests = *v;
+    } else if (a == "--group") {
+      if (auto v = value()) o.group = *v;
+    } else if (a == "-j" || a == "--jobs") {
+      long n = o.jobs;
+      number(n);
+      o.jobs = static_cast<int>(std::min(n, 256L));
+    } else if (a == "--time-limit") {
+      long n = o.time_limit_s;
+      number(n);
+      o.time_limit_s = static_cast<int>(std::min(n, 86400L));
+    } else if (a == "--memory-limit") {
+      number(o.memory_limit_mb);
+    } else if (a == "--summary") {
+      if (auto v = value()) o.summary = fs::path(*v);
+    } else if (a == "--year" || a == "--course" || a == "--lecture" || a == "--server" ||
+               a == "--library-sources" || a == "--trust-library-key") {
+      o.course_args.push_back(a);
+      if (auto v = value()) o.course_args.push_back(*v);
+    } else if (!a.empty() && a[0] == '-') {
+      o.course_args.push_back(a);  // a start option without value (--no-network, ...)
+    } else {
+      o.solution_paths.emplace_back(a);
+    }
+  }
+  if (o.tests.empty()) o.errors.push_back("--tests FILE is missing.");
+  else if (!fs::is_regular_file(o.tests)) o.errors.push_back("No tests file " + o.tests.string());
+  if (o.group.empty()) o.errors.push_back("--group GROUP is missing.");
+  if (o.solution_paths.empty()) o.errors.push_back("No solutions given.");
+  return o;
+}
+
+bool lisp_file_p(const fs::path& p) { return p.extension() == ".lisp"; }
+
+// A folder: its solution files, then its student folders' student.lisp, in name order.
+std::vector<Solution> solutions_of(const std::vector<fs::path>& paths, std::vector<std::string>& errors) {
+  std::vector<Solution> out;
+  for (const fs::path& path : paths) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+      const bool plain = path.filename() == "student.lisp" && path.has_parent_path();
+      out.push_back({plain ? fs::absolute(path).parent_path().filename().string() : path.stem().string(), path});
+    } else if (fs::is_directory(path, ec)) {
+      std::vector<fs::path> entries;
+      for (const auto& e : fs::directory_iterator(path, ec)) entries.push_back(e.path());
+      std::sort(entries.begin(), entries.end());
+      for (const fs::path& e : entries) {
+        if (fs::is_regular_file(e, ec) && lisp_file_p(e)) out.push_back({e.stem().string(), e});
+        else if (fs::is_regular_file(e / "student.lisp", ec)) out.push_back({e.filename().string(), e / "student.lisp"});
+      }
+    } else {
+      errors.push_back("No solution file or folder " + path.string());
+    }
+  }
+  return out;
+}
+
+std::string self_path() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("varnix-cli") : p.string();
+}
+
+long resident_mb(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The child's results file: one line per test, example TAB name TAB 1 or 0.
+std::vector<model::teacher::TestResult> read_results(const fs::path& p) {
+  std::vector<model::teacher::TestResult> results;
+  std::ifstream in(p, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const auto a = line.find('\t');
+    const auto b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    results.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1) == "1"});
+  }
+  return results;
+}
+
+pid_t start_child(const std::string& self, const BatchOptions& o, const Check& c) {
+  std::vector<std::string> args = {self};
+  args.insert(args.end(), o.course_args.begin(), o.course_args.end());
+  args.insert(args.end(), {"--batch-child", (c.dir / "tests.lisp").string(), (c.dir / "student.lisp").string(),
+                           o.group, (c.dir / "results.tsv").string()});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = (c.dir / "report.txt").string();
+  const std::string err = (c.dir / "log.txt").string();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // In the child only async-signal-safe calls until exec.
+  const int in_fd = open("/dev/null", O_RDONLY);
+  const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(127);
+  dup2(in_fd, STDIN_FILENO);
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // a crashing solution leaves no core file behind
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+void finish(Check& c, int status) {
+  c.done = true;
+  if (c.outcome == Outcome::TimedOut || c.outcome == Outcome::OutOfMemory) return;
+  if (WIFSIGNALED(status)) {
+    c.outcome = Outcome::Crashed;
+    c.detail = WTERMSIG(status);
+    return;
+  }
+  c.detail = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  c.report = file_text(c.dir / "report.txt");
+  c.results = read_results(c.dir / "results.tsv");
+  c.outcome = c.detail == 0 ? Outcome::Checked : Outcome::Failed;
+}
+
+std::string outcome_text(const Check& c, const BatchOptions& o) {
+  switch (c.outcome) {
+    case Outcome::Checked: return "";
+    case Outcome::TimedOut:
+      return "Řešení nedoběhlo v časovém limitu " + std::to_string(o.time_limit_s) + " s (nekonečná smyčka?).";
+    case Outcome::OutOfMemory:
+      return "Řešení překročilo paměťový limit " + std::to_string(o.memory_limit_mb) + " MB.";
+    case Outcome::Crashed: return "Řešení shodilo program (signál " + std::to_string(c.detail) + ").";
+    case Outcome::Failed: return "Kontrolu řešení nešlo dokončit (návratový kód " + std::to_string(c.detail) + ").";
+  }
+  return "";
+}
+
+std::string status_word(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Checked: return "zkontrolováno";
+    case Outcome::TimedOut: return "časový limit";
+    case Outcome::OutOfMemory: return "paměťový limit";
+    case Outcome::Crashed: return "pád";
+    case Outcome::Failed: return "chyba";
+  }
+  return "";
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return out + "\"";
+}
+
+// TSV cells cannot hold a tab or a line break: they become blanks.
+std::string tsv_field(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
+  return text;
+}
+
+// One row per student: a column per test (1 passed, 0 failed, empty when not run), the failures
+// and the state of the check.
+std::string summary_table(const std::vector<Check>& checks, bool csv) {
+  std::vector<std::string> tests;
+  for (const Check& c : checks)
+    for (const auto& r : c.results)
+      if (std::find(tests.begin(), tests.end(), r.name) == tests.end()) tests.push_back(r.name);
+  auto field = [csv](const std::string& t) { return csv ? csv_field(t) : tsv_field(t); };
+  const char separator = csv ? ',' : '\t';
+  std::string out = field("student");
+  for (const std::string& t : tests) out += separator + field(t);
+  out += separator + field("chyby");
+  out += separator + field("stav");
+  out += '\n';
+  for (const Check& c : checks) {
+    out += field(c.solution.student);
+    int failures = 0;
+    for (const std::string& t : tests) {
+      auto r = std::find_if(c.results.begin(), c.results.end(), [&](const auto& x) { return x.name == t; });
+      out += separator;
+      if (c.outcome == Outcome::Checked && r != c.results.end()) {
+        out += r->passed ? "1" : "0";
+        if (!r->passed) ++failures;
+      } else if (c.outcome == Outcome::Checked) {
+        out += "0";  // not in this student's run: not passed
+        ++failures;
+      }
+    }
+    out += separator;
+    if (c.outcome == Outcome::Checked) out += std::to_string(c.results.empty() ? 1 : failures);
+    out += separator + field(status_word(c.outcome));
+    out += '\n';
+  }
+  return out;
+}
+
+bool write_whole(const fs::path& target, const std::string& text) {
+  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".new");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(temporary, target, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+fs::path make_scratch_dir() {
+  std::random_device rd;
+  fs::path dir = fs::temp_directory_path() / ("varnix-batch-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+int run_batch(const BatchOptions& o) {
+  std::vector<std::string> errors;
+  std::vector<Solution> solutions = solutions_of(o.solution_paths, errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "varnix-cli: %s\n", e.c_str());
+  if (solutions.empty()) {
+    std::fputs("varnix-cli: no solution files found.\n", stderr);
+    return 2;
+  }
+  const fs::path scratch = make_scratch_dir();
+  const std::string self = self_path();
+  std::vector<Check> checks;
+  for (std::size_t i = 0; i < solutions.size(); ++i) {
+    Check c;
+    c.solution = solutions[i];
+    c.dir = scratch / std::to_string(i);
+    fs::create_directories(c.dir);
+    // The child reads copies: the student's file is never touched, and its name (Czech letters
+    // and all) is no concern of the course session.
+    fs::copy_file(o.tests, c.dir / "tests.lisp");
+    fs::copy_file(c.solution.file, c.dir / "student.lisp");
+    checks.push_back(std::move(c));
+  }
+
+  std::size_t next = 0, printed = 0, running = 0;
+  const auto limit = std::chrono::seconds(o.time_limit_s);
+  while (printed < checks.size()) {
+    while (running < static_cast<std::size_t>(o.jobs) && next < checks.size()) {
+      Check& c = checks[next++];
+      std::fprintf(stderr, "varnix-cli: checking %s\n", c.solution.student.c_str());
+      c.started = std::chrono::steady_clock::now();
+      c.pid = start_child(self, o, c);
+      if (c.pid < 0) {
+        c.done = true;
+        c.detail = -1;
+      } else {
+        ++running;
+      }
+    }
+    for (Check& c : checks) {
+      if (c.done || c.pid <= 0) continue;
+      int status = 0;
+      if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
+        finish(c, status);
+        --running;
+        continue;
+      }
+      if (std::chrono::steady_clock::now() - c.started > limit) c.outcome = Outcome::TimedOut;
+      else if (resident_mb(c.pid) > o.memory_limit_mb) c.outcome = Outcome::OutOfMemory;
+      else continue;
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &status, 0);
+      finish(c, status);
+      --running;
+    }
+    // The reports in the order of the solutions, each as soon as it and all before it are done.
+    while (printed < checks.size() && checks[printed].done) {
+      const Check& c = checks[printed++];
+      std::printf("==== %s (%s) ====\n", c.solution.student.c_str(), c.solution.file.string().c_str());
+      if (c.outcome == Outcome::Checked) std::fputs(c.report.c_str(), stdout);
+      else std::printf("%s", outcome_text(c, o).c_str());
+      std::fputs("\n\n", stdout);
+      std::fflush(stdout);
+    }
+    if (printed < checks.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  const bool csv = o.summary && o.summary->extension() == ".csv";
+  const std::string table = summary_table(checks, csv);
+  int status = 0;
+  if (o.summary) {
+    if (!write_whole(*o.summary, table)) {
+      std::fprintf(stderr, "varnix-cli: cannot write the summary to %s\n", o.summary->string().c_str());
+      std::fputs(table.c_str(), stdout);
+      status = 1;
+    }
+  } else {
+    std::fputs(table.c_str(), stdout);
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  for (const Check& c : checks)
+    if (c.outcome != Outcome::Checked) status = 1;
+  return status;
+}
+
+}  // namespace
+
+std::optional<int> run_batch_tests_if_asked(const std::vector<std::string>& args) {
+  if (std::find(args.begin(), args.end(), "--test-solutions") == args.end()) return std::nullopt;
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  BatchOptions o = parse(args);
+  if (!o.errors.empty()) {
+    for (const std::string& e : o.errors) std::fprintf(stderr, "varnix-cli: %s\n", e.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return run_batch(o);
+}
+
+std::optional<BatchChild> take_batch_child_options(std::vector<std::string>& args) {
+  auto at = std::find(args.begin(), args.end(), "--batch-child");
+  if (at == args.end() || args.end() - at < 5) return std::nullopt;
+  BatchChild child{at[1], at[2], at[3], at[4]};
+  args.erase(at, at + 5);
+  return child;
+}
+
+void prepare_batch_child(const BatchChild& child) {
+  if (!model::teacher::start_testing(child.tests, child.student))
+    std::fputs("varnix-cli: the test files could not be made the course's testing files.\n", stderr);
+}
+
+int run_batch_child(const BatchChild& child) {
+  // What the generated definitions print (their names, their errors) is the log's, not the report's.
+  model::teacher::StudentPane pane([](const model::OutputItem& item) {
+    std::fputs(model::listener_text(item).c_str(), stderr);
+  });
+  pane.make_and_load_tests();
+  std::optional<model::teacher::TestReport> report = pane.tests_report(child.group);
+  if (!report) {
+    std::fputs("varnix-cli: the tests could not be run.\n", stderr);
+    return 1;
+  }
+  std::string results;
+  for (const auto& r : report->results)
+    results += tsv_field(r.example) + "\t" + tsv_field(r.name) + "\t" + (r.passed ? "1" : "0") + "\n";
+  if (!write_whole(child.results, results)) return 1;
+  std::fputs(report->text.c_str(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// The terminal's batch check of a class's solutions: one course test group run against many
+// students' solution files, each in a clean child process of its own (a fresh course session,
+// so one student's code cannot affect another's) with a time and a memory limit. The Czech
+// report of each student goes to standard output, then a summary table (TSV, or CSV).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// When the arguments ask for the batch check (--test-solutions): runs it and answers the exit
+// status; otherwise nullopt.
+std::optional<int> run_batch_tests_if_asked(const std::vector<std::string>& args);
+
+// One solution's child: the options the batch check gives it (removed from `args`).
+struct BatchChild {
+  std::string tests;    // the copy of the tests file
+  std::string student;  // the copy of the solution, named student.lisp
+  std::string group;
+  std::string results;  // where the per-test results go
+};
+std::optional<BatchChild> take_batch_child_options(std::vector<std::string>& args);
+
+// Before the course is made: the two files become its testing files.
+void prepare_batch_child(const BatchChild& child);
+// After the course load: the test functions, the report on standard output, the results file.
+int run_batch_child(const BatchChild& child);
+
+}  // namespace app

@@ -1,0 +1,94 @@
+#include "model/teacher.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "embedded/boundary.h"
+#include "model/courses/teacher_bindings.h"
+
+namespace model::teacher {
+namespace {
+
+std::vector<embedded::Value> items_of(embedded::Value list) {
+  std::vector<embedded::Value> items;
+  while (list.is_cons()) {
+    items.push_back(embedded::call_or_throw("COMMON-LISP", "CAR", {list}));
+    list = embedded::call_or_throw("COMMON-LISP", "CDR", {list});
+  }
+  return items;
+}
+
+std::string text_of(const embedded::Value& v) { return v.is_string() ? v.to_utf8() : v.print(); }
+
+bool true_call(const char* name, const std::vector<embedded::Value>& args = {}) {
+  embedded::CallResult r = embedded::call("MODEL", name, args);
+  if (!r.ok()) std::fprintf(stderr, "%s: %s\n", name, r.message.c_str());
+  return r.ok() && !r.value().is_nil();
+}
+
+}  // namespace
+
+void set_password_prompt(std::function<std::optional<std::string>()> prompt) {
+  courses::set_teacher_password_prompt(std::move(prompt));
+}
+
+bool teacher_mode_init() { return true_call("TEACHER-MODE-INIT"); }
+bool teacher_mode_p() { return true_call("%FACADE-TEACHER-MODE-P"); }
+
+std::optional<TestFiles> find_test_files() {
+  embedded::CallResult r = embedded::call("MODEL", "TEACHER-FIND-TEST-FILES");
+  if (!r.ok() || !r.value().is_cons()) return std::nullopt;
+  std::vector<embedded::Value> paths = items_of(r.value());
+  if (paths.size() != 2) return std::nullopt;
+  return TestFiles{paths[0].to_utf8(), paths[1].to_utf8()};
+}
+
+std::vector<std::string> init_testing() {
+  std::vector<std::string> groups;
+  embedded::CallResult r = embedded::call("MODEL", "TEACHER-INIT-TESTING");
+  if (r.ok())
+    for (const embedded::Value& g : items_of(r.value())) groups.push_back(text_of(g));
+  return groups;
+}
+
+void clear_tests() { embedded::call("MODEL", "CLEAR-TESTS"); }
+
+bool start_testing(const std::string& tests_path, const std::string& student_path) {
+  return true_call("%FACADE-START-TESTING", {embedded::make_string(tests_path), embedded::make_string(student_path)});
+}
+
+StudentPane::StudentPane(OutputSink output)
+    : context_(std::make_unique<EvalContext>(std::move(output), "student")) {}
+
+StudentPane::~StudentPane() = default;
+
+void StudentPane::make_current() { embedded::call("MODEL", "%FACADE-SET-STUDENT-PANE", {context_->lisp_object()}); }
+
+EvalStatus StudentPane::make_and_load_tests() {
+  make_current();
+  embedded::CallResult r = embedded::call("MODEL", "%FACADE-MAKE-AND-LOAD-TESTS");
+  if (r.status == embedded::CallResult::Status::Aborted) return EvalStatus::Aborted;
+  return r.ok() ? EvalStatus::Completed : EvalStatus::Failed;
+}
+
+std::optional<std::string> StudentPane::run_tests(const std::string& group) {
+  make_current();
+  embedded::CallResult r = embedded::call("MODEL", "%FACADE-RUN-TESTS", {embedded::make_string(group)});
+  if (!r.ok() || !r.value().is_string()) return std::nullopt;
+  return r.value().to_utf8();
+}
+
+std::optional<TestReport> StudentPane::tests_report(const std::string& group) {
+  make_current();
+  embedded::CallResult r = embedded::call("MODEL", "%FACADE-TESTS-REPORT", {embedded::make_string(group)});
+  if (!r.ok() || !r.value().is_cons()) return std::nullopt;
+  TestReport report;
+  report.text = text_of(embedded::call_or_throw("COMMON-LISP", "CAR", {r.value()}));
+  for (const embedded::Value& entry : items_of(embedded::call_or_throw("COMMON-LISP", "CDR", {r.value()}))) {
+    std::vector<embedded::Value> parts = items_of(entry);
+    if (parts.size() == 3) report.results.push_back({text_of(parts[0]), text_of(parts[1]), !parts[2].is_nil()});
+  }
+  return report;
+}
+
+}  // namespace model::teacher
