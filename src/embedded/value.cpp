@@ -93,6 +93,34 @@ std::vector<Value> Value::items() const {
   return out;
 }
 
+namespace {
+cl_object nth_of(cl_object list, std::size_t i) {
+  for (; ECL_CONSP(list); list = ECL_CONS_CDR(list), --i)
+    if (i == 0) return ECL_CONS_CAR(list);
+  return ECL_NIL;
+}
+}  // namespace
+
+std::string Value::string_at(std::size_t i) const {
+  cl_object o = nth_of(object_, i);
+  return ecl_stringp(o) ? lisp_to_utf8(o) : std::string();
+}
+
+Value Value::item(std::size_t i) const { return Value(nth_of(object_, i)); }
+
+bool Value::true_at(std::size_t i) const { return !Null(nth_of(object_, i)); }
+
+long long Value::integer_at(std::size_t i, long long otherwise) const {
+  cl_object o = nth_of(object_, i);
+  return ECL_FIXNUMP(o) ? ecl_fixnum(o) : otherwise;
+}
+
+std::size_t Value::length() const {
+  std::size_t n = 0;
+  for (cl_object l = object_; ECL_CONSP(l); l = ECL_CONS_CDR(l)) ++n;
+  return n;
+}
+
 Value nil() { return Value(); }
 Value t() { return Value(ECL_T); }
 Value make_string(std::string_view utf8) { return Value(utf8_to_lisp(utf8)); }

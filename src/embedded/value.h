@@ -34,6 +34,13 @@ class Value {
   std::string print() const;  // as PRIN1 writes it; never throws for printable objects
   // The elements of a proper list (NIL: none); throws std::invalid_argument for anything else.
   std::vector<Value> items() const;
+  // Element i of a list read in place, without holding it (a missing element reads as NIL):
+  // its text when it is a string (else empty), whether it is non-NIL, its integer (else `otherwise`).
+  std::string string_at(std::size_t i) const;
+  bool true_at(std::size_t i) const;
+  long long integer_at(std::size_t i, long long otherwise = 0) const;
+  std::size_t length() const;  // of a list; 0 for anything else
+  Value item(std::size_t i) const;  // element i of a list, held
 
  private:
   void hold();

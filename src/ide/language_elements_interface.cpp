@@ -154,12 +154,15 @@ void LanguageElementsInterface::history_forth() {
 }
 
 void LanguageElementsInterface::redisplay(bool refresh) {
-  browser_->display_all_symbols(refresh);
+  // The course's elements change only by evaluating, loading, tracing or undefining, and those
+  // redisplay with refresh: a selection, a tab switch or a history step keeps the browser's list.
+  if (refresh) browser_->display_all_symbols(false);
   // Elements that vanished are dropped; their texts (traced) come anew.
   store_elements(elements());
   info_->display_elements(handles_of(elements()));
   browser_->set_selection(elements());
-  value_->update_state();
+  // The inspector's rows are printed anew only where they are seen (a tab switch redisplays).
+  if (tabs_->currentWidget() == value_) value_->update_state();
   update_toolbar();
 }
 

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
 #include <QVBoxLayout>
 
 #include "ide/code_editor.h"
@@ -61,7 +62,12 @@ TeacherInterface::TeacherInterface(IdeInterface& main_window)
 TeacherInterface::~TeacherInterface() = default;
 
 TeacherInterface* TeacherInterface::display(IdeInterface& main_window) {
-  if (!the_teacher_interface) the_teacher_interface = new TeacherInterface(main_window);
+  if (!the_teacher_interface) {
+    the_teacher_interface = new TeacherInterface(main_window);
+    // Beside the main window's top right corner, where it hides neither editor nor listener.
+    const QRect main = main_window.frameGeometry();
+    the_teacher_interface->move(main.right() - the_teacher_interface->width() - 40, main.top() + 120);
+  }
   the_teacher_interface->show();
   the_teacher_interface->raise();
   the_teacher_interface->activateWindow();

@@ -25,21 +25,25 @@ std::vector<Value> values_of(const std::vector<Handle>& handles) {
 
 std::vector<ElementRow> rows_of(const Value& elements) {
   std::vector<ElementRow> rows;
-  for (const Value& row : call_items("LEV-ELEMENT-ROWS", {elements})) {
-    const std::vector<Value> f = row.items();
-    if (f.size() < 18) continue;
+  embedded::CallResult result = embedded::call("MODEL", "LEV-ELEMENT-ROWS", {elements});
+  if (!result.ok()) return rows;
+  const std::vector<Value> list = result.value().items();
+  rows.reserve(list.size());
+  // Each row's fields are read in place: a held value per field would cost more than the row.
+  for (const Value& f : list) {
+    if (f.length() < 18) continue;
     ElementRow r;
-    r.element = HandleAccess::make(f[0]);
-    r.key = text_of(f[1]);
-    for (int c = 0; c < kElementColumnCount; ++c) r.texts[c] = text_of(f[2 + c]);
-    r.traced_sort_key = f[7].is_integer() ? f[7].to_integer() : 1;
-    for (int c = 1; c < kElementColumnCount; ++c) r.sort_keys[c] = text_of(f[7 + c]);
-    r.lisp_source = !f[12].is_nil();
-    r.lecture_number = !f[13].is_nil();
-    r.traceable = !f[14].is_nil();
-    r.traced = !f[15].is_nil();
-    r.can_undefine = !f[16].is_nil();
-    r.title = text_of(f[17]);
+    r.element = HandleAccess::make(f.item(0));
+    r.key = f.string_at(1);
+    for (int c = 0; c < kElementColumnCount; ++c) r.texts[c] = f.string_at(2 + c);
+    r.traced_sort_key = f.integer_at(7, 1);
+    for (int c = 1; c < kElementColumnCount; ++c) r.sort_keys[c] = f.string_at(7 + c);
+    r.lisp_source = f.true_at(12);
+    r.lecture_number = f.true_at(13);
+    r.traceable = f.true_at(14);
+    r.traced = f.true_at(15);
+    r.can_undefine = f.true_at(16);
+    r.title = f.string_at(17);
     rows.push_back(std::move(r));
   }
   return rows;

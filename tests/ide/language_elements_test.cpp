@@ -162,6 +162,8 @@ TEST_F(LanguageElements, DetailsTextOfEachKindInItsFaces) {
        "  (eval (read-from-string \"(model::defvxvar *limit* :documentation \\\"The largest size.\\\")\"))"
        "  (setf (symbol-value (find-symbol \"*LIMIT*\")) 10)"
        "  t)");
+  w->listener()->setFocus();
+  type_and_enter(*w->listener(), "(twice 1)");  // after an evaluation the panel lists them
   show_every_element();
   struct Case {
     QString symbol;

@@ -175,6 +175,22 @@ whose value becomes the list of all their names in order."
         (dolist (name (vx-slot-accessor-names slot kind))
           (funcall function name kind (clos:slot-definition-name slot)))))))
 
+(defun %remember-slot-location (cache class slot-name)
+  (let ((slot (find slot-name (clos:class-slots class) :key #'clos:slot-definition-name)))
+    (when (and slot (eq (clos:slot-definition-allocation slot) :instance))
+      (setf (svref cache 0) (cons class (clos:slot-definition-location slot))))))
+
+(defun read-vx-slot (object slot-name cache)
+  "SLOT-NAME of OBJECT, as SLOT-VALUE reads it. CACHE (a vector of one) remembers where the slot
+lies in the class last read, so that the next read of an up-to-date instance of that class goes
+straight there (the object system's own path for instances of a class of VX-CLASS is slow)."
+  (let ((known (svref cache 0)))
+    (if (and known (eq (class-of object) (car known)) (not (si:instance-obsolete-p object)))
+        (let ((value (clos:standard-instance-access object (cdr known))))
+          (if (si:sl-boundp value) value (slot-value object slot-name)))
+        (prog1 (slot-value object slot-name)
+          (%remember-slot-location cache (class-of object) slot-name)))))
+
 (defun vx-accessor-method-parts (kind class slot-name)
   "Four values: the method's lambda list, its body, its specializers and the ensure operation."
   (let* ((name (class-name class))
@@ -183,7 +199,7 @@ whose value becomes the list of all their names in order."
          (val (intern "VAL" package))
          (any (find-class t)))
     (ecase kind
-      (:reader (values `((,obj ,name)) `(slot-value ,obj ',slot-name)
+      (:reader (values `((,obj ,name)) `(read-vx-slot ,obj ',slot-name (load-time-value (vector nil)))
                        (list class) 'ensure-reader-gf))
       (:setter (values `((,obj ,name) ,val) `(progn (setf (slot-value ,obj ',slot-name) ,val) ,obj)
                        (list class any) 'ensure-setter-gf))

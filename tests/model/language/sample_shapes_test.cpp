@@ -69,6 +69,34 @@ TEST_F(SampleShapes, RedefiningAClassKeepsItsInstancesUsable) {
             "(NIL 3)");
 }
 
+// A slot reader goes straight to where the slot lies for an up-to-date instance of the class it
+// read last; anything else (a subclass, an unbound slot, an instance of a redefined class) reads
+// as the object system reads it.
+TEST_F(SampleShapes, SlotReadersReadWhatTheObjectSystemReads) {
+  library("(model:defvxclass blob () ((size :initarg :size :vx-reader size)))"
+          "(model:defvxclass big-blob (blob) ((weight :initarg :weight :initform 9 :vx-reader weight)))",
+          "#p\"/varnix/courses/2025/VX1/library/shapes.fas\"");
+  EXPECT_EQ(host("(let ((size (f \"SIZE\")) (blob (intern \"BLOB\")) (big (intern \"BIG-BLOB\")))"
+                 "  (list (funcall size (make-instance blob :size 1)) (funcall size (make-instance blob :size 2))"
+                 "        (funcall size (make-instance big :size 3)) (funcall size (make-instance blob :size 4))))"),
+            "(1 2 3 4)");
+  const std::regex address("0x[0-9a-f]+");
+  const std::string unbound =
+      std::regex_replace(host("(funcall (f \"SIZE\") (make-instance (intern \"BLOB\")))"), address, "0x@");
+  EXPECT_EQ(unbound, std::regex_replace(host("(slot-value (make-instance (intern \"BLOB\")) (intern \"SIZE\"))"),
+                                        address, "0x@"));
+  EXPECT_EQ(unbound.rfind("ERROR: ", 0), 0u) << unbound;
+  ASSERT_EQ(host("(progn (defparameter *blob* (make-instance (intern \"BLOB\") :size 5))"
+                 "  (funcall (f \"SIZE\") *blob*))"),
+            "5");
+  // The class gains a slot before SIZE: the old instance is brought up to date on its next read.
+  library("(model:defvxclass blob () ((colour :initform 7 :vx-reader colour) (size :initarg :size :vx-reader size)))",
+          "#p\"/varnix/courses/2025/VX1/library/shapes.fas\"");
+  EXPECT_EQ(host("(list (funcall (f \"SIZE\") *blob*) (funcall (f \"COLOUR\") *blob*)"
+                 "      (funcall (f \"SIZE\") (make-instance (intern \"BLOB\") :size 6)) (funcall (f \"SIZE\") *blob*))"),
+            "(5 7 6 5)");
+}
+
 TEST_F(SampleShapes, TracingTheMessageShowsEveryMethod) {
   EXPECT_EQ(listen("(trace area)"), "NIL");
   EXPECT_EQ(listen("(area (make-square 2))"), "4");
