@@ -66,18 +66,9 @@ double rss_after(model::CourseListenerBackend& backend, int maximum_lines, long 
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  std::random_device rd;
-  const fs::path home = fs::temp_directory_path() / ("vx-memory-bench-" + std::to_string(rd()));
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-
-  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
-  if (!boot.ok) {
-    std::fprintf(stderr, "%s\n", boot.error.c_str());
-    return 1;
-  }
-  app::install_all_lisp_bindings();
+  const std::optional<fs::path> booted = bench_support::boot_in_private_home(argc, argv, "memory-bench");
+  if (!booted) return 1;
+  const fs::path home = *booted;
   QApplication app(argc, argv);
   if (!bench_support::use_sample_course_as_mirror(home)) return 1;
   lisp_or_die("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");

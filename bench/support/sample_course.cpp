@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 
+#include "app/lisp_bindings.h"
+#include "embedded/lisp_modules.h"
+#include "embedded/runtime.h"
 #include "model/courses/library_signatures.h"
 #include "embedded/boundary.h"
 #include "shell/build_settings.h"
@@ -22,6 +26,22 @@ std::string lisp_string(const std::string& s) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> boot_in_private_home(int argc, char** argv, const std::string& name) {
+  std::random_device rd;
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("vx-" + name + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
+  if (!boot.ok) {
+    std::fprintf(stderr, "%s\n", boot.error.c_str());
+    return std::nullopt;
+  }
+  app::install_all_lisp_bindings();
+  return home;
+}
 
 bool use_sample_course_as_mirror(const std::filesystem::path& home) {
   const std::filesystem::path source = shell::build::kSourceDir;

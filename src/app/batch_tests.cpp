@@ -55,7 +55,7 @@ struct BatchOptions {
   std::vector<std::string> errors;
 };
 
-enum class Outcome { Checked, TimedOut, OutOfMemory, Crashed, Failed };
+enum class Outcome { Checked, TimedOut, OutOfMemory, Crashed, Failed, Unreadable };
 
 struct Check {
   Solution solution;
@@ -172,6 +172,20 @@ std::string file_text(const fs::path& p) {
   return s.str();
 }
 
+std::string last_lines(const std::string& text, int count) {
+  std::size_t at = text.size();
+  while (at > 0 && text[at - 1] == '\n') --at;
+  const std::size_t end = at;
+  for (int n = 0; n < count && at > 0; ++n) {
+    at = text.rfind('\n', at - 1);
+    if (at == std::string::npos) {
+      at = 0;
+      break;
+    }
+  }
+  return text.substr(at == 0 ? 0 : at + 1, end - (at == 0 ? 0 : at + 1));
+}
+
 // The child's results file: one line per test, example TAB name TAB 1 or 0.
 std::vector<model::teacher::TestResult> read_results(const fs::path& p) {
   std::vector<model::teacher::TestResult> results;
@@ -220,9 +234,10 @@ void finish(Check& c, int status) {
     return;
   }
   c.detail = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  c.report = file_text(c.dir / "report.txt");
   c.results = read_results(c.dir / "results.tsv");
   c.outcome = c.detail == 0 ? Outcome::Checked : Outcome::Failed;
+  // A check that could not finish shows the end of its log: why the course or the tests failed.
+  c.report = c.outcome == Outcome::Checked ? file_text(c.dir / "report.txt") : last_lines(file_text(c.dir / "log.txt"), 8);
 }
 
 std::string outcome_text(const Check& c, const BatchOptions& o) {
@@ -233,7 +248,9 @@ std::string outcome_text(const Check& c, const BatchOptions& o) {
     case Outcome::OutOfMemory:
       return "Řešení překročilo paměťový limit " + std::to_string(o.memory_limit_mb) + " MB.";
     case Outcome::Crashed: return "Řešení shodilo program (signál " + std::to_string(c.detail) + ").";
-    case Outcome::Failed: return "Kontrolu řešení nešlo dokončit (návratový kód " + std::to_string(c.detail) + ").";
+    case Outcome::Failed:
+      return "Kontrolu řešení nešlo dokončit (návratový kód " + std::to_string(c.detail) + "):\n" + c.report;
+    case Outcome::Unreadable: return "Soubor řešení nejde přečíst: " + c.report;
   }
   return "";
 }
@@ -245,6 +262,7 @@ std::string status_word(Outcome outcome) {
     case Outcome::OutOfMemory: return "paměťový limit";
     case Outcome::Crashed: return "pád";
     case Outcome::Failed: return "chyba";
+    case Outcome::Unreadable: return "nečitelné";
   }
   return "";
 }
@@ -333,11 +351,17 @@ int run_batch(const BatchOptions& o) {
     Check c;
     c.solution = solutions[i];
     c.dir = scratch / std::to_string(i);
-    fs::create_directories(c.dir);
     // The child reads copies: the student's file is never touched, and its name (Czech letters
     // and all) is no concern of the course session.
-    fs::copy_file(o.tests, c.dir / "tests.lisp");
-    fs::copy_file(c.solution.file, c.dir / "student.lisp");
+    std::error_code ec;
+    fs::create_directories(c.dir, ec);
+    if (!ec) fs::copy_file(o.tests, c.dir / "tests.lisp", ec);
+    if (!ec) fs::copy_file(c.solution.file, c.dir / "student.lisp", ec);
+    if (ec) {
+      c.outcome = Outcome::Unreadable;
+      c.report = ec.message();
+      c.done = true;
+    }
     checks.push_back(std::move(c));
   }
 
@@ -346,6 +370,7 @@ int run_batch(const BatchOptions& o) {
   while (printed < checks.size()) {
     while (running < static_cast<std::size_t>(o.jobs) && next < checks.size()) {
       Check& c = checks[next++];
+      if (c.done) continue;
       std::fprintf(stderr, "varnix-cli: checking %s\n", c.solution.student.c_str());
       c.started = std::chrono::steady_clock::now();
       c.pid = start_child(self, o, c);

@@ -16,6 +16,7 @@
 #include "model/courses/startup_steps.h"
 #include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
+#include "ide/keyboard_shortcuts.h"
 #include "ide/listener_editor.h"
 #include "ide/teacher_interface.h"
 #include "model/course_choice.h"
@@ -102,6 +103,8 @@ void ide_interface_init(const shell::StartOptions& options, const shell::Startup
   listener_backend = std::make_unique<model::CourseListenerBackend>();
   main_window = std::make_unique<ide::IdeInterface>(*listener_backend, current_course_summary(), first_file);
   ide::teacher_mode_init(*main_window);
+  // The mirror's shortcut files, read as data; a bad form is skipped with a log line.
+  if (options.load_shortcuts_p) ide::load_keyboard_shortcuts(*main_window);
   print_listener_at_close = options.print_listener;
   std::deque<std::string> pending = warnings.list();
   const bool scripted = options.scripted_p();

@@ -171,6 +171,10 @@ void CodeEditor::load_file(const QString& path) {
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   setModified(false);
   metadata_ = source.metadata;
+  not_utf8_ = source.not_utf8;
+  if (not_utf8_)
+    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+                     " is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
   last_save_ = write_time(path.toStdString());
   changed_ = false;
   loading_ = false;
@@ -191,7 +195,8 @@ void CodeEditor::update_enabled_state() {
     read_only_reason_ = ReadOnlyReason::None;
     cannot_compile_reason_ = CannotCompileReason::None;
   } else {
-    read_only_reason_ = backend_.file_read_only_p(file_.toStdString(), metadata_);
+    read_only_reason_ =
+        not_utf8_ ? ReadOnlyReason::Encoding : backend_.file_read_only_p(file_.toStdString(), metadata_);
     cannot_compile_reason_ = backend_.file_cannot_compile_p(file_.toStdString(), metadata_);
   }
   setReadOnly(read_only_reason_ != ReadOnlyReason::None);

@@ -513,15 +513,17 @@ void IdeInterface::file_attributes_callback() {
   QMessageBox::information(this, "VX Varnix", "Editing file attributes may have unexpected consequences.");
   if (!file_attributes_dialog_) return;
   const std::optional<FileMetadata> metadata =
-      file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason() != ReadOnlyReason::None);
+      file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason());
   if (!metadata) return;
   e->set_metadata(*metadata);
   listener_layout_->set_language_name(QString::fromStdString(metadata->language_name));
   QPointer<CodeEditor> editor = e;
   QMetaObject::invokeMethod(
       this,
-      [editor] {
-        if (editor) editor->save();
+      [this, editor] {
+        if (!editor) return;
+        editor->save();
+        Q_EMIT file_attributes_changed(editor->file());
       },
       Qt::QueuedConnection);
 }

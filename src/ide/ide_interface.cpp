@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "ide/code_editor.h"
+#include "ide/file_attributes_interface.h"
 #include "ide/file_info_panel.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/file_tree.h"
@@ -69,6 +70,10 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   build_commands();
   install_course_callbacks();
   set_command_hook("Settings...", [this] { preferences_callback(); });
+  set_file_attributes_dialog([this](const QString& file, const FileMetadata& metadata, ReadOnlyReason reason) {
+    FileAttributesInterface dialog(file, metadata, reason, this);
+    return dialog.exec() == QDialog::Accepted ? dialog.result() : std::nullopt;
+  });
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
@@ -353,7 +358,9 @@ void IdeInterface::ensure_file_info() { show_in_editor_area(file_info_); }
 
 void IdeInterface::update_interface_for_current_lecture(const CourseSummary& course) {
   course_ = course;
-  setWindowTitle(QString("%1 Lecture %2: %3").arg(course.name).arg(course.lecture).arg(course.lecture_title));
+  // A lecture without a title (nothing released yet, a first start offline) ends at its number.
+  const QString lecture = QString("%1 Lecture %2").arg(course.name).arg(course.lecture);
+  setWindowTitle(course.lecture_title.isEmpty() ? lecture : lecture + ": " + course.lecture_title);
 }
 
 void IdeInterface::rebuild(const CourseSummary& course) {

@@ -223,9 +223,10 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   std::unique_ptr<QMessageBox> make_undefine_confirmation(const QString& question);
 
   void set_element_commands(ElementCommands* commands) { element_commands_ = commands; }
-  // The file-attributes dialog (built with the file-attribute dialogs): given file, metadata and
-  // read-only flag, the new metadata when confirmed.
-  using FileAttributesDialog = std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, bool)>;
+  // The file-attributes dialog: given file, metadata and read-only reason, the new metadata when
+  // confirmed. The window installs its own FileAttributesInterface.
+  using FileAttributesDialog =
+      std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, ReadOnlyReason)>;
   void set_file_attributes_dialog(FileAttributesDialog dialog) {
     file_attributes_dialog_ = std::move(dialog);
     update_command_states();
@@ -274,6 +275,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void course_file_changed(const QString& file);
   // After a rebuild on another course or lecture: the panels of the course refill themselves.
   void rebuilt();
+  // A file's attributes were saved: its node in the file tree is redrawn.
+  void file_attributes_changed(const QString& file);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "ide/lisp_indentation.h"
+#include "ide/listener_history_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -190,7 +191,16 @@ void ListenerEditor::set_prompt_text(const QString& text) {
   ensureCursorVisible();
 }
 
+void ListenerEditor::set_history_file(ListenerHistoryFile* file) {
+  history_file_ = file;
+  if (!file) return;
+  history_.assign(file->entries().begin(), file->entries().end());
+  past_ = history_;
+  future_.clear();
+}
+
 void ListenerEditor::add_to_history(const QString& text) {
+  if (history_file_) history_file_->add(text);
   history_.push_front(text);
   past_ = history_;
   future_.clear();
@@ -311,10 +321,8 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
     if (evaluating_ || disabled_) return;
     // The line break always goes to the end of the input, wherever the cursor was.
+    move_to_input_end();
     QTextCursor c = textCursor();
-    c.movePosition(QTextCursor::End);
-    setTextCursor(c);
-    check_readonly();
     c.insertText("\n", QTextCharFormat());
     setTextCursor(c);
     const int input_start = read_only_point_;
@@ -333,6 +341,10 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
       if (key == Qt::Key_Down && history_forth_p()) history_forth();
     }
     return;
+  }
+  if (typed_text_p(event) && !evaluating_ && !disabled_ && needs_readonly_p(false)) {
+    // Typing in the output before the input goes on at the end of the input, as in a terminal.
+    move_to_input_end();
   }
   const bool word_backspace = key == Qt::Key_Backspace && (mods & (Qt::ControlModifier | Qt::AltModifier));
   if ((key == Qt::Key_Backspace && !word_backspace) || event == QKeySequence::Backspace) {
@@ -405,7 +417,25 @@ void ListenerEditor::mouseDoubleClickEvent(QMouseEvent* event) {
   setTextCursor(c);
 }
 
+bool ListenerEditor::typed_text_p(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::GroupSwitchModifier);
+  if (mods != Qt::NoModifier || event->text().isEmpty()) return false;
+  for (const QChar ch : event->text())
+    if (!ch.isPrint()) return false;
+  return true;
+}
+
+void ListenerEditor::move_to_input_end() {
+  QTextCursor c = textCursor();
+  c.movePosition(QTextCursor::End);
+  setTextCursor(c);
+  check_readonly();
+}
+
 void ListenerEditor::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty() && event->replacementStart() == 0 && !evaluating_ && !disabled_ &&
+      needs_readonly_p(false))
+    move_to_input_end();  // letters composed by an input method go to the input too
   const int point = textCursor().position();
   const bool reaches_back = event->replacementStart() < 0 && point + event->replacementStart() < read_only_point_;
   if (!(textInteractionFlags() & Qt::TextEditable) || reaches_back) {

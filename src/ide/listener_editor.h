@@ -13,6 +13,8 @@
 
 namespace ide {
 
+class ListenerHistoryFile;
+
 // Stepping the input history beyond its ends.
 class ListenerHistoryError : public std::runtime_error {
  public:
@@ -51,6 +53,9 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   bool history_back_p() const { return !past_.empty(); }
   bool history_forth_p() const { return !future_.empty(); }
   const std::deque<QString>& history() const { return history_; }
+  // The file that keeps the inputs across runs: its inputs become this listener's history, and
+  // every new input is written to it. Without one the history lasts as long as the listener.
+  void set_history_file(ListenerHistoryFile* file);
 
   // HANDLE-ENTER: evaluate the input when it is a complete expression.
   void handle_eval_current_expression();
@@ -112,6 +117,10 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void follow_output();
   // Deletes from the cursor back to `target` (a word or line start), never before the input.
   void delete_back_to(int target);
+  // A key that types text (letters, digits, blanks) rather than a command.
+  static bool typed_text_p(const QKeyEvent* event);
+  // The cursor to the end of the input, where typing and line breaks go.
+  void move_to_input_end();
   bool drop_allowed_at(const QPoint& pos) const;
 
   ListenerBackend& backend_;
@@ -120,6 +129,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   bool first_line_p_ = true;
   bool evaluating_ = false;
   bool disabled_ = false;
+  ListenerHistoryFile* history_file_ = nullptr;
   std::deque<QString> history_;  // most recent first
   std::deque<QString> past_;
   std::deque<QString> future_;

@@ -1,13 +1,17 @@
 #include "ide/listener_layout.h"
 
 #include "ide/listener_editor.h"
+#include "ide/listener_history_file.h"
 
 namespace ide {
 
-ListenerLayout::ListenerLayout(ListenerBackend& backend, QWidget* parent) : QStackedWidget(parent), backend_(backend) {
+ListenerLayout::ListenerLayout(ListenerBackend& backend, QWidget* parent)
+    : QStackedWidget(parent), backend_(backend), history_file_(std::make_unique<ListenerHistoryFile>()) {
   setObjectName("listener-layout");
   reinit();
 }
+
+ListenerLayout::~ListenerLayout() = default;
 
 ListenerEditor* ListenerLayout::listener() const { return qobject_cast<ListenerEditor*>(currentWidget()); }
 
@@ -26,6 +30,7 @@ ListenerEditor* ListenerLayout::find_pane(const QString& name) const {
 
 ListenerEditor* ListenerLayout::add_pane(const QString& name) {
   auto* editor = new ListenerEditor(backend_, name, this);
+  editor->set_history_file(history_file_.get());
   connect(editor, &ListenerEditor::focus_changed, this, &ListenerLayout::focus_changed);
   connect(editor, &ListenerEditor::current_symbol, this, &ListenerLayout::current_symbol);
   connect(editor, &ListenerEditor::evaluated, this, &ListenerLayout::evaluated);

@@ -2,6 +2,7 @@
 // LISTENER-LAYOUT: one listener per language name, the one of the file being edited visible.
 #include <QStackedWidget>
 #include <QString>
+#include <memory>
 
 #include "ide/listener_backend.h"
 #include "ide/themed_pane.h"
@@ -9,12 +10,14 @@
 namespace ide {
 
 class ListenerEditor;
+class ListenerHistoryFile;
 
 class ListenerLayout : public QStackedWidget {
   Q_OBJECT
 
  public:
   explicit ListenerLayout(ListenerBackend& backend, QWidget* parent = nullptr);
+  ~ListenerLayout() override;
 
   // The visible listener.
   ListenerEditor* listener() const;
@@ -37,6 +40,7 @@ class ListenerLayout : public QStackedWidget {
 
  private:
   ListenerBackend& backend_;
+  std::unique_ptr<ListenerHistoryFile> history_file_;  // shared by the listeners, kept across runs
 };
 
 }  // namespace ide

@@ -1,18 +1,12 @@
 #include "model/course_choice.h"
 
 #include "embedded/boundary.h"
+#include "model/internal/list_items.h"
 
 namespace model {
 namespace {
 
 using embedded::Value;
-
-std::vector<Value> items(const Value& list) {
-  if (!list.is_cons()) return {};
-  embedded::CallResult r = embedded::call("COMMON-LISP", "VALUES-LIST", {list});
-  if (!r.ok()) throw embedded::LispError(r);
-  return r.values;
-}
 
 int as_int(const Value& v, int fallback = 0) { return v.is_integer() ? static_cast<int>(v.to_integer()) : fallback; }
 
@@ -37,15 +31,15 @@ void TimeTravelChoice::sync_courses() {
 }
 
 TimeTravelState TimeTravelChoice::state() const {
-  const std::vector<Value> parts = items(embedded::call_or_throw("MODEL", "TIME-TRAVEL-STATE", {table_->value}));
+  const std::vector<Value> parts = list_items(embedded::call_or_throw("MODEL", "TIME-TRAVEL-STATE", {table_->value}));
   TimeTravelState s;
   if (parts.size() < 7) return s;
   s.frozen = !parts[0].is_nil();
-  for (const Value& y : items(parts[1])) s.years.push_back(as_int(y));
+  for (const Value& y : list_items(parts[1])) s.years.push_back(as_int(y));
   s.year = as_int(parts[2]);
-  for (const Value& n : items(parts[3])) s.courses.push_back(n.to_utf8());
+  for (const Value& n : list_items(parts[3])) s.courses.push_back(n.to_utf8());
   if (parts[4].is_integer()) s.course_index = as_int(parts[4]);
-  for (const Value& l : items(parts[5])) s.lectures.push_back(l.to_utf8());
+  for (const Value& l : list_items(parts[5])) s.lectures.push_back(l.to_utf8());
   s.lecture = as_int(parts[6], 1);
   return s;
 }
@@ -74,7 +68,7 @@ CourseSummaryData current_course_summary() {
   CourseSummaryData s;
   const embedded::CallResult r = embedded::call("MODEL", "CURRENT-COURSE-SUMMARY");
   if (!r.ok()) return s;
-  const std::vector<Value> parts = items(r.value());
+  const std::vector<Value> parts = list_items(r.value());
   if (parts.size() != 3) return s;
   if (parts[0].is_string()) s.name = parts[0].to_utf8();
   s.lecture = as_int(parts[1], 1);

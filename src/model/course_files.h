@@ -19,6 +19,7 @@ struct FileMetadata {
 struct SourceFile {
   std::string text;
   FileMetadata metadata;
+  bool not_utf8 = false;  // the file's bytes are not UTF-8: the text is not the file, byte for byte
 };
 
 // The fields of a new metadata line; what is not given is left as MAKE-FILE-METADATA leaves it
@@ -35,7 +36,7 @@ struct MetadataFields {
 FileMetadata make_file_metadata(const MetadataFields& fields);
 
 // COURSE-FILE-READ-ONLY-P and COURSE-FILE-CANNOT-COMPILE-P answers.
-enum class ReadOnlyReason { None, System, Course };
+enum class ReadOnlyReason { None, System, Course, Encoding };  // Encoding: not UTF-8, kept byte for byte
 enum class CannotCompileReason { None, Course, Language };
 
 }  // namespace model

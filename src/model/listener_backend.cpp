@@ -32,6 +32,7 @@ SourceFile ListenerBackend::read_source_file(const std::string& path) {
   if (!r.values.empty() && r.values[0].is_string()) file.text = r.values[0].to_utf8();
   const embedded::Value metadata = r.values.size() > 1 ? r.values[1] : embedded::nil();
   file.metadata.object = make_handle(metadata);
+  file.not_utf8 = r.values.size() > 2 && !r.values[2].is_nil();
   if (!metadata.is_nil()) {
     embedded::CallResult lecture = embedded::call("MODEL", "FM-LECTURE", {metadata});
     if (lecture.ok() && lecture.value().is_integer()) file.metadata.lecture = lecture.value().to_integer();

@@ -36,7 +36,8 @@ void signal_user_warning(const std::string& text) { model::user_warn(text); }
 void warn_network_not_used(const std::exception&) { signal_user_warning(kNetworkNotUsedWarning); }
 
 void switch_network_off(const std::exception& error) {
-  utils::log_error_to_file_noexcept(error.what());
+  // With the backtrace of the thread that met the failure, as every other logged error.
+  utils::log_unhandled_error_noexcept(error.what());
   // Only the caller that turned the switch warns, so concurrent failures give one warning.
   if (switch_use_network_off()) warn_network_not_used(error);
 }

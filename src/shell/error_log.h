@@ -52,7 +52,7 @@ std::filesystem::path log_error_to_file(const std::string& report, const std::st
 std::optional<std::filesystem::path> log_error_to_file_noexcept(const std::string& report,
                                                                const std::string& backtrace = {}) noexcept;
 
-// For the unhandled-error handler, called inside the handler of the failing thread: the entry gets
+// For the unhandled-error handler and the network switch, called on the failing thread: the entry gets
 // that thread's Lisp backtrace (when it is a Lisp thread), and a failure to write only goes to
 // standard error.
 std::optional<std::filesystem::path> log_unhandled_error_noexcept(const std::string& report) noexcept;

@@ -1,5 +1,7 @@
 #include "shell/lisp_data.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #include <cctype>
@@ -104,6 +106,20 @@ std::string print_string(const std::string& s) {
 class Reader {
  public:
   Reader(std::string_view text, const ReadLimits& limits) : s_(text), limits_(limits) {}
+
+  // The next datum, or nothing at the end of the text; `pos_` is then just after it.
+  std::optional<LispData> read_next() {
+    skip_blanks();
+    if (pos_ >= s_.size()) return std::nullopt;
+    return read(0);
+  }
+  std::size_t position() const { return pos_; }
+  // Where the next datum begins (after blanks and comments).
+  std::size_t datum_start() {
+    skip_blanks();
+    return pos_;
+  }
+  void set_position(std::size_t pos) { pos_ = pos; }
 
   LispData read_top() {
     if (s_.size() > limits_.max_text_bytes) fail("The data is too long.");
@@ -366,6 +382,33 @@ std::string LispData::print() const {
 
 LispData read_lisp_data(std::string_view text, const ReadLimits& limits) {
   return Reader(text, limits).read_top();
+}
+
+std::vector<DataForm> read_lisp_data_forms(std::string_view text, const ReadLimits& limits) {
+  std::vector<DataForm> forms;
+  if (text.size() > limits.max_text_bytes) {
+    forms.push_back({std::nullopt, "The data is too long.", 1});
+    return forms;
+  }
+  Reader reader(text, limits);
+  auto line_of = [&](std::size_t pos) {
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + std::min(pos, text.size()), '\n'));
+  };
+  for (;;) {
+    const std::size_t start = reader.datum_start();
+    try {
+      std::optional<LispData> d = reader.read_next();
+      if (!d) break;
+      forms.push_back({std::move(d), {}, line_of(start)});
+    } catch (const LispReadError& e) {
+      forms.push_back({std::nullopt, e.what(), line_of(start)});
+      // Go on at the next line that starts a list after the start of the bad form.
+      const std::size_t next = text.find("\n(", start);
+      if (next == std::string_view::npos) break;
+      reader.set_position(next + 1);
+    }
+  }
+  return forms;
 }
 
 LispData read_first_lisp_datum(std::string_view text, const ReadLimits& limits) {

@@ -5,6 +5,7 @@
 // reports a clear error.
 // This is how preferences and other stored Lisp data are kept in files.
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,5 +76,15 @@ class LispReadError : public std::runtime_error {
 LispData read_lisp_data(std::string_view text, const ReadLimits& limits = {});
 // Reads the first datum of the text, as READ-FROM-STRING does; what follows is not looked at.
 LispData read_first_lisp_datum(std::string_view text, const ReadLimits& limits = {});
+
+// One datum of a text of several, or why it could not be read, with the line it starts on.
+struct DataForm {
+  std::optional<LispData> data;
+  std::string error;
+  std::size_t line = 1;
+};
+// Reads data one after another to the end of the text. After a datum that cannot be read, reading
+// goes on at the next line that starts with "(", so one bad form loses only itself.
+std::vector<DataForm> read_lisp_data_forms(std::string_view text, const ReadLimits& limits = {});
 
 }  // namespace utils

@@ -76,8 +76,8 @@ the lowest version it applies to, and the names of older patches it makes obsole
 (defun %development-patch-p (file)
   (let ((directory *development-patches-directory*))
     (and directory
-         (let ((dir (namestring (truename directory)))
-               (name (namestring (truename file))))
+         (let ((dir (namestring (embedded:os-truename directory)))
+               (name (namestring (embedded:os-truename file))))
            (and (<= (length dir) (length name)) (string= dir name :end2 (length dir)))))))
 
 (defun %signature-problem (file)
@@ -116,7 +116,7 @@ the lowest version it applies to, and the names of older patches it makes obsole
 
 (defun patch-files (directory)
   "All files of the patch file type in the directory and, at any depth, its subdirectories."
-  (sort (directory (merge-pathnames (make-pathname :directory '(:relative :wild-inferiors)
+  (sort (embedded:os-directory (merge-pathnames (make-pathname :directory '(:relative :wild-inferiors)
                                                    :name :wild :type *patch-filename-type*)
                                     (pathname directory)))
         #'string< :key #'namestring))
@@ -126,7 +126,7 @@ the lowest version it applies to, and the names of older patches it makes obsole
   (let ((info (catch '%patch-info
                 (let ((*patch-load-state* :info)
                       (*package* (find-package "PATCHES")))
-                  (load file :verbose nil :print nil))
+                  (embedded:os-load file :verbose nil :print nil))
                 nil)))
     (unless (patch-info-p info)
       (error "~s is not a patch file!" file))
@@ -166,7 +166,7 @@ this run's patches and not made obsolete by a newer kept one; returned in ascend
       (error "The program patch ~a was not loaded: ~a" (file-namestring (pi-file-name info)) problem)))
   (let ((*patch-load-state* :load)
         (*package* (find-package "PATCHES")))
-    (load (pi-file-name info) :verbose nil :print nil))
+    (embedded:os-load (pi-file-name info) :verbose nil :print nil))
   (push info *loaded-patches*)
   (setf *program-version* (pi-version info))
   info)
@@ -175,7 +175,7 @@ this run's patches and not made obsolete by a newer kept one; returned in ascend
   "Loads every applicable patch of the directory, in ascending version order."
   (unless (and *patch-filename-type* *program-version*)
     (error "Patches not initialized (call patches-init)"))
-  (when (probe-file directory)
+  (when (embedded:os-probe-file directory)
     (dolist (info (filter-patch-infos (load-patch-infos directory)))
       (load-patch info)))
   *program-version*)
@@ -190,7 +190,7 @@ this run's patches and not made obsolete by a newer kept one; returned in ascend
   (let ((directory *development-patches-directory*))
     (and directory
          (sort (remove-if (lambda (file) (string-equal (pathname-name file) "Patches"))
-                          (directory (merge-pathnames (make-pathname :directory '(:relative :wild-inferiors)
+                          (embedded:os-directory (merge-pathnames (make-pathname :directory '(:relative :wild-inferiors)
                                                                      :name :wild :type "lisp")
                                                       (pathname directory))))
                #'string-lessp :key #'file-namestring))))
@@ -208,11 +208,11 @@ that a later start would take for the compiled patch. Answers OUTPUT, or NIL."
   (let ((temporary (make-pathname :type (format nil "~a-part" (pathname-type output)) :defaults output))
         (*package* (find-package "PATCHES"))
         (*readtable* (copy-readtable nil)))
-    (flet ((discard () (when (probe-file temporary) (ignore-errors (delete-file temporary)))))
+    (flet ((discard () (when (embedded:os-probe-file temporary) (ignore-errors (embedded:os-delete-file temporary)))))
       (handler-case
           (if (handler-bind ((warning #'muffle-warning))
-                (compile-file source :output-file temporary :verbose nil :print nil))
-              (progn (rename-file temporary output :if-exists :supersede) (pathname output))
+                (embedded:os-compile-file source :output-file temporary :verbose nil :print nil))
+              (progn (embedded:os-rename-file temporary output :if-exists :supersede) (pathname output))
               (progn (discard) nil))
         (error (condition)
           (discard)
@@ -225,15 +225,15 @@ name contains \"macros\" is loaded at once, so later patches can use its macros.
     (let ((output (compiled-patch-pathname source)))
       (restart-case
           (progn
-            (when (or (not (probe-file output))
-                      (< (file-write-date output) (file-write-date source)))
+            (when (or (not (embedded:os-probe-file output))
+                      (< (embedded:os-file-write-date output) (embedded:os-file-write-date source)))
               (let ((written (ignore-errors (%compile-patch-source source output))))
                 (unless written
                   (error "File ~s not compiled. " (namestring source)))))
             (when (search "macros" (file-namestring source) :test #'char-equal)
               (let ((*patch-load-state* :load)
                     (*package* (find-package "PATCHES")))
-                (load output :verbose nil :print nil))))
+                (embedded:os-load output :verbose nil :print nil))))
         (continue ()
           :report "Continue compiling other patches."
           nil)))))

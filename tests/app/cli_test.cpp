@@ -289,6 +289,56 @@ TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   EXPECT_EQ(r.err.find("was not loaded"), std::string::npos) << r.err;
 }
 
+TEST_F(Cli, DevelopmentLibrariesCompileAndLoadEachFileInOrderAndADependencyKeepsItsSignedLibrary) {
+  const fs::path sources = root / "library-sources";
+  auto write = [](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  };
+  // Only the current course VX2 has sources here: its dependency VX1 loads its signed library
+  // from the mirror.
+  write(sources / "VX2" / "00-vx2.lisp",
+        "(in-package \"VX1-LANGUAGE\")\n(defvxfun double-it (x) \"Twice X.\" (* 2 x))\n"
+        "(export 'double-it \"VX1-LANGUAGE\")\n");
+  CliRun dependency = run({"--course", "VX2", "--development-libraries", "--library-sources", sources.string(),
+                           "--eval", "(defun f (x) (double-it x))", "--eval", "(f 21)"});
+  EXPECT_EQ(dependency.out, "F\n42\n") << dependency.err;
+  EXPECT_EQ(dependency.err.find("was not loaded"), std::string::npos) << dependency.err;
+
+  // A new file after the package file uses the package made by the file before it; a source that
+  // does not compile is named with the reason and leaves no compiled file; the others load.
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  write(sources / "VX1" / "05-extra.lisp",
+        "(in-package \"VX1-LANGUAGE\")\n(defvxfun triple (x) \"Three times X.\" (* 3 x))\n(offer 1 'triple)\n");
+  write(sources / "VX1" / "07-broken.lisp", "(in-package \"VX1-LANGUAGE\")\n(defvxfun broken (x)\n");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    CliRun r = run({"--development-libraries", "--library-sources", sources.string(), "--eval", "(list (triple 2) (twice 21))"},
+                   "", false);
+    EXPECT_EQ(r.out, "(6 42)\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: The course library source \"07-broken.lisp\" could not be compiled: "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("send a bug report"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(sources / "VX1" / "07-broken.wlib06"));
+    EXPECT_FALSE(fs::exists(sources / "VX1" / "07-broken.wlib06-part"));
+    EXPECT_TRUE(fs::exists(sources / "VX1" / "05-extra.wlib06"));
+  }
+}
+
+TEST_F(Cli, ACourseThatIsNowhereIsToldInOneWarning) {
+  testing_support::ApacheServer apache(root / "served");
+  CliRun r = run({"--course", "VX9", "--eval", "(+ 1 2)"}, "", true, apache.host_and_port());
+  EXPECT_EQ(r.out, "3\n") << r.err;
+  const std::string warning = "is neither on the server nor on this computer: it has no lectures and no files. ";
+  const std::size_t at = r.err.find("Warning: The course VX9 ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(warning, at), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, r.err.find(warning) + 1), std::string::npos) << "one warning: " << r.err;
+  // A course the mirror has says nothing of the kind.
+  EXPECT_EQ(run({"--eval", "(+ 1 2)"}).err.find(warning), std::string::npos);
+}
+
 TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
   // An empty local mirror; the laid-out sample tree served by a real Apache on 127.0.0.1.
   fs::remove_all(mirror);
@@ -302,6 +352,36 @@ TEST_F(Cli, TheCourseIsMirroredFromTheServerBeforeItLoads) {
   EXPECT_TRUE(fs::exists(course / "library" / "01-language.wlib06.sig"));
   EXPECT_TRUE(fs::exists(course / "src" / "03_src.lisp"));
   EXPECT_TRUE(fs::exists(course / "lectures" / "03_lecture.pdf"));
+}
+
+TEST_F(Cli, AnEndlessRecursionResumesAfterEachExtensionAndEndsInTheOverflowReport) {
+  // Each overflow extends the stack with a warning and the computation goes on where it stopped,
+  // arguments intact; past the extension limit the report gives the size of the stack that overflowed.
+  const std::vector<std::vector<std::string>> variants = {
+      {"(defun forever (n) (+ 1 (forever n)))", "(forever 1)"},
+      {"(defun forever3 (n) (let ((m n)) (+ 1 (forever3 m))))", "(forever3 1)"},
+      {"(defun forever2 (a b) (+ 1 (forever2 a b)))", "(forever2 1 2)"},
+      {"(defun grows (n) (+ 1 (grows (+ n 1))))", "(grows 1)"},
+  };
+  for (const auto& v : variants) {
+    CliRun r = run({"--eval", v[0], "--eval", v[1]});
+    SCOPED_TRACE(r.out);
+    EXPECT_EQ(r.out.find("wrong arguments"), std::string::npos);
+    std::vector<long> extended;
+    std::size_t at = 0;
+    const std::string warning = "Warning: Stack extended to ";
+    while ((at = r.out.find(warning, at)) != std::string::npos) extended.push_back(std::stol(r.out.substr(at += warning.size())));
+    ASSERT_GE(extended.size(), 2u);
+    for (std::size_t i = 1; i < extended.size(); ++i) EXPECT_GT(extended[i], extended[i - 1]);
+    EXPECT_LE(extended[extended.size() - 2], 125000);
+    EXPECT_GT(extended.back(), 125000);
+    const std::string report = "Stack overflow (stack size: " + std::to_string(extended.back()) + " words).\n";
+    EXPECT_TRUE(r.out.size() >= report.size() && r.out.compare(r.out.size() - report.size(), report.size(), report) == 0);
+  }
+  // A deep recursion that ends goes on after its extensions to the right result.
+  CliRun deep = run({"--eval", "(defun down (n) (if (= n 0) 0 (+ 1 (down (- n 1)))))", "--eval", "(down 30000)"});
+  EXPECT_NE(deep.out.find("Warning: Stack extended to "), std::string::npos) << deep.out;
+  EXPECT_TRUE(deep.out.ends_with(" words. \n30000\n")) << deep.out;
 }
 
 // The demonstration patches of the sample server are mirrored and loaded (one of them gives the
@@ -428,6 +508,19 @@ TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
     std::ifstream in(summary, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), c.csv) << c.group;
   }
+}
+
+TEST_F(Cli, ABatchCheckThatCannotFinishShowsWhyAndGoesOn) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  // A course option the course session refuses: every check fails, each says why.
+  CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", "1", "--year", "0",
+                  (root / "class").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(student_block(r.out, "anna"),
+            "Kontrolu řešení nešlo dokončit (návratový kód 2):\nvarnix-cli: Not a number for --year: 0");
+  EXPECT_NE(r.out.find("student\tchyby\tstav\nanna\t\tchyba\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {

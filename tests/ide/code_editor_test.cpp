@@ -211,6 +211,41 @@ TEST_F(CodeEditorTest, ReadOnlyFilesRefuseEditsAndTheOpeningWarnings) {
             "One or more of the files cannot be edited or evaluated because they use unknown language or belong to another course. ");
 }
 
+TEST_F(CodeEditorTest, AFileThatIsNotUtf8OpensReadOnlyAndKeepsEveryByte) {
+  // An old Windows-1250 file: "\u00e9\u010d" and a stray byte.
+  const QByteArray old_bytes = kMetadataLine + "(print \"\xE9\xE8\xFF\")\n";
+  const QString old_file = write_file(dir.filePath("star\u00fd.lisp"), old_bytes);
+  {
+    FileSwitchableLayout layout(backend);
+    CodeEditor* e = layout.add_file(old_file);
+    EXPECT_EQ(e->read_only_reason(), ide::ReadOnlyReason::Encoding);
+    EXPECT_TRUE(e->isReadOnly());
+    ASSERT_EQ(warnings.texts.size(), 1u);
+    EXPECT_EQ(warnings.texts[0],
+              "The file star\u00fd.lisp is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
+    e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClicks(e, "(x)");
+    EXPECT_FALSE(e->changed_p());
+    e->save();
+    e->set_metadata(e->metadata());  // new file attributes do not reach a file kept byte for byte
+    QTest::qWait(50);
+    e->save();
+  }
+  EXPECT_EQ(read_file(old_file), old_bytes) << "closing the editor wrote the file";
+
+  // The same letters in UTF-8 are text like any other: edited and saved exactly.
+  warnings.texts.clear();
+  const QString utf8_file = file("\u0159e\u0161en\u00ed.lisp", "(print \"\u00e9\u010d\")\n");
+  CodeEditor e(backend);
+  e.set_file(utf8_file);
+  EXPECT_EQ(e.read_only_reason(), ide::ReadOnlyReason::None);
+  EXPECT_TRUE(warnings.texts.empty());
+  e.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+  type(e, ";\u017e");
+  ASSERT_TRUE(e.save());
+  EXPECT_EQ(read_file(utf8_file), kMetadataLine + QString("(print \"\u00e9\u010d\")\n;\u017e").toUtf8());
+}
+
 TEST_F(CodeEditorTest, AFileOpensOnceAndReopeningSelectsIt) {
   const QString a = file("a.lisp", "(a)\n");
   const QString b = file("b.lisp", "(b)\n");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "ide/ide_interface.h"
 #include "ide/ide_preferences.h"
 #include "ide/listener_editor.h"
+#include "ide/progress_dialog.h"
 #include "listener_support.h"
 #include "model/course_listener_backend.h"
 #include "model/courses/course_fixture.h"
@@ -105,6 +109,29 @@ TEST_F(CourseSession, EvaluateAllLoadsTheFileThroughTheCourseAndLoadRequiredFile
   window->action("Load Required Files")->trigger();
   EXPECT_EQ(listener_text().count(";; File \"mine.lisp\"..."), 1) << listener_text().toStdString();
   EXPECT_EQ(listener_text().count(";; File \"03_src.lisp\"..."), 2) << "once at start-up, once now";
+}
+
+TEST_F(CourseSession, AbortFromTheProgressDialogPrintsAbortedOnce) {
+  ide_testing::type_and_enter(*window->listener(),
+                              "(defun spin (n) (if (= n 0) 0 (+ (spin (- n 1)) (spin (- n 1)))))");
+  // The student presses "Abort" once the evaluation's dialog is up.
+  bool clicked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<progress::ProgressDialog*>(w); d && d->isVisible() && !clicked) {
+        clicked = true;
+        QTest::mouseClick(d->pd_abort_button(), Qt::LeftButton);
+      }
+  });
+  watch.start(50);
+  ide_testing::type_and_enter(*window->listener(), "(spin 40)");
+  watch.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(listener_text().endsWith("> (spin 40)\nAborted.\n\n> ")) << listener_text().toStdString();
+  EXPECT_EQ(listener_text().count("Aborted."), 1);
+  ide_testing::type_and_enter(*window->listener(), "(spin 2)");
+  EXPECT_TRUE(listener_text().endsWith("> (spin 2)\n0\n\n> ")) << listener_text().toStdString();
 }
 
 }  // namespace

@@ -117,11 +117,9 @@ TEST_F(IdeCommandsTest, EnablingRulesFollowTheFocusedEditorAndItsFile) {
   EXPECT_TRUE(enabled(*w, "EVALUATE"));
   EXPECT_TRUE(enabled(*w, "Evaluate All Expressions"));
   EXPECT_TRUE(enabled(*w, "LOAD-FILES"));
-  // File Attributes... waits for its dialog: disabled, saying why, until one is installed.
-  EXPECT_FALSE(enabled(*w, "File Attributes..."));
-  EXPECT_FALSE(w->action("File Attributes...")->toolTip().isEmpty());
-  w->set_file_attributes_dialog([](const QString&, const ide::FileMetadata&, bool) { return std::nullopt; });
+  // File Attributes... has the window's own dialog: enabled with an editor, no reason shown.
   EXPECT_TRUE(enabled(*w, "File Attributes..."));
+  EXPECT_FALSE(w->action("File Attributes...")->toolTip().contains("not part of this build"));
   EXPECT_TRUE(enabled(*w, QString::fromUtf8("Find & Replace\u2026")));
   EXPECT_FALSE(w->focus_timer_running_p()) << "no poll while an editor has the focus";
 
@@ -339,11 +337,11 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
   const QString a = file("a.lisp", "(x)\n");
   ide::CodeEditor* e = w->open_file(a);
   QString shown_question;
-  bool read_only_flag = true;
-  w->set_file_attributes_dialog([&](const QString& f, const ide::FileMetadata& md, bool read_only) {
+  ide::ReadOnlyReason read_only_reason = ide::ReadOnlyReason::System;
+  w->set_file_attributes_dialog([&](const QString& f, const ide::FileMetadata& md, ide::ReadOnlyReason read_only) {
     EXPECT_EQ(f, a);
     EXPECT_EQ(md.lecture, 1);
-    read_only_flag = read_only;
+    read_only_reason = read_only;
     ide::FileMetadata changed = md;
     changed = model::make_file_metadata({.lecture = 2, .language_name = "Other"});
     return std::optional<ide::FileMetadata>(changed);
@@ -356,7 +354,7 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
   });
   w->action("File Attributes...")->trigger();
   EXPECT_EQ(shown_question, "Editing file attributes may have unexpected consequences.");
-  EXPECT_FALSE(read_only_flag);
+  EXPECT_EQ(read_only_reason, ide::ReadOnlyReason::None);
   EXPECT_EQ(e->metadata().language_name, "Other");
   EXPECT_EQ(w->listener()->editor_language_name(), "Other");
   ASSERT_TRUE(wait_until([&] { return read_file(a).startsWith("#| varnix-plist: (:LECTURE 2 :LANGUAGE \"Other\") |#\n"); }))

@@ -299,9 +299,15 @@ TEST_F(IdeInterfaceTest, RebuildGivesFreshListenersAndTheNewTitle) {
   w->rebuild(ide::CourseSummary{"VX2", 5, "Objects"});
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(w->windowTitle(), "VX2 Lecture 5: Objects");
+  // A lecture without a title (a first start offline) ends at its number, no colon after it.
+  w->update_interface_for_current_lecture(ide::CourseSummary{"VX1", 0, ""});
+  EXPECT_EQ(w->windowTitle(), "VX1 Lecture 0");
+  w->update_interface_for_current_lecture(ide::CourseSummary{"VX2", 5, "Objects"});
   ASSERT_EQ(w->listener_layout()->panes().size(), 1);
   EXPECT_EQ(w->listener()->toPlainText(), "> ");
-  EXPECT_TRUE(w->listener()->history().empty());
+  // The inputs stay (they are kept across runs, so across a rebuild too).
+  ASSERT_EQ(w->listener()->history().size(), 1u);
+  EXPECT_EQ(w->listener()->history().front(), "(+ 1 2)");
   EXPECT_TRUE(w->file_panes_visible_p());
 }
 

@@ -178,6 +178,27 @@ TEST_F(ListenerTest, TextBeforeTheInputCannotBeChanged) {
   EXPECT_EQ(protected_text(listener), protected_before);
 }
 
+TEST_F(ListenerTest, TypingAfterAClickIntoTheOutputGoesOnAtTheEndOfTheInput) {
+  type_and_enter(listener, "(+ 1 2)");
+  type(listener, "(list ");
+  // A click into the earlier output, as a student reading it back does; the text typed then
+  // (Czech letters too, and those an input method composes) joins the input, as in a terminal.
+  const QRect old_output = listener.cursorRect([&] { QTextCursor c = listener.textCursor(); c.setPosition(3); return c; }());
+  QTest::mouseClick(listener.viewport(), Qt::LeftButton, Qt::NoModifier, old_output.center());
+  ASSERT_LT(listener.textCursor().position(), listener.read_only_point());
+  type(listener, "1 \"\u017e");
+  QTest::mouseClick(listener.viewport(), Qt::LeftButton, Qt::NoModifier, old_output.center());
+  QInputMethodEvent composed(QString(), {});
+  composed.setCommitString("\u00e1\"");
+  QApplication::sendEvent(&listener, &composed);
+  EXPECT_EQ(listener.prompt_text(), "(list 1 \"\u017e\u00e1\"");
+  QTest::mouseClick(listener.viewport(), Qt::LeftButton, Qt::NoModifier, old_output.center());
+  type(listener, ")");
+  QTest::mouseClick(listener.viewport(), Qt::LeftButton, Qt::NoModifier, old_output.center());
+  enter(listener);
+  EXPECT_EQ(text(), "> (+ 1 2)\n3\n\n> (list 1 \"\u017e\u00e1\")\n(1 \"\u017e\u00e1\")\n\n> ");
+}
+
 TEST_F(ListenerTest, UndoReachesOnlyTheInputTypedSinceTheLastWrite) {
   type_and_enter(listener, "(+ 1 2)");
   type(listener, "(list");

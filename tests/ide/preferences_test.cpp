@@ -16,8 +16,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 
+#include "course_window_support.h"
 #include "editor_support.h"
 #include "ide/code_editor.h"
 #include "model/course_listener_backend.h"
@@ -50,35 +52,8 @@ namespace {
 
 const QColor kGrey13(33, 33, 33);
 
-class PreferencesWindow : public CourseTest {
+class PreferencesWindow : public ide_testing::CourseWindowTest {
  protected:
-  void SetUp() override {
-    CourseTest::SetUp();
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
-              QSettings::IniFormat)
-        .clear();
-    ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
-    lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
-    year = std::stoi(lisp_print("(current-academic-year)"));
-    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
-  }
-  void TearDown() override {
-    window.reset();
-    ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
-    CourseTest::TearDown();
-  }
-
-  QString course_file(const std::string& name) {
-    return QString::fromStdString((course_dir(year, "VX1") / "src" / name).string());
-  }
-  ide::IdeInterface& open(std::optional<QString> file = std::nullopt) {
-    window = std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 3, "Lists"}, file);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_TRUE(wait_until([&] { return window->shown_p(); }));
-    return *window;
-  }
   // "Settings..." clicked; `act` runs on the window once its tabs are filled, and must end it.
   void settings(const std::function<void(PreferencesInterface&)>& act) {
     bool ran = false;
@@ -106,12 +81,7 @@ class PreferencesWindow : public CourseTest {
     QTest::qWait(10);
   }
   // A click near the left end: a check box takes clicks on its box and text only.
-  static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
   static QColor paper(ide::CodeEditor* e) { return e->lexer_()->defaultPaper(0); }
-
-  int year = 0;
-  model::CourseListenerBackend backend;
-  std::unique_ptr<ide::IdeInterface> window;
 };
 
 TEST_F(PreferencesWindow, SaveIsEnabledOnlyByAChangeOfTheStudentNotByFillingTheTabs) {
@@ -295,6 +265,122 @@ TEST_F(PreferencesWindow, ChoosingAnEarlierLectureRebuildsTheMainWindowOnIt) {
   });
   EXPECT_EQ(w.windowTitle(), "VX1 Lecture 3: Lists");
   EXPECT_EQ(prefs::course_freezed_p().print(), "NIL");
+}
+
+}  // namespace
+
+namespace {
+
+// The directory browser answered with `location` (a directory that exists).
+void choose_location(PreferencesInterface& d, const fs::path& location) {
+  on_next_modal<QFileDialog>(
+      [location](QFileDialog* chooser) {
+        // Opened into the directory, the browser's Choose takes the directory itself.
+        chooser->setDirectory(QString::fromStdString(location.string()));
+        QMetaObject::invokeMethod(chooser, "accept");  // what the Choose button does
+      },
+      &d);
+  QTest::mouseClick(d.user_directory_preferences_pane()->browse_button(), Qt::LeftButton);
+}
+
+// The message box the tab shows, its text kept and the box closed.
+void expect_message(PreferencesInterface& d, std::string* text) {
+  on_next_modal<QMessageBox>(
+      [text](QMessageBox* box) {
+        *text = box->text().toStdString();
+        box->accept();
+      },
+      &d);
+}
+
+TEST_F(PreferencesWindow, TheUserDirectoryMovesWithTheStudentsFilesCopiedAndTheirTimesKept) {
+  // The student's own files in the present user directory, one of them from long ago.
+  const fs::path current = model::local_student_path().to_local();
+  const fs::path old_file = current / "VX1" / "řešení.lisp";
+  write_file(old_file, "(defun čtverec (x) (* x x))\n");
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(old_file, long_ago);
+  const fs::path location = root / "Nové místo";
+  fs::create_directories(location);
+
+  ide::IdeInterface& w = open();
+  settings([&](PreferencesInterface& d) {
+    ide::UserDirectoryPreferencesSet* tab = d.user_directory_preferences_pane();
+    show_tab(d, tab);
+    EXPECT_FALSE(tab->copy_files_checkbox()->isEnabled());
+    choose_location(d, location);
+    EXPECT_EQ(tab->location_pane()->text().toStdString(), location.string() + "/");
+    EXPECT_TRUE(tab->copy_files_checkbox()->isEnabled());
+    EXPECT_TRUE(d.save_button()->isEnabled());
+    click(tab->copy_files_checkbox());
+    EXPECT_TRUE(tab->copy_files_checkbox()->isChecked());
+    click(d.save_button());
+  });
+  const fs::path moved = location / "VX Varnix";
+  EXPECT_EQ(read_file(moved / "VX1" / "řešení.lisp"), "(defun čtverec (x) (* x x))\n");
+  // The file keeps its time (to the second, as the mirror keeps times).
+  const auto kept = fs::last_write_time(moved / "VX1" / "řešení.lisp") - long_ago;
+  EXPECT_LT(std::chrono::abs(kept), std::chrono::seconds(1));
+  EXPECT_EQ(prefs::local_usr_dir().text(), moved.string() + "/");
+  EXPECT_EQ(model::local_student_path().to_local(), moved.string() + "/");
+  // The old directory is left as it was.
+  EXPECT_EQ(read_file(old_file), "(defun čtverec (x) (* x x))\n");
+  // The main window was rebuilt: the course is current again and the listener answers.
+  EXPECT_EQ(w.windowTitle(), "VX1 Lecture 3: Lists");
+  EXPECT_EQ(lisp_print("(course-name (current-course))"), "\"VX1\"");
+}
+
+TEST_F(PreferencesWindow, CopyingIntoTheUserDirectoryItselfOrOntoAnExistingOneIsRefused) {
+  const fs::path current = model::local_student_path().to_local();
+  const fs::path inside = current / "VX1";
+  fs::create_directories(inside);
+  const fs::path elsewhere = root / "elsewhere";
+  fs::create_directories(elsewhere / "VX Varnix");  // a user directory is there already
+  const fs::path fresh = root / "fresh";
+  fs::create_directories(fresh);
+  open();
+  settings([&](PreferencesInterface& d) {
+    ide::UserDirectoryPreferencesSet* tab = d.user_directory_preferences_pane();
+    show_tab(d, tab);
+    const QString present = tab->location_pane()->text();
+    std::string message;
+
+    // Without copying, a place inside the user directory is accepted.
+    choose_location(d, inside);
+    EXPECT_EQ(tab->location_pane()->text().toStdString(), inside.string() + "/");
+    // Switching copying on there is refused and the location goes back.
+    expect_message(d, &message);
+    click(tab->copy_files_checkbox());
+    EXPECT_EQ(message, "Cannot copy the user directory inside itself.");
+    EXPECT_EQ(tab->location_pane()->text(), present);
+    EXPECT_FALSE(tab->copy_files_checkbox()->isEnabled());
+    EXPECT_FALSE(d.save_button()->isEnabled());
+
+    // Copying onto an existing user directory: told, and copying switched off.
+    choose_location(d, elsewhere);
+    expect_message(d, &message);
+    click(tab->copy_files_checkbox());
+    EXPECT_EQ(message, "Cannot copy the user directory into this location. A directory named \"VX Varnix\" already exists.");
+    EXPECT_FALSE(tab->copy_files_checkbox()->isChecked());
+
+    // With copying on, choosing a place inside is refused at once.
+    choose_location(d, fresh);
+    click(tab->copy_files_checkbox());
+    EXPECT_TRUE(tab->copy_files_checkbox()->isChecked());
+    message.clear();
+    expect_message(d, &message);
+    choose_location(d, inside);
+    EXPECT_EQ(message, "Cannot copy the user directory inside itself.");
+    EXPECT_EQ(tab->location_pane()->text(), present);
+
+    // Choosing the present location again undoes the change.
+    choose_location(d, fresh);
+    EXPECT_TRUE(d.save_button()->isEnabled());
+    choose_location(d, fs::path(present.toStdString()).parent_path());
+    EXPECT_FALSE(d.save_button()->isEnabled());
+    EXPECT_FALSE(tab->copy_files_checkbox()->isEnabled());
+  });
+  EXPECT_TRUE(prefs::local_usr_dir().is_nil());
 }
 
 }  // namespace

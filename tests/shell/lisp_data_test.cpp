@@ -152,3 +152,28 @@ TEST(LispData, AgreesWithTheEmbeddedLispSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several data in one text: each one read, or its error with the line, and reading goes on.
+TEST(LispData, DataFormsOneAfterAnotherLoseOnlyTheBadOne) {
+  const struct {
+    const char* text;
+    std::vector<std::string> expected;  // printed data, or "error@LINE"
+  } cases[] = {
+      {"", {}},
+      {"; only a comment\n", {}},
+      {"(a 1) (b \"č\")\n()\n", {"(A 1)", "(B \"č\")", "NIL"}},
+      {"(a 1)\n(#.(evil))\n(c 3)\n", {"(A 1)", "error@2", "(C 3)"}},
+      {"(unclosed \"x\"\n(next 2)\n", {"error@1", "(NEXT 2)"}},
+      {"(a 1)\n(b \"unterminated)\n", {"(A 1)", "error@2"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const utils::DataForm& f : utils::read_lisp_data_forms(c.text))
+      got.push_back(f.data ? f.data->print() : "error@" + std::to_string(f.line));
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+}  // namespace

@@ -105,7 +105,9 @@ TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "use-network"), 0);
   EXPECT_TRUE(version_checked);
   EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
-  EXPECT_TRUE(r.warnings.empty());
+  // This server holds no course of this year: that is the one thing the start has to tell.
+  ASSERT_EQ(r.warnings.list().size(), 1u);
+  EXPECT_NE(r.warnings.list().front().find(" is neither on the server nor on this computer"), std::string::npos);
   // The server root was mirrored, but for the courses and the version marker.
   auto local = [](const char* p) { return model::local_sync_path(model::Path::relative(p)).to_local(); };
   EXPECT_TRUE(std::filesystem::exists(local("help/help.html")));
@@ -133,7 +135,10 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
     shell::StartupResult r = shell::main({});
     ASSERT_TRUE(r.completed) << r.error << " / " << ::testing::PrintToString(shell::startup_trace()) << ::testing::PrintToString(messages);
     EXPECT_EQ(model::network_used_p(), c.online);
-    if (c.online) EXPECT_TRUE(window_warnings.empty());
+    if (c.online) {  // nothing but that this server holds no course
+      ASSERT_EQ(window_warnings.size(), 1u);
+      EXPECT_NE(window_warnings.front().find(" is neither on the server nor on this computer"), std::string::npos);
+    }
     else EXPECT_EQ(window_warnings, std::vector<std::string>{"Old version of program. Newest files not downloaded. "});
   }
 }

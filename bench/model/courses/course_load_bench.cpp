@@ -53,18 +53,9 @@ void add_files(const fs::path& served, int n) {
 
 // In this process: N extra files, LOADS loads; prints one line per load.
 int run_loads(int argc, char** argv, int n, int loads) {
-  std::random_device rd;
-  const fs::path home = fs::temp_directory_path() / ("vx-load-bench-" + std::to_string(rd()));
-  fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
-  if (!boot.ok) {
-    std::fprintf(stderr, "%s\n", boot.error.c_str());
-    return 1;
-  }
-  app::install_all_lisp_bindings();
+  const std::optional<fs::path> booted = bench_support::boot_in_private_home(argc, argv, "load-bench");
+  if (!booted) return 1;
+  const fs::path home = *booted;
   QCoreApplication app(argc, argv);
   if (!bench_support::use_sample_course_as_mirror(home)) return 1;
   add_files(home / "served", n);

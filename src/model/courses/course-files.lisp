@@ -298,14 +298,17 @@ first occurrence of old; the second value tells whether any pair applied."
              (start (funcall '%read-text-file name metadata-only-p)))
         (if (null start)
             (values nil (make-file-metadata))
-            (destructuring-bind (line rest line-break-p) start
+            (destructuring-bind (line rest line-break-p &optional not-utf-8-p) start
+              ;; A third value tells that the bytes are not UTF-8: the text shown is not the file.
               (if (file-plist-line-p line)
                   (progn (%report-damaged-line line name)
                          (values (and (not metadata-only-p) rest)
-                                 (course-parse-file-metadata course line)))
+                                 (course-parse-file-metadata course line)
+                                 not-utf-8-p))
                   (values (and (not metadata-only-p)
                                (concatenate 'string line (if line-break-p (string #\Newline) "") rest))
-                          (make-file-metadata))))))))
+                          (make-file-metadata)
+                          not-utf-8-p)))))))
 
 (defun %metadata-line (metadata)
   (with-standard-io-syntax
@@ -389,7 +392,7 @@ first occurrence of old; the second value tells whether any pair applied."
             (%mirror (course-subpath course))
             (let ((file (course-local-path course "plist.lisp")))
               (setf (gethash key *course-plists*)
-                    (and (probe-file file) (%read-course-plist-file file)))))))))
+                    (and (embedded:os-probe-file file) (%read-course-plist-file file)))))))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Listing, selecting and ordering
@@ -530,8 +533,8 @@ first occurrence of old; the second value tells whether any pair applied."
            nil)
           (t (let ((path (let ((p (pathname file-name)))
                            (if (pathname-type p) p (make-pathname :type "lisp" :defaults p)))))
-               (or (probe-file (merge-pathnames path (course-local-path course "src/")))
-                   (probe-file (merge-pathnames path (course-student-local-path course)))))))))
+               (or (embedded:os-probe-file (merge-pathnames path (course-local-path course "src/")))
+                   (embedded:os-probe-file (merge-pathnames path (course-student-local-path course)))))))))
 
 (defun pairs-with-metadata-override (pairs path metadata)
   (let ((name (%text-file-name path)))
@@ -547,8 +550,8 @@ first occurrence of old; the second value tells whether any pair applied."
                      (return-from %in-app-data-path-p
                        (funcall 'in-app-data-path-p (namestring (merge-pathnames path)))))
                     (t (return-from %in-app-data-path-p nil)))))
-    (let ((file (namestring (or (probe-file path) (merge-pathnames path))))
-          (dir (namestring (or (probe-file root) root))))
+    (let ((file (namestring (or (embedded:os-probe-file path) (merge-pathnames path))))
+          (dir (namestring (or (embedded:os-probe-file root) root))))
       (and (<= (length dir) (length file)) (string= dir file :end2 (length dir))))))
 
 (defmethod course-file-read-only-p ((course course) path &optional metadata)

@@ -430,10 +430,13 @@ with a class or symbol that is not a course's own."
   "SYNC of a relative directory of the server root into the local mirror. A failure (the server
 no longer has the directory, a reply that does not parse) leaves the last mirrored copy in use."
   (when (fboundp '%mirror-directory)
-    (handler-case (funcall '%mirror-directory relative depth delete-spare-p)
-      (error (condition)
-        (%log "Could not mirror ~a (~a); using the local copy." relative condition)
-        nil))))
+    (let ((result (handler-case (funcall '%mirror-directory relative depth delete-spare-p)
+                    ((or error http-error-condition) (condition)
+                      (%log "Could not mirror ~a (~a); using the local copy." relative condition)
+                      nil))))
+      ;; The student's Abort ends the run, as in every other mirror run.
+      (when (eq result :aborted) (progress:check-termination))
+      nil)))
 
 (defun %mirror (relative &key (depth 1) (delete-spare-p t))
   "Makes the local mirror of a relative server directory current, when a mirror is installed."

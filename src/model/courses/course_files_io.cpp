@@ -37,6 +37,32 @@ std::string file_type_of(const std::string& name) {
 
 }  // namespace
 
+bool valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) { ++i; continue; }
+    // The lead byte gives the length and the range the second byte must lie in (RFC 3629).
+    int extra = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) extra = 1;
+    else if (c == 0xE0) { extra = 2; lo = 0xA0; }
+    else if (c == 0xED) { extra = 2; hi = 0x9F; }
+    else if (c >= 0xE1 && c <= 0xEF) extra = 2;
+    else if (c == 0xF0) { extra = 3; lo = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) extra = 3;
+    else if (c == 0xF4) { extra = 3; hi = 0x8F; }
+    else return false;
+    if (i + extra >= n) return false;  // cut off at the end
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (int k = 2; k <= extra; ++k)
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 bool valid_path_component(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (unsigned char c : name) {
@@ -97,9 +123,11 @@ TextFileStart read_text_file(const fs::path& file, bool first_line_only) {
   if (!std::getline(in, line)) return result;  // empty file
   result.line_break_after_first = !in.eof();
   result.first_line = line;
+  result.utf8 = valid_utf8(line);
   if (!first_line_only) {
     std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw_errno("Cannot read", file);
+    result.utf8 = result.utf8 && valid_utf8(rest);
     result.rest = std::move(rest);
   }
   return result;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace courses {
@@ -22,6 +23,7 @@ struct TextFileStart {
   std::optional<std::string> first_line;
   bool line_break_after_first = false;
   std::optional<std::string> rest;
+  bool utf8 = true;  // false when the bytes read are not UTF-8: shown as text they would not round-trip
 };
 // Throws std::system_error when the file cannot be read; files over 64 MiB are refused the same way.
 TextFileStart read_text_file(const std::filesystem::path& file, bool first_line_only);
@@ -29,6 +31,10 @@ TextFileStart read_text_file(const std::filesystem::path& file, bool first_line_
 // Writes `contents` to a temporary file in the same directory and renames it over `file`, so the
 // file holds either its old or its new content. Throws std::system_error on failure.
 void write_file_atomically(const std::filesystem::path& file, const std::string& contents);
+
+// True when `bytes` are well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF),
+// so that decoding and encoding again gives the same bytes.
+bool valid_utf8(std::string_view bytes);
 
 // A name that may serve as one path component: not empty, no separator, not "." or "..", no control
 // character and none of the wildcard characters "*", "?", "[", "]", "\\".

@@ -67,7 +67,7 @@ void install_lisp_bindings() {
     if (!start.first_line) return embedded::nil();
     return embedded::make_list({embedded::make_string(*start.first_line),
                                 start.rest ? embedded::make_string(*start.rest) : embedded::nil(),
-                                embedded::make_bool(start.line_break_after_first)});
+                                embedded::make_bool(start.line_break_after_first), embedded::make_bool(!start.utf8)});
   });
   embedded::define_function("MODEL", "%WRITE-FILE-ATOMICALLY", [](const std::vector<Value>& args) {
     const std::string path = arg_text(args, 0);
@@ -83,8 +83,9 @@ void install_lisp_bindings() {
     model::SyncOptions options;
     if (args.size() > 1 && args[1].is_integer()) options.depth = static_cast<int>(args[1].to_integer());
     options.delete_spare_p = args.size() > 2 && !args[2].is_nil();
-    model::sync(model::Path::relative(arg_text(args, 0)), options);
-    return embedded::nil();
+    // An abort answers :ABORTED, so that the run ends as aborted rather than as a failed mirror.
+    const model::Path relative = model::Path::relative(arg_text(args, 0));
+    return net::run_mirror([&] { return model::sync(relative, options); });
   });
   // The mirror runs of a course load: a directory of the course tree with its file types, spare
   // deletion and if-exists policy; answers the files written.

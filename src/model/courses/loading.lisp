@@ -10,7 +10,7 @@
             course-load-library library-paths compile-development-libraries course-load-sources
             course-load-source course-source-loaded course-source-loaded-p course-source-change
             course-source-undefine note-undefined-source course-sync-files
-            library-signature-refused library-signature-refused-path)
+            library-signature-refused library-signature-refused-path library-source-failed)
           "MODEL"))
 
 (defvar *library-file-type* "wlib06" "The file type of compiled course libraries.")
@@ -127,15 +127,27 @@ mirror is used as it stands."
   (sort (mapcar #'pathname (%directory-files (namestring directory) *library-file-type*))
         #'string< :key #'file-namestring))
 
+;;; In development mode a course whose folder in the library sources directory holds sources
+;;; compiles them there; any other course (a dependency course whose author is someone else) loads
+;;; its signed libraries from the mirror. Each source is compiled and then loaded before the next
+;;; one is compiled, so that a later file can use the package and macros of an earlier one.
+
 (defun %development-library-directory (course)
-  (and *development-library-directory*
-       (merge-pathnames (make-pathname :directory (list :relative (course-name course)))
-                        (pathname *development-library-directory*))))
+  "The course's folder of library sources in development mode, when it holds any; else NIL."
+  (and *use-development-libraries*
+       *development-library-directory*
+       (let ((directory (merge-pathnames (make-pathname :directory (list :relative (course-name course)))
+                                         (pathname *development-library-directory*))))
+         (and (%development-sources directory) directory))))
+
+(defun %development-sources (directory)
+  (sort (mapcar #'pathname (%directory-files (namestring directory) "lisp")) #'string< :key #'file-namestring))
 
 (defun %own-library-files (course)
-  (if (and *use-development-libraries* (%development-library-directory course))
-      (%library-files (%development-library-directory course))
-      (%library-files (course-local-path course "library/"))))
+  (let ((directory (%development-library-directory course)))
+    (if directory
+        (mapcar #'%compiled-library-pathname (%development-sources directory))
+        (%library-files (course-local-path course "library/")))))
 
 (defgeneric library-paths (course)
   (:documentation "The library files of the dependency courses (each with its own first), then
@@ -146,47 +158,62 @@ the course's own."))
                 append (library-paths dependency))
           (%own-library-files course)))
 
-(defun compile-development-libraries (course)
-  "Compiles every source of the course's development library directory whose compiled file is
-missing or older than it, into a library file beside it."
-  (let ((directory (%development-library-directory course)))
-    (when directory
-      (dolist (source (sort (mapcar #'pathname (%directory-files (namestring directory) "lisp"))
-                            #'string< :key #'file-namestring))
-        (let ((output (make-pathname :type *library-file-type* :defaults source)))
-          (when (or (not (probe-file output))
-                    (< (file-write-date output) (file-write-date source)))
-            (let ((*definition-location* (list :source source)))
-              (compile-file source :output-file output :verbose nil :print nil))))))))
+(defun %compiled-library-pathname (source)
+  (make-pathname :type *library-file-type* :defaults source))
 
-(defun %development-library-p (course path)
-  (and *use-development-libraries*
-       (let ((directory (%development-library-directory course)))
-         (and directory
-              (equal (pathname-directory (truename path))
-                     (pathname-directory (truename directory)))))))
+(define-condition library-source-failed (vx-warning)
+  ((path :initarg :path :reader library-source-failed-path)
+   (reason :initarg :reason :reader library-source-failed-reason))
+  (:report (lambda (condition stream)
+             (format stream "Warning: The course library source ~s could not be ~a: ~a"
+                     (file-namestring (library-source-failed-path condition))
+                     (first (library-source-failed-reason condition))
+                     (second (library-source-failed-reason condition)))))
+  (:documentation "A library source of the author's own that does not compile or load."))
+
+(defun %compile-library-source (source)
+  "Compiles SOURCE beside it when its compiled file is missing or older; answers the compiled file,
+or signals why not. The compiled file appears whole or not at all."
+  (let ((output (%compiled-library-pathname source)))
+    (when (or (not (embedded:os-probe-file output))
+              (< (embedded:os-file-write-date output) (embedded:os-file-write-date source)))
+      (let ((*definition-location* (list :source source))
+            (*package* (find-package "MODEL"))
+            (*readtable* (copy-readtable nil)))
+        (unless (handler-bind ((warning #'muffle-warning))
+                  (embedded:os-compile-file-atomically source output))
+          (error "it has errors. "))))
+    output))
+
+(defun compile-development-libraries (course)
+  "Compiles and loads, in name order, every library source of the course's development folder;
+answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others still load)."
+  (let ((directory (%development-library-directory course))
+        (failed '()))
+    (dolist (source (and directory (%development-sources directory)))
+      (let ((step "compiled"))
+        (handler-case (let ((output (%compile-library-source source)))
+                        (setf step "loaded")
+                        (%load-library-file output))
+          (serious-condition (condition)
+            (let ((warning (make-condition 'library-source-failed
+                                           :path source :reason (list step (%condition-text condition)))))
+              (%log "~a" warning)
+              (push warning failed))))))
+    (nreverse failed)))
 
 (defun %load-library-file (path)
   (let ((*definition-location* (list :source path))
         (*package* (find-package "MODEL"))
         (*readtable* (copy-readtable nil)))
-    (load path :verbose nil :print nil)))
+    (embedded:os-load path :verbose nil :print nil)))
 
-(defgeneric course-load-library (course)
-  (:documentation "Loads the library files of the dependency courses and of the course."))
-
-(defmethod course-load-library ((course course))
-  "Loads the libraries; answers the LIBRARY-SIGNATURE-REFUSED warnings of those it refused."
-  (when *use-development-libraries*
-    (dolist (dependency (course-dependency-courses course))
-      (compile-development-libraries dependency))
-    (compile-development-libraries course))
+(defun %load-signed-libraries (course)
+  "Loads the course's signed library files from the mirror; answers the refusals."
   (let ((refused '()))
-    (dolist (path (library-paths course))
+    (dolist (path (%library-files (course-local-path course "library/")))
       ;; Compiled code runs with every right of the program: only signed libraries load.
-      (let ((problem (if (%development-library-p course path)
-                         nil
-                         (%library-signature-problem (namestring path)))))
+      (let ((problem (%library-signature-problem (namestring path))))
         ;; A library that fails to load (often because one it builds on was refused) is
         ;; reported like a refused one; the course still starts with what did load.
         (unless problem
@@ -198,6 +225,16 @@ missing or older than it, into a library file beside it."
             (%log "~a" warning)
             (push warning refused)))))
     (nreverse refused)))
+
+(defgeneric course-load-library (course)
+  (:documentation "Loads the library files of the dependency courses and of the course."))
+
+(defmethod course-load-library ((course course))
+  "Loads the libraries, the dependency courses' first; answers the warnings of those refused or failed."
+  (loop for each in (append (course-dependency-courses course) (list course))
+        append (if (%development-library-directory each)
+                   (compile-development-libraries each)
+                   (%load-signed-libraries each))))
 
 (defun %condition-text (condition)
   "The report of a condition, or its type when the report itself fails."
@@ -273,6 +310,14 @@ missing or older than it, into a library file beside it."
   (setf (course-new-files course)
         (%with-course-progress (format nil "Downloading course files~c" (code-char 8230))
                                (lambda () (course-sync-files course))))
+  ;; A course neither the server nor the mirror has (a mistyped name) would open empty in silence.
+  ;; Offline the switch's own warning has told why nothing came.
+  (unless (or (not (network-used-p))
+              (embedded:os-probe-file (course-local-path course "plist.lisp"))
+              (%directory-files (namestring (course-local-path course "src/")) "lisp")
+              (%directory-files (namestring (course-local-path course "lectures/")) "pdf"))
+    (utils:user-warn "The course ~a ~a is neither on the server nor on this computer: it has no lectures and no files. "
+                     (course-name course) (course-year course)))
   (make-course-packages course)
   (setf *course-eval-hooks* '())
   ;; A refused library is told in the listener with the other messages of the load.

@@ -132,7 +132,8 @@ one (read-only-reason . cannot-evaluate-reason) pair per opened file."
            "The file belongs to another course and cannot be edited or evaluated. ")
           ((and one-file (some (lambda (r) (eq (cdr r) :language)) reasons))
            "Language of the file is unknown, the file cannot be evaluated. ")
-          ((some (lambda (r) (or (car r) (cdr r))) reasons)
+          ;; A read-only reason of :SYSTEM (a file of the program's own) is neither case.
+          ((some (lambda (r) (or (eq (car r) :course) (cdr r))) reasons)
            "One or more of the files cannot be edited or evaluated because they use unknown language or belong to another course. ")
           (t nil))))
 

@@ -66,11 +66,13 @@
 (defun %current-stack-words ()
   (floor (ext:get-limit 'ext:c-stack) +stack-word-bytes+))
 
-(define-condition vx-stack-overflow (vx-serious-condition ext:stack-overflow) ()
+(define-condition vx-stack-overflow (vx-serious-condition ext:stack-overflow)
+  ;; The stack length of the thread that overflowed, taken when the condition is made there: the
+  ;; report is printed later, on another thread with a stack of its own.
+  ((words :initarg :words :initform (%current-stack-words) :reader vx-stack-overflow-words))
   (:report (lambda (condition stream)
-             (declare (ignore condition))
              (%with-report-settings
-               (format stream "Stack overflow (stack size: ~a words)." (%current-stack-words))))))
+               (format stream "Stack overflow (stack size: ~a words)." (vx-stack-overflow-words condition))))))
 
 (defgeneric %vx-warning-own-report (condition stream)
   (:method ((condition condition) stream) (declare (ignore stream)) nil)
@@ -96,24 +98,24 @@
 
 ;;; Stack
 
-(defun try-extend-stack ()
-  "Raises the current thread's stack limit by the system's step (half again) unless it already
-exceeds the extension limit. Returns true when it did."
-  (let ((words (%current-stack-words)))
-    (when (<= words +stack-extension-limit+)
-      (let ((new-bytes (+ (ext:get-limit 'ext:c-stack)
-                          (floor (ext:get-limit 'ext:c-stack) 2))))
-        (ext:set-limit 'ext:c-stack new-bytes)
-        (vx-warn "Stack extended to ~a words. " (%current-stack-words))
-        t))))
+(defun try-extend-stack (&optional (bytes (ext:get-limit 'ext:c-stack)))
+  "Raises the current thread's stack limit from BYTES (the size that overflowed) by the system's
+step (half again) unless it already exceeds the extension limit. Returns true when it did."
+  (when (<= (%current-stack-words) +stack-extension-limit+)
+    ;; The size the overflow's CONTINUE restart sets itself, so the restart changes it no further
+    ;; and the warning tells the size the computation goes on with.
+    (ext:set-limit 'ext:c-stack (+ bytes (floor bytes 2)))
+    (vx-warn "Stack extended to ~a words. " (%current-stack-words))
+    t))
 
 (defun %stack-overflow-handler (condition)
-  ;; The overflow's CONTINUE restart resumes the computation where it overflowed. Only the C
-  ;; stack is grown: the other stacks are made large at boot so that it overflows first.
+  ;; The overflow's CONTINUE restart resumes the computation where it overflowed (the embedding
+  ;; layer keeps the interrupted call's arguments). Only the C stack is grown: the other stacks
+  ;; are made large at boot so that it overflows first.
   (let ((restart (find-restart 'continue condition)))
     (when (and restart
                (eq (ext:stack-overflow-type condition) 'ext:c-stack)
-               (try-extend-stack))
+               (try-extend-stack (or (ext:stack-overflow-size condition) (ext:get-limit 'ext:c-stack))))
       (invoke-restart restart))))
 
 (defun %translation-handler (condition)

@@ -258,7 +258,8 @@ reported as a call of the message NAME."
   "Adds a method to the message NAME, making the message when there is none. A method with
 required parameters only whose body calls no next method runs as a plain function: the object
 system's dispatch calls it, with no method wrapper between."
-  (let* ((qualifiers (loop while (and arguments (atom (first arguments)))
+  ;; Qualifiers are the non-NIL atoms before the lambda list; an empty lambda list () is NIL.
+  (let* ((qualifiers (loop while (and arguments (first arguments) (atom (first arguments)))
                            collect (pop arguments)))
          (specialized-lambda-list (pop arguments)))
     (multiple-value-bind (declarations documentation forms) (split-body arguments)

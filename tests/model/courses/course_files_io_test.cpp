@@ -56,6 +56,32 @@ TEST_F(CourseFilesIo, TheFirstLineAndTheRestAreReadExactly) {
   EXPECT_THROW(read_text_file(root / "missing.lisp", false), std::system_error);
 }
 
+TEST(Utf8Validity, OnlyBytesThatRoundTripAreUtf8) {
+  struct Case { const char* bytes; bool utf8; };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"(defun f (x) x)", true},
+      {"P\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88", true},
+      {"\xF0\x9F\x98\x80 \xEF\xBF\xBD", true},       // four bytes; U+FFFD written in the file itself
+      {"\xE9\xE8\xFF", false},                           // Windows-1250 "\u00e9\u010d" and a stray byte
+      {"abc\xC5", false},                                  // cut off at the end
+      {"\xC0\xAF", false}, {"\xE0\x80\xAF", false},      // overlong forms
+      {"\xED\xA0\x80", false},                           // a surrogate
+      {"\xF4\x90\x80\x80", false},                      // past U+10FFFF
+      {"\xC5\x41", false},                                // a continuation byte missing
+  };
+  for (const Case& c : cases) EXPECT_EQ(valid_utf8(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST_F(CourseFilesIo, ReadingTellsWhetherTheFileIsUtf8) {
+  fs::path file = root / "old.lisp";
+  courses_test::write_file(file, "(list 1)\n(print \"\xE9\xE8\xFF\")\n");
+  EXPECT_FALSE(read_text_file(file, false).utf8);
+  EXPECT_TRUE(read_text_file(file, true).utf8) << "the first line alone is UTF-8";
+  courses_test::write_file(file, "(print \"\xC5\x99" "e\xC5\xA1" "en\xC3\xAD\")\n");
+  EXPECT_TRUE(read_text_file(file, false).utf8);
+}
+
 TEST_F(CourseFilesIo, SavesReplaceTheFileWholeAndKeepItsPermissions) {
   fs::path file = root / "io" / "student.lisp";
   courses_test::write_file(file, "old content that is longer than the new one");

@@ -263,6 +263,10 @@ TEST_F(CourseNamespace, WhetherAFileCanBeEvaluatedAndWhatTheStudentIsTold) {
       {"'((nil . nil) (nil . :language))",
        "One or more of the files cannot be edited or evaluated because they use unknown language or belong to another course. "},
       {"'((nil . nil))", "NIL"},
+      {"'((:system . nil))", "NIL"},
+      {"'((:system . nil) (nil . nil))", "NIL"},
+      {"'((:system . nil) (:course . :course))",
+       "One or more of the files cannot be edited or evaluated because they use unknown language or belong to another course. "},
       {"'()", "NIL"},
   };
   for (const Case& c : warnings) {

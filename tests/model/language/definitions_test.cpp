@@ -62,6 +62,10 @@ TEST_F(Definitions, FunctionsRunWithTheirLambdaLists) {
       {"(area \"abc\")", "3"},
       {"(scale 3)", "6"},
       {"(scale 3 :by 3)", "9"},
+      // An empty lambda list is the lambda list, not a qualifier; the string before the body documents.
+      {"(progn (defvxmethod hello () \"Hi\" 42) (list (hello) (mapcar #'method-qualifiers (clos:generic-function-methods #'hello))))",
+       "(42 (NIL))"},
+      {"(progn (defvxmethod hello :around () (list :around (call-next-method))) (hello))", "(:AROUND 42)"},
   });
 }
 

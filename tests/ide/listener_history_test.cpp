@@ -1,0 +1,68 @@
+// The listener's inputs kept across runs: typed into the real main window, found again with the
+// Previous Expression key (Ctrl+Up) in the next window, bounded, and a damaged history file kept
+// aside instead of lost.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "ide/ide_interface.h"
+#include "ide/listener_editor.h"
+#include "ide/listener_history_file.h"
+#include "listener_support.h"
+#include "model/embedded_listener_backend.h"
+#include "shell/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ListenerHistory : public ::testing::Test {
+ protected:
+  ListenerHistory() {
+    std::error_code ec;
+    fs::remove(file, ec);
+    fs::remove(fs::path(file.string() + ".damaged"), ec);
+  }
+  std::unique_ptr<ide::IdeInterface> window() {
+    return std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 1, "One"});
+  }
+  const fs::path file = model::app_data_path(model::Path::relative("listener-history.lisp")).to_local();
+  model::EmbeddedListenerBackend backend{"VX1", "CL-USER"};
+};
+
+TEST_F(ListenerHistory, InputsOfOneRunAreTheHistoryOfTheNext) {
+  {
+    auto w = window();
+    ide_testing::type_and_enter(*w->listener(), "(+ 1 2)");
+    ide_testing::type_and_enter(*w->listener(), "(list \"čárka\" 'háček)");
+  }
+  auto w = window();
+  ide::ListenerEditor* l = w->listener();
+  ASSERT_EQ(l->history().size(), 2u);
+  QTest::keyClick(l, Qt::Key_Up, Qt::ControlModifier);  // "Previous Expression"
+  EXPECT_EQ(l->prompt_text(), QString::fromUtf8("(list \"čárka\" 'háček)"));
+  QTest::keyClick(l, Qt::Key_Up, Qt::ControlModifier);  // "Previous Expression"
+  EXPECT_EQ(l->prompt_text(), "(+ 1 2)");
+}
+
+TEST_F(ListenerHistory, TheFileKeepsTheNewestInputsOnly) {
+  ide::ListenerHistoryFile history(file);
+  for (int i = 0; i < ide::kListenerHistoryLimit + 5; ++i) history.add(QString("(id %1)").arg(i));
+  const ide::ListenerHistoryFile again(file);
+  ASSERT_EQ(again.entries().size(), ide::kListenerHistoryLimit);
+  EXPECT_EQ(again.entries().front(), QString("(id %1)").arg(ide::kListenerHistoryLimit + 4));
+  EXPECT_EQ(again.entries().back(), "(id 5)");
+}
+
+TEST_F(ListenerHistory, ADamagedFileIsKeptAsideAndTheHistoryStartsEmpty) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "(\"(+ 1 2)\" #.(evil))";
+  const ide::ListenerHistoryFile history(file);
+  EXPECT_TRUE(history.entries().isEmpty());
+  EXPECT_TRUE(fs::exists(fs::path(file.string() + ".damaged")));
+}
+
+}  // namespace
