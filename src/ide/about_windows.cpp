@@ -1,5 +1,6 @@
 #include "ide/about_windows.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ QPlainTextEdit* make_text_pane(const QString& text) {
   auto* pane = new QPlainTextEdit(text);
   pane->setReadOnly(true);
   pane->setFrameShape(QFrame::NoFrame);
+  pane->viewport()->setAutoFillBackground(false);  // it reads as part of the window, not a field
   pane->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return pane;
 }
@@ -132,6 +134,10 @@ template <typename Window>
 Window* display(QPointer<Window>& reg) {
   if (!reg) {
     reg = new Window;
+    reg->adjustSize();
+    // Over the window the student is working in, not wherever the system puts new windows.
+    if (QWidget* over = QApplication::activeWindow())
+      reg->move(over->frameGeometry().center() - reg->rect().center());
     reg->show();
   } else {
     reg->show();

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kOverlayIndicator = 8;  // INDIC_CONTAINER: the first indicator left to the program
+constexpr int kErrorIndicator = 9;    // the expression whose evaluation failed
 
 long bgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
@@ -84,6 +85,10 @@ CodeEditor::CodeEditor(ListenerBackend& backend, QWidget* parent) : QsciScintill
   SendScintilla(SCI_INDICSETALPHA, kOverlayIndicator, 255L);
   SendScintilla(SCI_INDICSETOUTLINEALPHA, kOverlayIndicator, 255L);
   SendScintilla(SCI_INDICSETUNDER, kOverlayIndicator, 1L);
+  SendScintilla(SCI_INDICSETSTYLE, kErrorIndicator, static_cast<long>(INDIC_STRAIGHTBOX));
+  SendScintilla(SCI_INDICSETALPHA, kErrorIndicator, 70L);
+  SendScintilla(SCI_INDICSETOUTLINEALPHA, kErrorIndicator, 220L);
+  SendScintilla(SCI_INDICSETUNDER, kErrorIndicator, 1L);
 
   // The window's accelerators win over the editor's own bindings of the same keys.
   const QList<int> window_keys = {
@@ -288,6 +293,7 @@ EvalOutcome CodeEditor::handle_eval_current_expression() {
   if (outcome == EvalOutcome::Aborted && !backend_.prints_aborted_p())
     write_output(OutputItem{OutputKind::Error, {"Aborted."}});
   attach_le_locations();
+  mark_failure(outcome);
   return outcome;
 }
 
@@ -299,7 +305,38 @@ EvalOutcome CodeEditor::handle_eval_buffer() {
   if (outcome == EvalOutcome::Aborted && !backend_.prints_aborted_p())
     write_output(OutputItem{OutputKind::Error, {"Aborted."}});
   attach_le_locations();
+  mark_failure(outcome);
   return outcome;
+}
+
+void CodeEditor::clear_error_mark() {
+  if (!error_mark_) return;
+  error_mark_.reset();
+  SendScintilla(SCI_SETINDICATORCURRENT, kErrorIndicator);
+  SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
+}
+
+void CodeEditor::mark_failure(EvalOutcome outcome) {
+  clear_error_mark();
+  if (outcome != EvalOutcome::Failed) return;
+  const std::optional<FailureLocation> at = backend_.last_failure();
+  if (!at || at->source.empty() ||
+      QFileInfo(QString::fromStdString(at->source)).canonicalFilePath() != QFileInfo(file_).canonicalFilePath())
+    return;
+  int start = byte_position(at->start);
+  if (start < 0 || start > length()) return;
+  // An expression that could not be read is known from the blanks before it.
+  if (!at->end)
+    while (start < length() && QChar(static_cast<char>(SendScintilla(SCI_GETCHARAT, start))).isSpace()) ++start;
+  const long line_end = SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, start));
+  const int end = at->end ? byte_position(*at->end) : static_cast<int>(line_end);
+  if (end < start) return;
+  error_mark_ = Interval{char_offset(start), char_offset(std::max(end, start + 1))};
+  SendScintilla(SCI_INDICSETFORE, kErrorIndicator, bgr(preference::listener_error_color()));
+  SendScintilla(SCI_SETINDICATORCURRENT, kErrorIndicator);
+  SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), std::max(end - start, 1));
+  SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, SendScintilla(SCI_LINEFROMPOSITION, start));
+  SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), static_cast<long>(start));
 }
 
 // ---- definition locations ----
@@ -349,6 +386,7 @@ bool CodeEditor::find_source(const std::string& element) {
 }
 
 void CodeEditor::on_modified(int position, int type, int length) {
+  if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) clear_error_mark();
   if (type & SC_MOD_INSERTTEXT) {
     for (Tracked& t : tracked_) {
       if (t.start >= position) t.start += length;  // stays after text inserted at it

@@ -61,6 +61,11 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   // The Evaluate commands (HANDLE-EVAL-CURRENT-EXPRESSION, HANDLE-EVAL-BUFFER).
   EvalOutcome handle_eval_current_expression();
   EvalOutcome handle_eval_buffer();
+  // The expression whose evaluation failed, marked in the error face until the next edit (its
+  // character interval); an expression that could not be read is marked from its start to the
+  // end of that line.
+  std::optional<Interval> error_mark() const { return error_mark_; }
+  void clear_error_mark();
 
   // Definition locations: attach (from the backend's offsets), detach (back to offsets, told to
   // the backend), the tracked interval of an element in character offsets, and FIND-SOURCE.
@@ -134,6 +139,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void update_margin_width();
   void apply_margin_styles();
   void write_output(const OutputItem& item);
+  void mark_failure(EvalOutcome outcome);
   void run_before_evaluation();
   std::string text_before_cursor_on_line() const;
   // Indents the cursor's line as Lisp (Tab, and after Return).
@@ -156,6 +162,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   QString selected_text_;
   bool selected_symbol_p_ = false;
   bool has_overlay_ = false;
+  std::optional<Interval> error_mark_;
   QColor overlay_color_;
   ThemeColors colors_;
   QFont font_;

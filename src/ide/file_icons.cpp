@@ -27,59 +27,65 @@ QString folder_image_id(bool bigp) { return bigp ? "FOLDER-CLOSED-BIG" : "FOLDER
 namespace {
 
 struct Look {
-  QColor outline, page, code, pdf, folder, folder_edge, lock, badge;
+  QColor outline, page, code, pdf, folder, folder_edge, lock, badge, tint;
 };
 
 Look look(bool dark) {
   if (dark)
     return {QColor(0xb8, 0xbe, 0xc6), QColor(0x3b, 0x41, 0x48), QColor(0x74, 0xc0, 0xfc), QColor(0xff, 0x6b, 0x6b),
-            QColor(0xd9, 0xb2, 0x4c), QColor(0xa8, 0x84, 0x2a), QColor(0xe0, 0xe0, 0xe0), QColor(0x8c, 0xe9, 0x9a)};
+            QColor(0xd9, 0xb2, 0x4c), QColor(0xa8, 0x84, 0x2a), QColor(0xe0, 0xe0, 0xe0), QColor(0x8c, 0xe9, 0x9a),
+            QColor(0x1f, 0x3b, 0x57)};
   return {QColor(0x5f, 0x66, 0x6d), QColor(0xff, 0xff, 0xff), QColor(0x1c, 0x6e, 0xb4), QColor(0xd0, 0x2a, 0x2a),
-          QColor(0xf0, 0xc0, 0x4a), QColor(0xb0, 0x85, 0x1e), QColor(0x49, 0x50, 0x57), QColor(0x2b, 0x8a, 0x3e)};
+          QColor(0xf0, 0xc0, 0x4a), QColor(0xb0, 0x85, 0x1e), QColor(0x49, 0x50, 0x57), QColor(0x2b, 0x8a, 0x3e),
+          QColor(0xd0, 0xe6, 0xfa)};
 }
 
-// A sheet with a folded corner; a dashed outline for a source the course has not loaded.
-void draw_page(QPainter& p, const Look& c, bool faint) {
+// A sheet with a folded corner, filled with `fill`; a dashed outline for a source the course has
+// not loaded.
+void draw_page(QPainter& p, const Look& c, const QColor& fill, bool faint) {
   QPainterPath sheet;
-  sheet.moveTo(0.18, 0.06);
-  sheet.lineTo(0.62, 0.06);
-  sheet.lineTo(0.84, 0.28);
-  sheet.lineTo(0.84, 0.94);
-  sheet.lineTo(0.18, 0.94);
+  sheet.moveTo(0.2, 0.05);
+  sheet.lineTo(0.64, 0.05);
+  sheet.lineTo(0.86, 0.27);
+  sheet.lineTo(0.86, 0.95);
+  sheet.lineTo(0.2, 0.95);
   sheet.closeSubpath();
-  QPen pen(c.outline, 0.06);
+  QPen pen(c.outline, 0.065);
   pen.setJoinStyle(Qt::RoundJoin);
-  if (faint) pen.setDashPattern({1.2, 0.8});
+  if (faint) pen.setDashPattern({1.1, 0.7});
   p.setPen(pen);
-  p.setBrush(c.page);
+  p.setBrush(fill);
   p.drawPath(sheet);
   QPainterPath fold;
-  fold.moveTo(0.62, 0.06);
-  fold.lineTo(0.62, 0.28);
-  fold.lineTo(0.84, 0.28);
+  fold.moveTo(0.64, 0.05);
+  fold.lineTo(0.64, 0.27);
+  fold.lineTo(0.86, 0.27);
   p.setBrush(Qt::NoBrush);
   p.drawPath(fold);
 }
 
-// A lambda: the mark of a Lisp source.
+// A lambda: the mark of a Lisp source, faint for one the course has not loaded.
 void draw_lambda(QPainter& p, const QColor& color, bool faint) {
-  QPen pen(color, 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setOpacity(p.opacity() * (faint ? 0.45 : 1.0));
-  p.drawLine(QPointF(0.34, 0.36), QPointF(0.68, 0.84));
-  p.drawLine(QPointF(0.52, 0.6), QPointF(0.32, 0.84));
-  p.drawLine(QPointF(0.28, 0.36), QPointF(0.36, 0.36));
-  p.setOpacity(p.opacity() / (faint ? 0.45 : 1.0));
+  const qreal opacity = p.opacity();
+  if (faint) p.setOpacity(opacity * 0.5);
+  p.setPen(QPen(color, 0.11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(0.42, 0.34), QPointF(0.72, 0.82));
+  p.drawLine(QPointF(0.58, 0.58), QPointF(0.42, 0.82));
+  p.drawLine(QPointF(0.36, 0.34), QPointF(0.44, 0.34));
+  p.setOpacity(opacity);
 }
 
-// A padlock in the lower left corner: the course keeps the file read-only.
+// A padlock in the lower left corner, on a disc of the page's colour: the file is read-only.
 void draw_lock(QPainter& p, const Look& c) {
-  p.setPen(QPen(c.lock, 0.07));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c.page);
+  p.drawEllipse(QRectF(-0.04, 0.46, 0.52, 0.56));
+  p.setPen(QPen(c.lock, 0.075));
   p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(0.06, 0.5, 0.24, 0.26), 0, 180 * 16);
-  p.setPen(QPen(c.page, 0.03));
+  p.drawArc(QRectF(0.08, 0.52, 0.24, 0.26), 0, 180 * 16);
+  p.setPen(Qt::NoPen);
   p.setBrush(c.lock);
-  p.drawRoundedRect(QRectF(0.02, 0.62, 0.32, 0.3), 0.05, 0.05);
+  p.drawRoundedRect(QRectF(0.02, 0.64, 0.36, 0.32), 0.05, 0.05);
 }
 
 // A dot in the upper left corner: newly downloaded.
@@ -137,7 +143,7 @@ QIcon file_image(const QString& id, bool dark) {
   if (id.startsWith("FILE-PDF")) {
     const bool is_new = id.contains("-NEW");
     return vector_icon([c, big, is_new](QPainter& p, QIcon::Mode) {
-      draw_page(p, c, false);
+      draw_page(p, c, c.page, false);
       draw_pdf(p, c, big);
       if (is_new) draw_new(p, c);
     });
@@ -145,7 +151,8 @@ QIcon file_image(const QString& id, bool dark) {
   if (id.startsWith("FILE-CODE")) {
     const bool locked = id.contains("-LOCKED"), is_new = id.contains("-NEW"), not_loaded = id.contains("-NOT-LOADED");
     return vector_icon([=](QPainter& p, QIcon::Mode) {
-      draw_page(p, c, not_loaded);
+      // A loaded source's sheet is tinted with the colour of code.
+      draw_page(p, c, not_loaded ? c.page : c.tint, not_loaded);
       draw_lambda(p, c.code, not_loaded);
       if (locked) draw_lock(p, c);
       if (is_new) draw_new(p, c);

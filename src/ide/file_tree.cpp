@@ -44,6 +44,9 @@ FileTreeViewInterface::FileTreeViewInterface(QWidget* parent) : QWidget(parent),
   tree_->setColumnCount(1);
   tree_->setHeaderLabel("Files");
   tree_->header()->setSectionsClickable(false);
+  // Long file names are shown whole; the tree scrolls sideways instead of cutting them.
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->setIconSize(QSize(16, 16));
   tree_->setExpandsOnDoubleClick(true);

@@ -13,6 +13,7 @@ using model::DefinitionLocation;
 using model::DefinitionSite;
 using model::EvalOutcome;
 using model::ExpressionAt;
+using model::FailureLocation;
 using model::FileMetadata;
 using model::Interval;
 using model::ListenerBackend;

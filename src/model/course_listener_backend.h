@@ -29,6 +29,7 @@ class CourseListenerBackend : public ListenerBackend {
                                    const std::string& source, std::optional<long long> lecture,
                                    const OutputSink& sink) override;
   EvalOutcome load_source(const std::string& path, const OutputSink& sink) override;
+  std::optional<FailureLocation> last_failure() override { return last_failure_location(); }
   EvalOutcome load_required_files(const std::optional<std::string>& from_file, const OutputSink& sink) override;
   // The current course's language elements defined in the file, each under an id that stays the
   // same for the same element.

@@ -44,6 +44,14 @@ struct ExpressionAt {
   std::string error;
 };
 
+// Where a failed evaluation failed: the expression being read or evaluated when the error that
+// ended it was signalled. Without an end the expression could not be read (it starts there).
+struct FailureLocation {
+  std::string source;  // the file's path; empty for the listener
+  int start = 0;
+  std::optional<int> end;
+};
+
 // What a listener shows for an item: each element on its own line.
 std::string listener_text(const OutputItem& item);
 

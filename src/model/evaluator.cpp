@@ -113,6 +113,18 @@ EvalStatus load_required_files(EvalContext* context, const std::string& path) {
   return status_of(r, context);
 }
 
+std::optional<FailureLocation> last_failure_location() {
+  const embedded::CallResult r = embedded::call("MODEL", "LAST-FAILURE-LOCATION");
+  if (!r.ok()) return std::nullopt;
+  const std::vector<embedded::Value> parts = embedded::list_elements(r.value());
+  if (parts.size() != 3 || !parts[1].is_integer()) return std::nullopt;
+  FailureLocation at;
+  if (parts[0].is_string()) at.source = parts[0].to_utf8();
+  at.start = static_cast<int>(parts[1].to_integer());
+  if (parts[2].is_integer()) at.end = static_cast<int>(parts[2].to_integer());
+  return at;
+}
+
 bool input_complete_p(const std::string& text, const std::string& language_name) {
   auto r = embedded::call("MODEL", "%FACADE-INPUT-COMPLETE-P",
                           {embedded::make_string(text), embedded::make_string(language_name)});

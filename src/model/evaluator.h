@@ -52,6 +52,9 @@ EvalStatus evaluate_file(EvalContext* context, const std::string& path);
 // "Load Required Files": the file after every file it depends on, through the course's loader.
 EvalStatus load_required_files(EvalContext* context, const std::string& path);
 
+// Where the last evaluation through this facade failed; none when it did not fail.
+std::optional<FailureLocation> last_failure_location();
+
 // True when the text holds one whole expression (more text after it is the evaluation's to report).
 bool input_complete_p(const std::string& text, const std::string& language_name = "");
 

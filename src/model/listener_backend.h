@@ -83,6 +83,8 @@ class ListenerBackend {
                                            const OutputSink& sink);
   // COURSE-LOAD-SOURCE: evaluates the saved file's expressions in order.
   virtual EvalOutcome load_source(const std::string& path, const OutputSink& sink);
+  // Where the last evaluation of an editor (Evaluate Expression, Evaluate All) failed, if it did.
+  virtual std::optional<FailureLocation> last_failure() { return std::nullopt; }
   // COURSE-LOAD-SOURCES with :FROM-FILE: loads the files the file requires (the stand-in loads
   // the file itself); an error in one file goes on with the next.
   virtual EvalOutcome load_required_files(const std::optional<std::string>& from_file, const OutputSink& sink);

@@ -24,6 +24,7 @@
 #include "ide/file_tree.h"
 #include "ide/find_bar.h"
 #include "ide/ide_interface.h"
+#include "ide/listener_editor.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/sample_served.h"
@@ -272,6 +273,46 @@ TEST_F(CourseWindow, HelpAboutAndReportBugOpenTheirWindows) {
   ASSERT_NE(report, nullptr);
   EXPECT_TRUE(report->isVisible());
   EXPECT_TRUE(report->windowTitle().startsWith("Bug Report "));
+}
+
+// Evaluate All and Evaluate Expression that fail mark the expression being evaluated (or, when it
+// could not be read, from its start to the end of its line) until the next edit.
+TEST_F(CourseWindow, AFailedEvaluationMarksTheFailingExpression) {
+  struct Case {
+    const char* body;
+    const char* item;
+    int cursor;
+    ide::Interval marked;
+  };
+  const std::vector<Case> cases = {
+      {"(defun jedna () 1)\n(car 7)\n(jedna)\n", "Evaluate All Expressions", 0, {19, 26}},
+      {"(defun dvě () 2)\n(dvě)\n(car (dvě))\n", "Evaluate All Expressions", 0, {23, 34}},
+      {"(list 1)\n(car (list 1 2)\n", "Evaluate All Expressions", 0, {9, 24}},
+      {"(list 1)\n(car 7) ; here\n", "Evaluate Expression", 12, {9, 16}},
+  };
+  ide::IdeInterface& w = open_window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::filesystem::path file = student_file("chyba.lisp", c.body);
+    tree().refresh();
+    click(QString::fromStdString(file.string()));
+    ide::CodeEditor* e = w.current_editor();
+    ASSERT_NE(e, nullptr);
+    e->set_file(QString::fromStdString(file.string()));  // the text as it is on disk now
+    e->setFocus();
+    ASSERT_TRUE(wait_until([&] { return w.focused_panel() == e; }));
+    e->set_cursor_offset(c.cursor);
+    trigger(w, c.item);
+    ASSERT_TRUE(e->error_mark().has_value()) << w.listener()->toPlainText().toStdString();
+    EXPECT_EQ(*e->error_mark(), c.marked);
+  }
+  EXPECT_TRUE(w.listener()->toPlainText().contains("Error")) << "the listener reports the error as before";
+  QTest::keyClick(w.current_editor(), Qt::Key_Space);
+  EXPECT_FALSE(w.current_editor()->error_mark().has_value()) << "an edit removes the mark";
+  // A successful evaluation leaves nothing marked.
+  w.current_editor()->set_file(QString::fromStdString(student_file("chyba.lisp", "(list 1)\n").string()));
+  trigger(w, "Evaluate All Expressions");
+  EXPECT_FALSE(w.current_editor()->error_mark().has_value());
 }
 
 TEST_F(CourseWindow, AnItemWhoseWindowIsMissingIsDisabledWithItsReason) {

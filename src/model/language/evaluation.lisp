@@ -8,7 +8,7 @@
 (in-package "MODEL")
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
-  (export '(course-eval course-read-and-eval-all current-course-read current-course-read-at-pos
+  (export '(last-failure-location course-eval course-read-and-eval-all current-course-read current-course-read-at-pos
             course-read call-course-eval-hooks with-printer call-with-printer
             vx-calling-back vx-callback *vx-error-call-stack* *course-eval-hooks*
             *course-eval-callbacks-p* context-eval-printer wrapped-context-eval-printer
@@ -180,6 +180,34 @@ printed when PRINT-RESULTS-P."
     (let ((restart (find-restart 'muffle-warning warning)))
       (when restart (invoke-restart restart)))))
 
+(defvar *last-failure-location* nil
+  "Where the last evaluation of the windows failed: (source start end), END NIL for an expression
+that could not be read; NIL when it did not fail.")
+
+(defun last-failure-location ()
+  "*LAST-FAILURE-LOCATION* with the source as a namestring (NIL for the listener or no source)."
+  (when *last-failure-location*
+    (destructuring-bind (source start end) *last-failure-location*
+      (list (cond ((pathnamep source) (namestring source)) ((stringp source) source)) start end))))
+
+(defvar *pending-failure-location* nil
+  "Where the last serious condition of the evaluation in progress was signalled, on whichever
+thread it runs; a global value, as only one evaluation runs at a time.")
+
+(defun %location-at-signal ()
+  (let ((interval (getf *definition-location* :interval)))
+    (when (and (consp interval) (integerp (car interval)))
+      (list (getf *definition-location* :source) (car interval)
+            (and (integerp (cdr interval)) (cdr interval))))))
+
+(defun call-noting-failure-location (function)
+  "Calls FUNCTION; a serious condition signalled in it notes *DEFINITION-LOCATION*'s interval."
+  (handler-bind ((serious-condition (lambda (condition)
+                                      (declare (ignore condition))
+                                      (let ((here (%location-at-signal)))
+                                        (when here (setf *pending-failure-location* here))))))
+    (funcall function)))
+
 (defun %run-expression (expression language compilep printer)
   (let ((location *definition-location*))
     (multiple-value-list
@@ -190,9 +218,11 @@ printed when PRINT-RESULTS-P."
             :printer printer)
       (lambda ()
         (let ((*definition-location* location))
-          (handler-bind ((warning #'%muffle-system-warning))
-            (translating-conditions
-              (language-eval language expression :compilep compilep)))))))))
+          (call-noting-failure-location
+           (lambda ()
+             (handler-bind ((warning #'%muffle-system-warning))
+               (translating-conditions
+                 (language-eval language expression :compilep compilep)))))))))))
 
 (defun %evaluate-proper (expression course language printer compilep print-conditions-p
                          print-results-p listenerp)
@@ -292,10 +322,14 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
                          (translating-conditions (top-level-expression-intervals text)))))
           (dolist (entry entries)
             (multiple-value-bind (start end) (%entry-bounds entry)
+              ;; Reading is inside the entry's location too, so an unreadable one is known by its start.
               (multiple-value-bind (expression after)
-                  (%with-language-syntax (course language-name)
-                    (translating-conditions
-                      (read-from-string text t nil :start start :preserve-whitespace t)))
+                  (let ((*definition-location* (list :source source :interval (cons start end) :lecture lecture)))
+                    (call-noting-failure-location
+                     (lambda ()
+                       (%with-language-syntax (course language-name)
+                         (translating-conditions
+                           (read-from-string text t nil :start start :preserve-whitespace t))))))
                 (let ((*definition-location* (list :source source
                                                    :interval (cons start (or end after))
                                                    :lecture lecture)))
@@ -408,11 +442,14 @@ error is printed with ERROR-MESSAGE in front and the current operation is aborte
 
 (defun %facade-run (context function)
   (let ((printer (wrapped-context-eval-printer context)))
+    (setf *last-failure-location* nil
+          *pending-failure-location* nil)
     (restart-case
         (handler-bind ((warning #'%muffle-printed-warning))
           (handler-case (progn (funcall function) :completed)
             (no-expression () :incomplete)
-            (vx-serious-condition () :failed)))
+            ;; Where it failed is kept only when the evaluation ends with the error.
+            (vx-serious-condition () (setf *last-failure-location* *pending-failure-location*) :failed)))
       (abort ()
         :report "Abandon this evaluation."
         (when printer
