@@ -2,7 +2,8 @@
 # A screenshot of the main window with evaluations, an error and warnings (a deep recursion extends
 # the stack) in the listener, in the light or
 # dark theme, for looking at the colours and layout. Run it under Xvfb:
-#   xvfb-run -a -s '-screen 0 1400x900x24' tools/screenshot-listener.sh light|dark OUT.png [build]
+#   xvfb-run -a -s '-screen 0 1400x900x24' tools/screenshot-listener.sh light|dark OUT.png [build] [INPUT...]
+# Given INPUTs, those are typed into the listener instead.
 set -u
 theme=${1:?light or dark}
 out=${2:?output png}
@@ -18,9 +19,15 @@ if [[ $theme == dark ]]; then
   ini=$(find "$home" -name 2.0.ini | head -1)
   sed -i 's/^\[CL-USER\]$/[CL-USER]\nAppearance\\Theme=:DARK/' "$ini"
 fi
-tools/run-demo.sh "$build" --listener-input '(+ 1 2)' --listener-input '(list (twice 4) (length (list 1 2 3)))' \
-  --listener-input '(car 5)' --listener-input '(defun deep (n) (if (= n 0) 0 (+ 1 (deep (- n 1)))))' \
-  --listener-input '(deep 30000)' --listener-input '(+ 1' >/dev/null 2>&1 &
+shift $(( $# < 3 ? $# : 3 ))
+inputs=("$@")
+if (( ${#inputs[@]} == 0 )); then
+  inputs=('(+ 1 2)' '(list (twice 4) (length (list 1 2 3)))' '(car 5)'
+          '(defun deep (n) (if (= n 0) 0 (+ 1 (deep (- n 1)))))' '(deep 30000)' '(+ 1')
+fi
+args=()
+for input in "${inputs[@]}"; do args+=(--listener-input "$input"); done
+tools/run-demo.sh "$build" "${args[@]}" >/dev/null 2>&1 &
 demo=$!
 sleep 7
 import -window root "$out"

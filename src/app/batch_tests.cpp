@@ -221,6 +221,7 @@ pid_t start_child(const std::string& self, const BatchOptions& o, const Check& c
   dup2(err_fd, STDERR_FILENO);
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);  // a crashing solution leaves no core file behind
+  close_range(3, ~0U, 0);            // nothing of the parent's (locks, pipes) lives on in a check
   execv(argv[0], argv.data());
   _exit(127);
 }

@@ -80,3 +80,14 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
 (setf ext:*invoke-debugger-hook* #'%debugger-hook)
 ;; Run-time COMPILE must not start gcc: use the bytecode compiler.
 (ext:install-bytecodes-compiler)
+
+(defun make-worker-thread (name function)
+  "Starts a Lisp thread running FUNCTION with the large stack an evaluation may extend into (other
+threads keep the system's default); NIL when the operating system refused the thread."
+  (let ((worker (handler-case
+                    (progn
+                      (%reserve-worker-stacks t)
+                      (unwind-protect (mp:process-run-function name function)
+                        (%reserve-worker-stacks nil)))
+                  (error () nil))))
+    (and (typep worker 'mp:process) worker)))

@@ -4,7 +4,7 @@
 (defpackage "EMBEDDED"
   (:use "COMMON-LISP")
   (:documentation "The boundary between the C++ program and the embedded Lisp system.")
-  (:export "HOST-ERROR" "HOST-ERROR-TEXT" "*BOUNDARY-DEPTH*"
+  (:export "HOST-ERROR" "HOST-ERROR-TEXT" "*BOUNDARY-DEPTH*" "MAKE-WORKER-THREAD"
            "OS-PATHNAME" "LISP-PATHNAME" "OS-PROBE-FILE" "OS-TRUENAME" "OS-FILE-WRITE-DATE" "OS-LOAD"
            "OS-COMPILE-FILE" "OS-DIRECTORY" "OS-DELETE-FILE" "OS-RENAME-FILE"
            "OS-COMPILE-FILE-ATOMICALLY"))

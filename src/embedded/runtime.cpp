@@ -4,9 +4,12 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "embedded/boundary.h"
 #include "embedded/runtime_internal.h"
+#include "embedded/value.h"
 
 namespace embedded {
 namespace {
@@ -34,7 +37,32 @@ cl_object symbol_value_of(const char* package, const char* name) {
   return ecl_symbol_value(ecl_make_symbol(name, package));
 }
 
+// The stack size new threads get by default, as it was before the program changed anything.
+std::size_t default_thread_stack() {
+  static const std::size_t bytes = [] {
+    pthread_attr_t attr;
+    std::size_t size = 8u * 1024u * 1024u;
+    if (pthread_getattr_default_np(&attr) == 0) {
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    return size;
+  }();
+  return bytes;
+}
+
+std::mutex stack_mutex;
+
 }  // namespace
+
+void reserve_worker_stacks(bool on) {
+  std::lock_guard<std::mutex> lock(stack_mutex);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, on ? kWorkerStackBytes : default_thread_stack());
+  pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
+}
 
 namespace internal {
 
@@ -54,13 +82,8 @@ FloatingPointGuard::~FloatingPointGuard() {
 
 BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules) {
   if (booted) return {true, {}};
-  // Workers recurse deeply: give every thread created from now on a large real stack, well above
-  // the soft limit the evaluator allows.
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kWorkerStackBytes);
-  pthread_setattr_default_np(&attr);
-  pthread_attr_destroy(&attr);
+  // The threads of the system keep their default stack; workers get theirs when created.
+  default_thread_stack();
 
   // Qt owns SIGINT and SIGPIPE; no extra signal thread. Keep SIGSEGV/SIGBUS/SIGFPE handling.
   ecl_set_option(ECL_OPT_TRAP_SIGINT, 0);
@@ -93,6 +116,10 @@ BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules) {
   cl_set(ecl_make_symbol("*PACKAGE*", "COMMON-LISP"), ecl_find_package("COMMON-LISP-USER"));
   boundary = ecl_fdefinition(ecl_make_symbol("%BOUNDARY-CALL", "EMBEDDED"));
   booted = true;
+  define_function("EMBEDDED", "%RESERVE-WORKER-STACKS", [](const std::vector<Value>& a) {
+    reserve_worker_stacks(!a.at(0).is_nil());
+    return nil();
+  });
   return {true, {}};
 }
 

@@ -17,7 +17,10 @@ struct BootResult {
 BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules);
 bool is_booted();
 
-// Stack size given to every thread the Lisp system creates (workers recurse deeply).
+// Stack size reserved for a worker thread (evaluations recurse deeply and extend their stack);
+// only the threads created while reserve_worker_stacks(true) is in force get it, so the garbage
+// collector's and the toolkit's threads keep the system's default.
 constexpr std::size_t kWorkerStackBytes = 256u * 1024u * 1024u;
+void reserve_worker_stacks(bool on);
 
 }  // namespace embedded

@@ -85,14 +85,6 @@ std::string Value::print() const {
   return r.ok() ? r.value().to_utf8() : "#<unprintable object>";
 }
 
-std::vector<Value> Value::items() const {
-  std::vector<Value> out;
-  cl_object rest = object_;
-  for (; ECL_CONSP(rest); rest = ECL_CONS_CDR(rest)) out.emplace_back(ECL_CONS_CAR(rest));
-  if (!Null(rest)) throw std::invalid_argument("not a proper list: " + print());
-  return out;
-}
-
 namespace {
 cl_object nth_of(cl_object list, std::size_t i) {
   for (; ECL_CONSP(list); list = ECL_CONS_CDR(list), --i)

@@ -32,8 +32,6 @@ class Value {
   std::string to_utf8() const;  // of a string or a symbol's name
   long long to_integer() const;
   std::string print() const;  // as PRIN1 writes it; never throws for printable objects
-  // The elements of a proper list (NIL: none); throws std::invalid_argument for anything else.
-  std::vector<Value> items() const;
   // Element i of a list read in place, without holding it (a missing element reads as NIL):
   // its text when it is a string (else empty), whether it is non-NIL, its integer (else `otherwise`).
   std::string string_at(std::size_t i) const;

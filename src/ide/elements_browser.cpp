@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ide/row_table.h"
 #include "shell/preferences_accessors.h"
 
 namespace ide {
@@ -30,17 +31,8 @@ LanguageElementsBrowser::LanguageElementsBrowser(QWidget* parent) : QWidget(pare
   auto* text_label = new QLabel("Text:");
   text_label->setBuddy(text_);
 
-  list_ = new QTableView;
-  list_->setObjectName("language-elements-list");
-  list_->setAccessibleName("Language elements");
-  list_->setModel(&proxy_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_ = make_row_table("language-elements-list", "Language elements", &proxy_, QAbstractItemView::ExtendedSelection);
   list_->setSortingEnabled(true);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setWordWrap(false);
-  list_->verticalHeader()->hide();
-  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->horizontalHeader()->setStretchLastSection(true);
   list_->horizontalHeader()->setMinimumSectionSize(20);
   list_->setColumnWidth(static_cast<int>(model::ElementColumn::Traced), 50);

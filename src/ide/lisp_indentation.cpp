@@ -39,6 +39,14 @@ int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
       top.second_column = at_column;
     }
   };
+  auto pass = [&](QChar skipped) {  // a character inside a string or a block comment
+    if (skipped == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  };
   for (int i = 0; i < n; ++i) {
     const QChar c = before[i];
     if (c == '\n') {
@@ -58,25 +66,13 @@ int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
           ++i;
           ++column;
         }
-        if (before[i] == '\n') {
-          ++line;
-          column = 0;
-        } else {
-          ++column;
-        }
+        pass(before[i]);
       }
       ++column;
       continue;
     }
     if (c == '#' && i + 1 < n && before[i + 1] == '|') {  // a block comment
-      for (i += 2; i + 1 < n && !(before[i] == '|' && before[i + 1] == '#'); ++i) {
-        if (before[i] == '\n') {
-          ++line;
-          column = 0;
-        } else {
-          ++column;
-        }
-      }
+      for (i += 2; i + 1 < n && !(before[i] == '|' && before[i + 1] == '#'); ++i) pass(before[i]);
       ++i;
       column += 2;
       continue;

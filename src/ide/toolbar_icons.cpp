@@ -102,10 +102,22 @@ void draw(const QString& id, QPainter& p) {
     p.setBrush(QApplication::palette().color(QPalette::Base));
     p.drawEllipse(QPointF(0.6, 0.58), 0.18, 0.18);
     p.drawLine(QPointF(0.73, 0.71), QPointF(0.9, 0.9));
-  } else if (id == "HISTORY-BACK-SMALL") {
+  } else if (id == "HISTORY-BACK-SMALL" || id == "LEI-HISTORY-BACK-SMALL") {
     arrow(p, true);
-  } else if (id == "HISTORY-FORTH-SMALL") {
+  } else if (id == "HISTORY-FORTH-SMALL" || id == "LEI-HISTORY-FORTH-SMALL") {
     arrow(p, false);
+  } else if (id == "UNDEFINE-SMALL") {  // a cross: the definition goes
+    p.setPen(stroke(accent(QColor(0xc9, 0x2a, 0x2a), QColor(0xff, 0x87, 0x87)), 0.13));
+    p.drawLine(QPointF(0.22, 0.22), QPointF(0.78, 0.78));
+    p.drawLine(QPointF(0.78, 0.22), QPointF(0.22, 0.78));
+  } else if (id == "TO-LISTENER-SMALL") {  // a value carried down into the listener's prompt
+    p.setPen(stroke(blue(), 0.1));
+    p.drawLine(QPointF(0.78, 0.14), QPointF(0.78, 0.6));
+    p.drawLine(QPointF(0.78, 0.6), QPointF(0.24, 0.6));
+    p.drawLine(QPointF(0.24, 0.6), QPointF(0.4, 0.44));
+    p.drawLine(QPointF(0.24, 0.6), QPointF(0.4, 0.76));
+    p.setPen(stroke(ink(), 0.07));
+    p.drawLine(QPointF(0.14, 0.88), QPointF(0.86, 0.88));
   } else if (id == "TOGGLE-FILE-TREE-SMALL") {
     panel_window(p, true);
   } else if (id == "TOGGLE-LEI-SMALL") {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "ide/ide_interface.h"
+#include "ide/row_table.h"
 
 namespace ide {
 
@@ -34,16 +35,7 @@ ValueInspector::ValueInspector(QWidget* parent) : QWidget(parent) {
   views_ = new QComboBox;
   views_->setAccessibleName("View");
   view_title_->setBuddy(views_);
-  table_ = new QTableView;
-  table_->setObjectName("value-inspector-table");
-  table_->setAccessibleName("Inspected value");
-  table_->setModel(&rows_);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setWordWrap(false);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  table_ = make_row_table("value-inspector-table", "Inspected value", &rows_, QAbstractItemView::SingleSelection);
 
   auto* option_row = new QHBoxLayout;
   option_row->addWidget(view_title_);

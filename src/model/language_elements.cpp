@@ -11,7 +11,7 @@ using embedded::Value;
 std::vector<Value> call_items(std::string_view name, const std::vector<Value>& args = {}) {
   embedded::CallResult r = embedded::call("MODEL", name, args);
   if (!r.ok()) return {};
-  return r.value().items();
+  return embedded::list_elements(r.value());
 }
 
 std::string text_of(const Value& v) { return v.is_string() ? v.to_utf8() : std::string(); }
@@ -27,7 +27,7 @@ std::vector<ElementRow> rows_of(const Value& elements) {
   std::vector<ElementRow> rows;
   embedded::CallResult result = embedded::call("MODEL", "LEV-ELEMENT-ROWS", {elements});
   if (!result.ok()) return rows;
-  const std::vector<Value> list = result.value().items();
+  const std::vector<Value> list = embedded::list_elements(result.value());
   rows.reserve(list.size());
   // Each row's fields are read in place: a held value per field would cost more than the row.
   for (const Value& f : list) {
@@ -82,8 +82,8 @@ std::vector<DetailsPiece> details_text(const std::vector<Handle>& elements) {
   std::vector<DetailsPiece> pieces;
   embedded::CallResult r = embedded::call("MODEL", "LEV-DETAILS-PIECES", {embedded::make_list(values_of(elements))});
   if (!r.ok()) return {DetailsPiece{r.message, DetailsFace::Base}};
-  for (const Value& piece : r.value().items()) {
-    const std::vector<Value> f = piece.items();
+  for (const Value& piece : embedded::list_elements(r.value())) {
+    const std::vector<Value> f = embedded::list_elements(piece);
     if (f.size() == 2) pieces.push_back(DetailsPiece{text_of(f[0]), face_of(f[1])});
   }
   return pieces;
@@ -101,10 +101,10 @@ UndefineResult undefine_elements(const std::vector<Handle>& elements) {
     result.kept = elements;
     return result;
   }
-  const std::vector<Value> parts = r.value().items();
+  const std::vector<Value> parts = embedded::list_elements(r.value());
   if (parts.size() == 2) {
-    for (const Value& e : parts[0].items()) result.kept.push_back(HandleAccess::make(e));
-    for (const Value& w : parts[1].items()) result.warnings.push_back(text_of(w));
+    for (const Value& e : embedded::list_elements(parts[0])) result.kept.push_back(HandleAccess::make(e));
+    for (const Value& w : embedded::list_elements(parts[1])) result.warnings.push_back(text_of(w));
   }
   return result;
 }
@@ -112,7 +112,7 @@ UndefineResult undefine_elements(const std::vector<Handle>& elements) {
 std::optional<ElementSource> element_source(const Handle& element) {
   embedded::CallResult r = embedded::call("MODEL", "LEV-ELEMENT-SOURCE", {HandleAccess::value(element)});
   if (!r.ok() || r.value().is_nil()) return std::nullopt;
-  const std::vector<Value> f = r.value().items();
+  const std::vector<Value> f = embedded::list_elements(r.value());
   if (f.size() != 3) return std::nullopt;
   ElementSource source{text_of(f[0]), std::nullopt};
   if (f[1].is_integer() && f[2].is_integer())
@@ -123,7 +123,7 @@ std::optional<ElementSource> element_source(const Handle& element) {
 std::vector<IndentationRule> indentation_rules() {
   std::vector<IndentationRule> rules;
   for (const Value& rule : call_items("LEV-INDENTATION-RULES")) {
-    const std::vector<Value> f = rule.items();
+    const std::vector<Value> f = embedded::list_elements(rule);
     if (f.size() != 4) continue;
     IndentationRule r;
     r.name = text_of(f[0]);

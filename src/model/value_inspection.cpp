@@ -17,11 +17,11 @@ InspectorViews inspector_views(const Handle& object) {
   InspectorViews result;
   embedded::CallResult r = embedded::call("MODEL", "VI-VIEWS", {HandleAccess::value(object)});
   if (!r.ok()) return result;
-  const std::vector<embedded::Value> parts = r.value().items();
+  const std::vector<embedded::Value> parts = embedded::list_elements(r.value());
   if (parts.size() != 2) return result;
   result.top_level = !parts[0].is_nil();
-  for (const embedded::Value& view : parts[1].items()) {
-    const std::vector<embedded::Value> f = view.items();
+  for (const embedded::Value& view : embedded::list_elements(parts[1])) {
+    const std::vector<embedded::Value> f = embedded::list_elements(view);
     if (f.size() == 2) result.views.push_back(InspectorView{HandleAccess::make(f[0]), text_of(f[1])});
   }
   return result;
@@ -31,8 +31,8 @@ std::vector<InspectorRow> inspector_rows(const Handle& object, const Handle& vie
   std::vector<InspectorRow> rows;
   embedded::CallResult r = embedded::call("MODEL", "VI-ROWS", {HandleAccess::value(object), HandleAccess::value(view)});
   if (!r.ok()) return rows;
-  for (const embedded::Value& row : r.value().items()) {
-    const std::vector<embedded::Value> f = row.items();
+  for (const embedded::Value& row : embedded::list_elements(r.value())) {
+    const std::vector<embedded::Value> f = embedded::list_elements(row);
     if (f.size() == 3) rows.push_back(InspectorRow{text_of(f[0]), text_of(f[1]), HandleAccess::make(f[2])});
   }
   return rows;

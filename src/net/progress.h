@@ -12,6 +12,10 @@ namespace progress {
 // it reaches Lisp, ends the run through its abort restart. Does nothing elsewhere.
 void check_termination();
 
+// PROGRESS:MESSAGE for C++ code on a progress worker: the run's dialog shows `text` (from when it
+// appears, if it is not shown yet). Does nothing outside a worker.
+void message(const std::string& text);
+
 class RunAborted : public embedded::LispCondition {
  public:
   RunAborted();

@@ -229,6 +229,9 @@ at its next CHECK-TERMINATION."
                      (t (%wait token (max 1 (- deadline (%now-ms)))))))
               ((eq (first message) :print)
                (when printer (apply printer (second message))))
+              ((eq (first message) :message)
+               (setf message-text (second message))
+               (when dialog-shown (%set-dialog-message token message-text)))
               ((eq (first message) :call)
                (let ((spent (call-from-mailbox (second message))))
                  (unless dialog-tried (incf deadline spent))))
@@ -254,10 +257,13 @@ at its next CHECK-TERMINATION."
          (bindings (append given (remove-if (lambda (b) (assoc (car b) given)) (%standard-initial-bindings))))
          (symbols (mapcar #'car bindings))
          (values (mapcar #'cdr bindings)))
-    (mp:process-run-function "Progress Worker"
-                             (lambda ()
-                               (progv symbols values
-                                 (worker-fun run options function arguments))))))
+    ;; A thread that cannot be made (no address space left) is an error of the run, never a wait
+    ;; for nobody.
+    (or (embedded:make-worker-thread "Progress Worker"
+                                     (lambda ()
+                                       (progv symbols values
+                                         (worker-fun run options function arguments))))
+        (error "The program could not start a thread for this work. Close other programs and try again. "))))
 
 (defun %abort-caller ()
   (invoke-restart 'abort))
@@ -306,10 +312,12 @@ at its next CHECK-TERMINATION."
   `(call-with-progress (list ,@options) (lambda () ,@body)))
 
 (defun message (format-control &rest arguments)
-  "Changes the text of the shown dialog."
-  (let ((token *progress-dialog*))
-    (when token
-      (%set-dialog-message token (apply #'format nil format-control arguments)))
+  "Changes the text of the run's dialog; in a worker the text goes through the run's mailbox, so a
+dialog shown later starts with it."
+  (let ((text (apply #'format nil format-control arguments))
+        (run *worker-run*))
+    (cond ((and run *mailbox*) (%send run (list :message text)))
+          (*progress-dialog* (%set-dialog-message *progress-dialog* text)))
     nil))
 
 (defun progress-init (&key default-printer)

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "embedded/boundary.h"
+#include "embedded/runtime.h"
 
 namespace progress {
 
@@ -50,6 +51,11 @@ void check_termination() {
   if (!embedded::thread_is_lisp()) return;
   embedded::CallResult r = embedded::call("PROGRESS", "%TERMINATION-REQUESTED-P");
   if (r.ok() && !r.value().is_nil()) throw RunAborted();
+}
+
+void message(const std::string& text) {
+  if (!embedded::thread_is_lisp()) return;
+  embedded::call("PROGRESS", "MESSAGE", {embedded::make_string("~a"), embedded::make_string(text)});
 }
 
 namespace {

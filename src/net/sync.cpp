@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "net/progress.h"
 #include "embedded/boundary.h"
 
 namespace model {
@@ -125,7 +127,26 @@ struct Run {
   std::size_t directories = 0, files = 0;
   std::uint64_t bytes = 0;
   std::vector<fs::path> written;  // what the run stored, also when it stops at a bound
+  std::optional<std::string> storage_problem;  // the first thing the disk refused
 };
+
+// A file or folder the disk refused (a file where a folder belongs, a name too long, a folder
+// that cannot be written): logged; the run goes on and tells the student once at its end.
+void note_storage_problem(Run& run, const fs::filesystem_error& error) {
+  log_network_line("mirror: not stored: " + error.path1().string() + ": " + error.code().message());
+  if (!run.storage_problem) run.storage_problem = error.code().message() + " (" + error.path1().string() + ")";
+}
+
+void create_directory_or_fail(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  // Another program creating it at the same moment is no failure.
+  if (fs::is_directory(dir)) return;
+  throw fs::filesystem_error("Cannot create the folder", dir,
+                             ec ? ec : std::make_error_code(std::errc::not_a_directory));
+}
+
+std::atomic<bool> storage_warning_given{false};
 
 void count_directory(Run& run) {
   if (++run.directories > run.limits.directories)
@@ -308,16 +329,26 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
                                std::optional<int> depth, Run& run, int nesting) {
   check_termination();
   if (nesting > kMaxNesting) throw RunLimitReached{std::to_string(kMaxNesting) + " nested folders"};
-  const std::optional<TargetGuard::Directory> checked = run.guard.directory_inside(target);
-  if (!checked) {
-    refuse("directory", target);
+  std::optional<TargetGuard::Directory> checked;
+  try {
+    checked = run.guard.directory_inside(target);
+    if (!checked) {
+      refuse("directory", target);
+      return {};
+    }
+    count_directory(run);
+    create_directory_or_fail(target);
+  } catch (const fs::filesystem_error& e) {
+    note_storage_problem(run, e);  // the folder and everything below it keep their old copies
     return {};
   }
-  count_directory(run);
-  fs::create_directories(target);
   if (depth && *depth <= 0) return {};
   utils::Listing listing = directory_content(source);
   std::vector<Entry> entries = checked_entries(listing, source, run);
+  // On a slow server the student sees what is being fetched, folder by folder.
+  const auto files = std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !is_directory_name(e.name); });
+  progress::message("Downloading " + source.url_path() + " (" + std::to_string(files) + (files == 1 ? " file" : " files") +
+                    ")\u2026");
 
   rename_targ_files(*checked, run);
   if (run.options.delete_spare_p) {
@@ -332,6 +363,7 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
     if (std::find(exceptions.begin(), exceptions.end(), e.name) != exceptions.end()) continue;
     if (!type_accepted(run.options.types, e.name)) continue;
     Path source_entry = child_of(source, e.name);
+    try {
     if (is_directory_name(e.name)) {
       fs::path target_entry = target / e.renamed.substr(0, e.renamed.size() - 1);
       std::optional<int> next;  // DEPTH-1-: n becomes n-1, T stays T
@@ -347,6 +379,9 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
       auto files = sync_file(source_entry, *target_entry, e.time, run.options.forcep, copy_options(run.options));
       written.insert(written.end(), files.begin(), files.end());
       count_file(run, files);
+    }
+    } catch (const fs::filesystem_error& error) {
+      note_storage_problem(run, error);  // this entry is skipped, the others go on
     }
   }
   return written;
@@ -497,14 +532,24 @@ std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
           options.delete_spare_p ? chosen_user_directory_path() : std::nullopt};
   Path source = subpath.merged_onto(src_root);
   fs::path target = local_of(subpath.merged_onto(targ_root));
+  auto tell_storage_problem = [&] {
+    if (run.storage_problem && !storage_warning_given.exchange(true)) {
+      std::string text = kMirrorNotStoredWarning;
+      text.replace(text.find("~a"), 2, *run.storage_problem);
+      signal_user_warning(text);
+    }
+  };
   auto step = [&] {
     try {
-      return dir_sync(source, target, options.exceptions, options.depth, run, 0);
+      auto written = dir_sync(source, target, options.exceptions, options.depth, run, 0);
+      tell_storage_problem();
+      return written;
     } catch (const RunLimitReached& stop) {
       std::string text = kMirrorRunStoppedWarning;
       text.replace(text.find("~a"), 2, stop.what);
       log_network_line("mirror: run of " + path_s(source) + " stopped after " + stop.what);
       signal_user_warning(text);
+      tell_storage_problem();
       return run.written;
     }
   };

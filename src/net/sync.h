@@ -106,6 +106,11 @@ inline constexpr const char* kMirrorRunStoppedWarning =
     "The download from the course server was stopped after ~a: the server's folders seem to repeat themselves "
     "without end. What was downloaded so far is kept. ";
 
+// Given once per program run when the disk refused files or folders of a run (each is logged).
+inline constexpr const char* kMirrorNotStoredWarning =
+    "Some files from the course server could not be stored on this computer: ~a. The program goes on with the "
+    "copies it has. ";
+
 // SYNC: the files written, in the order written.
 std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options = {});
 

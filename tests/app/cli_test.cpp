@@ -279,6 +279,25 @@ TEST_F(Cli, CtrlCAbortsTheEvaluationAndAtThePromptEndsTheProgram) {
   EXPECT_EQ(session.wait_exit(), 130) << session.transcript();
 }
 
+TEST_F(Cli, UnderAnAddressSpaceLimitTheProgramRunsOrSaysWhyItCannot) {
+  struct Case {
+    const char* limit_kb;
+    bool runs;
+  } cases[] = {{"4000000", true}, {"400000", false}};
+  for (const Case& c : cases) {
+    const std::string command = "ulimit -v " + std::string(c.limit_kb) + " && exec timeout 60 " + shell_quote(VX_CLI_PATH) +
+                                " --no-network --trust-library-key " + courses_test::demo_public_key() + " --eval '(+ 1 2)'";
+    CliRun r = testing_support::run_child("sh -c " + shell_quote(command), "", root);
+    EXPECT_NE(r.status, 124) << c.limit_kb << ": it waited for a thread that was never made\n" << r.err;
+    if (c.runs) {
+      EXPECT_EQ(r.out, "3\n") << c.limit_kb << "\n" << r.err;
+      EXPECT_EQ(r.status, 0) << c.limit_kb << "\n" << r.err;
+    } else {
+      EXPECT_NE(r.err.find("could not start a thread for this work"), std::string::npos) << c.limit_kb << "\n" << r.err;
+    }
+  }
+}
+
 TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   const fs::path sources = root / "library-sources";
   fs::create_directories(sources);

@@ -18,6 +18,8 @@
 #include "support/tiny_server.h"
 
 #include <QSettings>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -213,6 +215,65 @@ TEST_F(GuiEndToEnd, AUserDirectoryInsideTheMirrorIsRefusedAndNeverDeleted) {
   EXPECT_NE(r.err.find("lies inside the program's own data folder"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(chosen / "VX1" / "moje řešení.lisp")) << "the mirror of the server root deleted it";
   EXPECT_TRUE(fs::exists(root / "home" / "Documents" / "VX Varnix" / "VX1")) << "the default user directory is used";
+}
+
+TEST_F(GuiEndToEnd, FileSystemFaultsInTheMirrorAndTheUserDirectoryLeaveAProgramThatStarts) {
+  testing_support::ApacheServer apache(root / "served");
+  const fs::path data = root / "home" / "data" / "VX Varnix";
+  const fs::path user = root / "home" / "Documents" / "VX Varnix";
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(root / "served" / "varnix" / "courses"))
+    year = std::max(year, std::stoi(entry.path().filename().string()));
+  const fs::path course = data / "sync" / "courses" / std::to_string(year) / "VX1";
+  const std::string long_name(300, 'n');
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    bool listing_with_long_name;
+    bool warned;  // false: the mirror repairs it without troubling the student
+  } cases[] = {
+      {"the mirror folder is a file", [&] { std::ofstream(data / "sync") << "x"; }, false, true},
+      {"the course's mirror folder is a file", [&] {
+         fs::create_directories(course.parent_path());
+         std::ofstream(course) << "x";
+       }, false, true},
+      {"the student's course folder is a file", [&] {
+         fs::create_directories(user);
+         std::ofstream(user / "VX1") << "x";
+       }, false, true},
+      {"a signature in the mirror is a folder", [&] {
+         fs::create_directories(course / "library" / "00-package.wlib06.sig" / "inside");
+       }, false, false},
+      {"a 300-byte name in a listing", [] {}, true, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root / "home");
+    fs::create_directories(data);
+    c.damage();
+    testing_support::TinyServer stand_in([&](const std::string& target) {
+      if (c.listing_with_long_name && target.size() > long_name.size() &&
+          target.compare(target.size() - long_name.size(), long_name.size(), long_name) == 0)
+        return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"};
+      testing_support::TinyReply r = testing_support::relay_get(apache.port(), target);
+      if (c.listing_with_long_name && target.back() == '/') {
+        const std::string row = "<tr><td></td><td><a href=\"x\">" + long_name + "</a></td><td>2024-09-12 10:34</td></tr>";
+        if (auto at = r.bytes.find("</table>"); at != std::string::npos) r.bytes.insert(at, row);
+        // The page grew: its length is no longer announced, the end of the connection ends it.
+        if (auto at = r.bytes.find("\r\nContent-Length:"); at != std::string::npos)
+          r.bytes.erase(at, r.bytes.find("\r\n", at + 2) - at);
+      }
+      return r;
+    });
+    const ProgramRun r = run(stand_in.host_and_port(), {"(+ 1 2)"});
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    const std::string answer = "> (+ 1 2)\n3\n\n> \n";  // after the course's load report, when it is shown
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), answer.size())), answer) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << c.what << "\n" << r.err;
+    const std::string warning = "Warning: Some files from the course server could not be stored on this computer: ";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find(warning, r.err.find(warning) + 1), std::string::npos) << c.what << ": one warning\n" << r.err;
+  }
 }
 
 // A course author's start: the course libraries compiled from a local sources folder, unsigned.

@@ -104,7 +104,7 @@ const std::vector<Case> kCases = {
     {"stack: overflow on a worker thread is extended and the computation continues",
      "(let ((result nil))"
      "  (mp:process-join"
-     "   (mp:process-run-function \"Progress Worker\""
+     "   (embedded:make-worker-thread \"Progress Worker\""
      "    (lambda ()"
      "      (handler-bind ((ext:stack-overflow"
      "                       (lambda (c) (declare (ignore c)) (invoke-restart 'continue))))"

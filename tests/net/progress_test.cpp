@@ -24,6 +24,12 @@
 #include "ide/progress_dialog.h"
 #include "net/progress_runner.h"
 #include "shell/user_warning.h"
+#include "net/network.h"
+#include "net/sync.h"
+#include "shell/paths.h"
+#include "support/apache_fixture.h"
+#include "support/temp_env.h"
+#include "support/tiny_server.h"
 
 using embedded::CallResult;
 using embedded::eval_text;
@@ -348,6 +354,48 @@ TEST(Progress, ClientCallsRunOnTheCallerBeforeAndAfterTheDialogAppears) {
   EXPECT_EQ(r.message, "Client failed. ");
   // Outside a worker the function is simply applied.
   EXPECT_EQ(lisp_print("(progress:progress-call-in-client-process #'+ 1 2)"), "3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Progress, ASlowMirrorShowsWhichFolderItFetchesAndHowManyFiles) {
+  // The sample server behind a stand-in that answers every connection a quarter second late.
+  testing_support::ApacheServer apache(testing_support::source_dir() / "sample");
+  testing_support::TinyServer slow([&](const std::string& target) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return testing_support::relay_get(apache.port(), target);
+  });
+  model::set_server_address("127.0.0.1", slow.port());
+  model::set_use_network_at_start(true);
+  const std::filesystem::path target = std::filesystem::temp_directory_path() / ("vx-slow-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(target);
+  std::vector<std::string> seen;
+  DialogWatch watch([&](ProgressDialog*) {}, 0);
+  QTimer sample;
+  sample.setInterval(20);
+  QObject::connect(&sample, &QTimer::timeout, [&] {
+    if (ProgressDialog* d = shown_dialog()) {
+      const std::string text = d->pd_message()->text().toStdString();
+      if (seen.empty() || seen.back() != text) seen.push_back(text);
+    }
+  });
+  sample.start();
+  progress::ProgressOptions o;
+  o.dialog_delay = 0.2;
+  o.message = "Initializing Course\u2026";
+  progress::call_with_progress(o, [&] {
+    model::SyncOptions options;
+    options.targ_root = model::Path::local(target, true);
+    model::sync(model::Path::relative("courses/2025/VX1/src/"), options);
+  });
+  std::filesystem::remove_all(target);
+  ASSERT_TRUE(watch.seen);
+  bool told = false;
+  for (const std::string& text : seen)
+    told = told || (text.starts_with("Downloading /varnix/courses/2025/VX1/src/ (") && text.ends_with(" files)\u2026"));
+  EXPECT_TRUE(told) << ::testing::PrintToString(seen);
 }
 
 }  // namespace

@@ -29,23 +29,31 @@
   (let ((symbol (%lev-course-symbol name)))
     (and symbol (symbol-language-elements symbol))))
 
-(defun %lev-key (element)
+(defun %lev-qualified-name (name)
+  (if (symbolp name)
+      (let ((package (symbol-package name)))
+        (concatenate 'string (if package (package-name package) "#") ":" (symbol-name name)))
+      (princ-to-string name)))
+
+(defun %lev-key (element title)
   ;; Equal elements (LE-EQUAL-P) get equal keys: a proxy by its class and symbol, anything else by
   ;; its title and package-qualified name.
-  (let ((*package* (find-package "KEYWORD")))
-    (if (vx-symbol-proxy-p element)
-        (format nil "~a ~s" (class-name (class-of element)) (symbol-proxy-symbol element))
-        (format nil "~a ~s ~a" (le-title element) (le-name element) (sxhash element)))))
+  (if (vx-symbol-proxy-p element)
+      (concatenate 'string (symbol-name (class-name (class-of element))) " "
+                   (%lev-qualified-name (symbol-proxy-symbol element)))
+      (concatenate 'string title " " (%lev-qualified-name (le-name element)))))
 
 (defun %lev-row (element)
-  (list element (%lev-key element)
-        (le-traced-p-text element) (princ-to-string (le-name-text element)) (le-kind-text element)
-        (le-lecture-text element) (le-source-text element)
-        (le-traced-p-sort-key element) (le-name-sort-key element) (le-kind-sort-key element)
-        (le-lecture-sort-key element) (le-source-sort-key element)
-        (and (le-lisp-source-p element) t) (and (numberp (le-lecture element)) t)
-        (and (le-traceable-p element) t) (and (le-traced-p element) t)
-        (and (le-can-undefine-p element) t) (le-title element)))
+  (let ((title (le-title element))
+        (traced (le-traced-p element))
+        (kind (le-kind-text element))
+        (lecture (le-lecture-text element)))
+    (list element (%lev-key element title)
+          (if traced "Y" "") (princ-to-string (le-name-text element)) kind lecture (le-source-text element)
+          (if traced 0 1) (le-name-sort-key element) kind lecture (le-source-sort-key element)
+          (and (le-lisp-source-p element) t) (and (numberp (le-lecture element)) t)
+          (and (le-traceable-p element) t) (and traced t)
+          (and (le-can-undefine-p element) t) title)))
 
 (defun lev-element-rows (elements)
   "One row per element: (element key traced name kind lecture source, their five sort keys,

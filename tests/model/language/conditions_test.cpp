@@ -175,7 +175,7 @@ TEST_F(Conditions, StackIsExtendedOnAWorkerThreadToo) {
   // Evaluations run on a thread the Lisp system creates; extending its stack must work there.
   EXPECT_EQ(run("(progn (defun deep (n) (if (= n 0) 0 (1+ (deep (1- n)))))"
                 "  (let* ((result nil)"
-                "         (worker (mp:process-run-function \"Progress Worker\""
+                "         (worker (embedded:make-worker-thread \"Progress Worker\""
                 "                   (lambda ()"
                 "                     (setf result"
                 "                           (handler-bind ((model::vx-warning #'muffle-warning))"
