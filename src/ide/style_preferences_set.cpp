@@ -33,7 +33,11 @@ LispData font_value(const QFont& font) {
                          LispData::keyword("SIZE"), LispData::integer(std::max(1, font.pointSize()))});
 }
 
-bool fixed_width_p(const QFont& font) { return QFontInfo(font).fixedPitch(); }
+// Either answer counts: fontconfig reports some monospaced families (Noto Sans Mono) as not fixed.
+bool fixed_width_p(const QFont& font) {
+  const QFontInfo info(font);
+  return info.fixedPitch() || QFontDatabase::isFixedPitch(info.family());
+}
 
 }  // namespace
 
@@ -142,9 +146,12 @@ void StylePreferencesSet::init() {
   theme_button(preference::appearance_theme())->setChecked(true);
   update_sample_colors();
   if (!fixed_width_p(font)) font = preference::font_from(LispData::string(prefs::default_editor_font_desc));
-  const QString family = QFontInfo(font).family();
+  // Where even the default resolves to a proportional face, the first fixed-width family stands.
+  const bool fixed = fixed_width_p(font);
+  const QStringList families = port_fixed_width_fonts(fixed ? QFontInfo(font).family() : QString());
+  const QString family = fixed ? QFontInfo(font).family() : families.value(0);
   font_names_->clear();
-  font_names_->addItems(port_fixed_width_fonts(family));
+  font_names_->addItems(families);
   const int at = font_names_->findText(family, Qt::MatchFixedString);
   font_names_->setCurrentIndex(std::max(0, at));
   font_size_->setValue(std::clamp(static_cast<int>(std::lround(QFontInfo(font).pointSizeF())), 1, 100));

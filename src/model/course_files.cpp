@@ -19,6 +19,11 @@ FileMetadata make_file_metadata(const MetadataFields& fields) {
   if (fields.lecture) add("LECTURE", embedded::make_integer(*fields.lecture));
   if (!fields.language_name.empty()) add("LANGUAGE-NAME", embedded::make_string(fields.language_name));
   if (fields.loadp) add("LOADP", embedded::t());
+  if (fields.depends_on) {
+    std::vector<embedded::Value> names;
+    for (const std::string& n : *fields.depends_on) names.push_back(embedded::make_string(n));
+    add("DEPENDS-ON", embedded::make_list(names));
+  }
   embedded::CallResult r = embedded::call("MODEL", "MAKE-FILE-METADATA", args);
   if (!r.ok()) throw std::runtime_error(r.message);
   return FileMetadata{make_handle(r.value()), fields.lecture, fields.language_name};

@@ -2,6 +2,7 @@
 // A course file as the windows see it: its text and metadata, and the course's judgements of it.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/handle.h"
 
@@ -30,6 +31,7 @@ struct MetadataFields {
   std::optional<long long> lecture;
   std::string language_name;  // empty: none
   bool loadp = false;
+  std::optional<std::vector<std::string>> depends_on;  // the names; none: the previous file
 };
 
 // MAKE-FILE-METADATA: new metadata with the fields; throws std::runtime_error when refused.

@@ -50,24 +50,9 @@ FileAttributes file_attributes(const FileMetadata& metadata) {
 }
 
 FileMetadata file_metadata_from(const FileAttributes& a) {
-  std::vector<Value> args;
-  auto add = [&](const char* key, Value v) {
-    args.push_back(embedded::keyword(key));
-    args.push_back(std::move(v));
-  };
-  if (a.year) add("YEAR", embedded::make_integer(*a.year));
-  if (!a.course.empty()) add("COURSE", embedded::make_string(a.course));
-  if (a.lecture) add("LECTURE", embedded::make_integer(*a.lecture));
-  if (!a.language_name.empty()) add("LANGUAGE-NAME", embedded::make_string(a.language_name));
-  if (a.loadp) add("LOADP", embedded::t());
-  if (a.depends_on_previous) {
-    add("DEPENDS-ON", embedded::keyword("PREVIOUS"));
-  } else {
-    std::vector<Value> names;
-    for (const std::string& n : a.depends_on) names.push_back(embedded::make_string(n));
-    add("DEPENDS-ON", embedded::make_list(names));
-  }
-  return FileMetadata{make_handle(call("MAKE-FILE-METADATA", args)), a.lecture, a.language_name};
+  MetadataFields fields{a.year, a.course, a.lecture, a.language_name, a.loadp, std::nullopt};
+  if (!a.depends_on_previous) fields.depends_on = a.depends_on;
+  return make_file_metadata(fields);
 }
 
 std::optional<CourseInfo> current_course_info() {
