@@ -23,6 +23,7 @@ test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
+	@bash tools/install-deps.sh --bench
 	@bash bench/run-all.sh $(BUILD)
 
 clean:

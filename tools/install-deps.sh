@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing; silent when all are there.
+#   tools/install-deps.sh           what building, running and testing need
+#   tools/install-deps.sh --bench   also the references the benchmarks measure beside the program
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -9,9 +11,11 @@ packages=(
   googletest libgtest-dev
   apache2
   xvfb xauth imagemagick fonts-dejavu-core
-  # references of the benchmarks only (bench/gui-vs-thonny.sh, bench/net/mirror_nothing_new_bench.cpp)
-  thonny xdotool curl
 )
+if [[ ${1:-} == --bench ]]; then
+  # references of the benchmarks only (bench/gui-vs-thonny.sh, bench/net/mirror_nothing_new_bench.cpp)
+  packages+=(thonny xdotool curl)
+fi
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
