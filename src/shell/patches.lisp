@@ -203,20 +203,13 @@ patch file type, beside it (\"201 fix-reader.lisp\" -> \"fix-reader.wpatch06\").
     (make-pathname :name (string-trim '(#\Space #\Tab) (subseq name digits)) :type type :defaults source)))
 
 (defun %compile-patch-source (source output)
-  "Compiles a patch source into OUTPUT, whole or not at all: a failed compilation leaves no file
-that a later start would take for the compiled patch. Answers OUTPUT, or NIL."
-  (let ((temporary (make-pathname :type (format nil "~a-part" (pathname-type output)) :defaults output))
-        (*package* (find-package "PATCHES"))
+  "Compiles a patch source into OUTPUT, whole or not at all (no file is left that a later start
+would take for the compiled patch). Answers OUTPUT, or NIL."
+  (let ((*package* (find-package "PATCHES"))
         (*readtable* (copy-readtable nil)))
-    (flet ((discard () (when (embedded:os-probe-file temporary) (ignore-errors (embedded:os-delete-file temporary)))))
-      (handler-case
-          (if (handler-bind ((warning #'muffle-warning))
-                (embedded:os-compile-file source :output-file temporary :verbose nil :print nil))
-              (progn (embedded:os-rename-file temporary output :if-exists :supersede) (pathname output))
-              (progn (discard) nil))
-        (error (condition)
-          (discard)
-          (error condition))))))
+    (handler-bind ((warning #'muffle-warning))
+      (let ((written (embedded:os-compile-file-atomically source output)))
+        (and written (pathname written))))))
 
 (defun compile-development-patches ()
   "Compiles the development patch sources whose compiled file is missing or older; a source whose
