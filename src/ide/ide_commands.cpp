@@ -523,6 +523,8 @@ void IdeInterface::file_attributes_callback() {
       [this, editor] {
         if (!editor) return;
         editor->save();
+        // The file may now belong to another lecture (or be the course's at all): the tree follows.
+        file_tree_->refresh_keeping_state(editor->file());
         Q_EMIT file_attributes_changed(editor->file());
       },
       Qt::QueuedConnection);

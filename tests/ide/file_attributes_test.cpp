@@ -22,6 +22,7 @@
 #include "ide/code_editor.h"
 #include "ide/dependees_interface.h"
 #include "ide/file_attributes_interface.h"
+#include "ide/file_tree.h"
 #include "ide/listener_editor.h"
 #include "modal_support.h"
 
@@ -87,7 +88,7 @@ class FileAttributes : public ide_testing::CourseWindowTest {
 };
 
 TEST_F(FileAttributes, LastYearsFileIsTakenIntoTheCourseWithSetToCurrentSavedAndThenEvaluates) {
-  const QString own = student_file("vlastni.lisp",
+  const QString own = student_file("vlastní.lisp",
                                    "(:YEAR " + std::to_string(year - 1) + " :COURSE \"VX1\" :LECTURE 2 :DEPENDS-ON (\"gone\"))",
                                    "; Řešení úlohy\n(twice 21)\n");
   ide::IdeInterface& w = open(own);
@@ -120,7 +121,7 @@ TEST_F(FileAttributes, LastYearsFileIsTakenIntoTheCourseWithSetToCurrentSavedAnd
     std::string question;
     answer_next(&d, &question, QMessageBox::No);
     click(d.save_button());
-    EXPECT_EQ(question, "vlastni.lisp depends on gone, which would not be a file of this course.\n\nSave anyway?");
+    EXPECT_EQ(question, "vlastní.lisp depends on gone, which would not be a file of this course.\n\nSave anyway?");
     EXPECT_TRUE(d.isVisible());
     answer_next(&d, &question, QMessageBox::Yes);
     click(d.save_button());
@@ -132,6 +133,11 @@ TEST_F(FileAttributes, LastYearsFileIsTakenIntoTheCourseWithSetToCurrentSavedAnd
             "#| varnix-plist: (:YEAR " + std::to_string(year) + " :COURSE \"VX1\" :LECTURE 2 :DEPENDS-ON (\"gone\")) |#");
   EXPECT_EQ(read_file(own.toStdString()).substr(first_line(own).size()), body_before);  // the text as it was
   EXPECT_EQ(e->read_only_reason(), ide::ReadOnlyReason::None);
+  // The file tree shows it under its lecture now, no longer outside the course.
+  auto* tree = w.findChild<ide::FileTreeViewInterface*>();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(wait_until([&] { return tree->node_label(tree->file_parent(own)).startsWith("02"); }))
+      << tree->node_label(tree->file_parent(own)).toStdString();
 
   // The file is the course's now: Evaluate All runs it into the listener.
   QAction* evaluate_all = w.action("Evaluate All Expressions");
@@ -207,8 +213,8 @@ void drag_chosen(DependeesInterface& c, const QStringList& names, QAbstractItemV
 }
 
 TEST_F(FileAttributes, TheChooserOrdersDependenciesRefusesACircleAndTheChoiceIsSaved) {
-  const QString own = student_file("own.lisp", "(" + here() + " :LECTURE 3 :DEPENDS-ON NIL)");
-  student_file("partner.lisp", "(" + here() + " :LECTURE 2 :DEPENDS-ON (\"own\"))");
+  const QString own = student_file("vlastní.lisp", "(" + here() + " :LECTURE 3 :DEPENDS-ON NIL)");
+  student_file("spolužák.lisp", "(" + here() + " :LECTURE 2 :DEPENDS-ON (\"vlastní\"))");
   open(own);
   attributes([&](FileAttributesInterface& d) {
     click(d.depends_on_button(Choice::Other));
@@ -220,9 +226,9 @@ TEST_F(FileAttributes, TheChooserOrdersDependenciesRefusesACircleAndTheChoiceIsS
           // Files of lectures up to 3 and of none, never of lecture 4, never the file itself.
           EXPECT_TRUE(offered.contains("utils.lisp"));
           EXPECT_TRUE(offered.contains("03_src.lisp"));
-          EXPECT_TRUE(offered.contains("partner.lisp"));
+          EXPECT_TRUE(offered.contains("spolužák.lisp"));
           EXPECT_FALSE(offered.contains("04_src.lisp"));
-          EXPECT_FALSE(offered.contains("own.lisp"));
+          EXPECT_FALSE(offered.contains("vlastní.lisp"));
           EXPECT_FALSE(c->add_button()->isEnabled());
 
           select_rows(c->candidates_pane(), {"01_src.lisp", "02_src.lisp", "utils.lisp"});
@@ -246,14 +252,14 @@ TEST_F(FileAttributes, TheChooserOrdersDependenciesRefusesACircleAndTheChoiceIsS
           EXPECT_EQ(rows(right), QStringList({"02_src.lisp", "utils.lisp"}));
 
           // A file that depends on this one would close a circle: refused, the chooser stays.
-          select_rows(c->candidates_pane(), {"partner.lisp"});
+          select_rows(c->candidates_pane(), {"spolužák.lisp"});
           QTest::mouseClick(c->add_button(), Qt::LeftButton);
           std::string refused;
           answer_next(c, &refused);
           QTest::mouseClick(c->choose_button(), Qt::LeftButton);
           EXPECT_EQ(refused, "The dependencies would form a circle, so the course files could not be loaded.");
           EXPECT_TRUE(c->isVisible());
-          select_rows(right, {"partner.lisp"});
+          select_rows(right, {"spolužák.lisp"});
           QTest::mouseClick(c->remove_button(), Qt::LeftButton);
           QTest::mouseClick(c->choose_button(), Qt::LeftButton);
           EXPECT_FALSE(c->isVisible());
