@@ -9,15 +9,7 @@ out=${2:?output prefix}
 build=${3:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
-# A first run mirrors the course and writes the preference file; the theme goes into it.
-timeout 60 tools/run-demo.sh "$build" --quit-after-input --listener-input 1 >/dev/null 2>&1
-if [[ $theme == dark ]]; then
-  ini=$(find "$home" -name 2.0.ini | head -1)
-  sed -i 's/^\[CL-USER\]$/[CL-USER]\nAppearance\\Theme=:DARK/' "$ini"
-fi
+source tools/screenshot-home.sh
 tools/run-demo.sh "$build" >/dev/null 2>&1 &
 demo=$!
 sleep 8
