@@ -72,16 +72,11 @@ double keystroke_ms(ide::IdeInterface& window, ide::ListenerEditor& listener) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
-  if (!boot.ok) {
-    std::fprintf(stderr, "%s\n", boot.error.c_str());
-    return 1;
-  }
-  app::install_all_lisp_bindings();
+  // A private home, so the panel's stored preferences never reach the user's.
+  const auto home = bench_support::boot_in_private_home(argc, argv, "elements-bench");
+  if (!home) return 1;
   QApplication app(argc, argv);
-  std::random_device rd;
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("vx-elements-bench-" + std::to_string(rd()));
-  if (!bench_support::use_sample_course_as_mirror(home)) return 1;
+  if (!bench_support::use_sample_course_as_mirror(*home)) return 1;
   lisp_or_die("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
   // 2,000 documented functions of lecture 3, as a course file would define them.
   lisp_or_die("(let ((*package* (course-package *current-course*))"
@@ -140,6 +135,6 @@ int main(int argc, char** argv) {
   std::printf("keystroke to repaint, panel shown:          %8.2f ms\n", key_shown);
   std::printf("keystroke to repaint, panel hidden:         %8.2f ms\n", key_hidden);
   std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  std::filesystem::remove_all(*home, ec);
   return 0;
 }
