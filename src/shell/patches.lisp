@@ -44,7 +44,7 @@
   (when (eq *patch-load-state* :info)
     (throw '%patch-info
       (make-patch-info :name name :documentation documentation
-                       :file-name (and *load-truename* (namestring *load-truename*))
+                       :file-name (and *load-truename* (namestring (embedded:lisp-pathname *load-truename*)))
                        :version version :min-program-version min-program-version
                        :obsolete (if (listp obsolete) obsolete (list obsolete)))))
   nil)

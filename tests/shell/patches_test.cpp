@@ -118,7 +118,7 @@ TEST_F(PatchesTest, VersionsChainObsoleteOnesAreSkippedAndTheOrderIsAscending) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path dir = home_.root() / "cases" / std::to_string(&c - cases.data()) / "sub";
+    const fs::path dir = home_.root() / "případy" / std::to_string(&c - cases.data()) / "sub";
     fs::create_directories(dir);
     for (std::size_t i = 0; i < c.sources.size(); ++i)
       make_patch(dir, "patch-" + std::to_string(i), c.sources[i], demo_secret_key());
