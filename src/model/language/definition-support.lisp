@@ -18,6 +18,18 @@
 (defvar *vx-call-stack* '()
   "Taught-language calls in progress, innermost first: function names and method labels.")
 
+(defmacro with-call-pushed ((name last) &body body)
+  "Runs BODY with NAME pushed on *VX-CALL-STACK*. LAST is a place holding the cons pushed last
+time: when the stack is the same as then (a loop, a recursion in one body), that cons is pushed
+again instead of a new one. The stack's conses are never changed, so sharing them is safe."
+  (let ((stack (gensym "STACK")) (pushed (gensym "PUSHED")))
+    `(let ((*vx-call-stack*
+             (let ((,stack *vx-call-stack*) (,pushed ,last))
+               (if (and ,pushed (eq (cdr (the cons ,pushed)) ,stack))
+                   ,pushed
+                   (setf ,last (cons ,name ,stack))))))
+       ,@body)))
+
 (defvar *definition-location* '()
   "Where the definitions being evaluated come from: (:SOURCE s :INTERVAL (start . end) :LECTURE n).")
 

@@ -117,6 +117,27 @@ TEST_F(Classes, RedefinitionReplacesTheAccessors) {
   });
 }
 
+// A reader remembers where its slot lies; a superclass redefined with other slots moves the slot in
+// every instance, old (updated when next touched) and new alike, and an unbound slot stays an error.
+TEST_F(Classes, ReadersFollowTheSlotWhenASuperclassIsRedefined) {
+  expect_cases({
+      {"(progn (defvxclass base () ((a :initarg :a :vx-reader get-a)))"
+       "  (defvxclass derived (base) ((b :initarg :b :vx-reader get-b)))"
+       "  (defvar *old* (make-instance 'derived :a 1 :b 2))"
+       "  (list (get-a *old*) (get-b *old*) (get-b *old*)))",
+       "(1 2 2)"},
+      {"(progn (defvxclass base () ((z :initform 'zz) (y :initform 'yy) (a :initarg :a :vx-reader get-a)))"
+       "  (defvar *new* (make-instance 'derived :a 10 :b 20))"
+       "  (list (get-a *new*) (get-b *new*) (get-a *old*) (get-b *old*) (get-b *new*) (get-b *old*)))",
+       "(10 20 1 2 20 2)"},
+      {"(progn (defvxclass derived (base) ((c :initform 'cc) (b :initarg :b :vx-reader get-b)))"
+       "  (list (get-b *new*) (get-b (make-instance 'derived :b 30)) (get-a *old*)))",
+       "(20 30 1)"},
+      {"(handler-case (get-b (make-instance 'derived)) (error () :unbound))", ":UNBOUND"},
+      {"(get-b (make-instance 'derived :b 4))", "4"},
+  });
+}
+
 TEST_F(Classes, AnAccessorOverAnUnfittingOperatorUndefinesItWithAWarning) {
   expect_cases({
       // A message with a fitting lambda list is kept, with its other methods.
