@@ -321,7 +321,9 @@ of the class last read (see SLOT-LOCATION-RECORD)."
          (vx-accessor-method-parts kind class slot-name)
        (declare (ignore specializers))
        (funcall ensure name)
-       (funcall (compile nil `(lambda () (defvxmethod ,name ,lambda-list ,body))))))))
+       (funcall (compile nil `(lambda () (defvxmethod ,name ,lambda-list ,body))))
+       (when (eq kind :reader)
+         (mark-slot-reader (fdefinition name) class slot-name))))))
 
 (defmacro defvxclass (class-name superclasses slot-specifiers &rest class-options)
   "Defines a class of the taught language with its accessor methods."

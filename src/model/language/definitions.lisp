@@ -288,6 +288,7 @@ system's dispatch calls it, with no method wrapper between."
                   :specializers (list ,@(mapcar (lambda (s) `(find-class ',s)) specializers))
                   :lambda-list ',lambda-list
                   :vx-documentation ,documentation
+                  :stack-label ',label
                   ,@(if plain
                         `(:body ,(%method-body-lambda name lambda-list declarations wrapped)
                           :trace-body ,(%method-body-lambda
