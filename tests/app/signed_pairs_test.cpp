@@ -93,6 +93,49 @@ int count(const std::string& text, const std::string& part) {
   return n;
 }
 
+const std::string kNotVerified = "could not be verified";
+const std::string kNotWhole = "did not arrive whole";
+
+// The run's warnings about new pairs: `warning` once and no other, or none at all.
+void expect_pair_warning(const std::string& err, const std::string& warning) {
+  const int pair_warnings = count(err, kNotVerified) + count(err, kNotWhole);
+  if (warning.empty()) {
+    EXPECT_EQ(pair_warnings, 0) << err;
+  } else {
+    EXPECT_EQ(count(err, warning), 1) << err;
+    EXPECT_EQ(pair_warnings, 1) << "one warning: " << err;
+  }
+}
+
+// A file that was kept keeps its time, so that the next run sees the server's file as newer.
+void expect_kept_times(const Folder& good, const Folder& after) {
+  for (const auto& [name, file] : after)
+    if (good.count(name) && good.at(name).bytes == file.bytes) {
+      EXPECT_EQ(good.at(name).time, file.time) << name;
+    }
+}
+
+// One fault: the server's files changed, one download cut off, the keys trusted besides the demo key;
+// then the mirror's folder (the good one with changes), the listener's answers and the one warning.
+struct PairCase {
+  const char* what;
+  Changes server;
+  std::string reset;  // the server path whose download is cut off
+  std::vector<std::string> trust;
+  Changes expected;
+  std::string out;
+  std::string warning;  // "" none
+};
+
+// A mirrored folder of signed code after a first healthy run, and the teacher's complete upload.
+struct Scene {
+  fs::path served, local;
+  Folder served_before, good;
+  Changes healthy;
+  std::vector<std::string> args;  // what the student evaluates
+  std::string healthy_out;        // the answers with the new code
+};
+
 class SignedPairs : public ::testing::Test {
  protected:
   fs::path root, served, mirror;
@@ -135,6 +178,40 @@ class SignedPairs : public ::testing::Test {
     return key;
   }
 
+  // Each case starts from the scene's first healthy run; the healthy run after it takes the new pairs.
+  void run_cases(const Scene& scene, const std::vector<PairCase>& cases, const testing_support::ApacheServer& apache) {
+    auto later = fs::file_time_type::clock::now() + 2h;
+    for (const PairCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      restore(scene.local, scene.good);
+      restore(scene.served, scene.served_before);
+      apply(scene.served, c.server, later);
+      testing_support::TinyServer stand_in([&](const std::string& target) {
+        if (target == c.reset) return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 128\r\n\r\n0123456789", true};
+        return testing_support::relay_get(apache.port(), target);
+      });
+      std::vector<std::string> args = scene.args;
+      for (const std::string& key : c.trust) args.insert(args.begin(), {"--trust-library-key", key});
+      const auto r = cli(stand_in.host_and_port(), args);
+      EXPECT_EQ(r.out, c.out) << r.err;
+      const Folder after = folder_state(scene.local);
+      EXPECT_EQ(bytes_of(after), changed(bytes_of(scene.good), c.expected));
+      expect_kept_times(scene.good, after);
+      expect_pair_warning(r.err, c.warning);
+      EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << r.err;
+
+      // The teacher's upload is complete and the server healthy: the next run takes the new pairs.
+      later += 2h;
+      restore(scene.served, scene.served_before);
+      apply(scene.served, scene.healthy, later);
+      const auto next = cli(apache.host_and_port(), scene.args);
+      EXPECT_EQ(next.out, scene.healthy_out) << next.err;
+      EXPECT_EQ(bytes_of(folder_state(scene.local)), changed(bytes_of(scene.good), scene.healthy));
+      expect_pair_warning(next.err, "");
+      later += 2h;
+    }
+  }
+
   testing_support::ChildRun cli(const std::string& server, const std::vector<std::string>& args) {
     std::string command = shell_quote(VX_CLI_PATH) + " --server " + server + " --trust-library-key " +
                           courses_test::demo_public_key();
@@ -142,28 +219,6 @@ class SignedPairs : public ::testing::Test {
     return testing_support::run_child(command, "", root);
   }
 };
-
-const std::string kNotVerified = "could not be verified";
-const std::string kNotWhole = "did not arrive whole";
-
-// The run's warnings about new pairs: `warning` once and no other, or none at all.
-void expect_pair_warning(const std::string& err, const std::string& warning) {
-  const int pair_warnings = count(err, kNotVerified) + count(err, kNotWhole);
-  if (warning.empty()) {
-    EXPECT_EQ(pair_warnings, 0) << err;
-  } else {
-    EXPECT_EQ(count(err, warning), 1) << err;
-    EXPECT_EQ(pair_warnings, 1) << "one warning: " << err;
-  }
-}
-
-// A file that was kept keeps its time, so that the next run sees the server's file as newer.
-void expect_kept_times(const Folder& good, const Folder& after) {
-  for (const auto& [name, file] : after)
-    if (good.count(name) && good.at(name).bytes == file.bytes) {
-      EXPECT_EQ(good.at(name).time, file.time) << name;
-    }
-}
 
 TEST_F(SignedPairs, ALibraryPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies) {
   const fs::path library = served / "varnix/courses" / newest_year() / "VX1/library";
@@ -200,26 +255,17 @@ TEST_F(SignedPairs, ALibraryPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies
   const std::vector<std::string> evals = {"--eval", "(+ 1 2)", "--eval", "(length (list 1 2 3))", "--eval", "(triple 2)",
                                           "--eval", "(quadruple 2)"};
   const std::string old_out = "3\n3\nError: Undefined function TRIPLE. \nError: Undefined function QUADRUPLE. \n";
-  const std::string new_out = "3\n3\n6\n8\n";
   const auto first = cli(apache.host_and_port(), evals);
   ASSERT_EQ(first.out, old_out) << first.err;
-  const Folder served_before = folder_state(library);
-  const Folder good = folder_state(local);
-  ASSERT_EQ(good.count(lang + ".sig"), 1u);
+  const Scene scene{library, local, folder_state(library), folder_state(local),
+                    {{lang, new_lib}, {lang + ".sig", new_sig}, {extra, extra_lib}, {extra + ".sig", extra_sig}},
+                    evals, "3\n3\n6\n8\n"};
+  ASSERT_EQ(scene.good.count(lang + ".sig"), 1u);
 
   const std::string sig_path = "/varnix/courses/" + newest_year() + "/VX1/library/" + lang + ".sig";
-  struct Case {
-    const char* what;
-    Changes server;
-    std::string reset;                // the server path whose download is cut off
-    std::vector<std::string> trust;   // keys trusted besides the demo key
-    Changes expected;                 // the mirror's library folder: the good pair with these changes
-    std::string out;
-    std::string warning;              // the one warning given ("" none)
-  };
   const std::string kept_lang = "The new version of the course library \"" + lang + "\" ";
   const std::string extra_named = "The course library \"" + extra + "\" ";
-  const std::vector<Case> cases = {
+  const std::vector<PairCase> cases = {
       {"only the library changed", {{lang, new_lib}}, "", {}, {}, old_out,
        kept_lang + "from the course server " + kNotVerified +
            ": its signature is not valid for any trusted key. The previous version is used. "},
@@ -247,37 +293,7 @@ TEST_F(SignedPairs, ALibraryPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies
        {{"10-messages.wlib06", std::nullopt}, {"10-messages.wlib06.sig", std::nullopt}}, "", {},
        {{"10-messages.wlib06", std::nullopt}, {"10-messages.wlib06.sig", std::nullopt}}, old_out, ""},
   };
-  const Changes healthy = {{lang, new_lib}, {lang + ".sig", new_sig}, {extra, extra_lib}, {extra + ".sig", extra_sig}};
-  auto later = fs::file_time_type::clock::now() + 2h;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    restore(local, good);
-    restore(library, served_before);
-    apply(library, c.server, later);
-    testing_support::TinyServer stand_in([&](const std::string& target) {
-      if (target == c.reset) return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 128\r\n\r\n0123456789", true};
-      return testing_support::relay_get(apache.port(), target);
-    });
-    std::vector<std::string> args = evals;
-    for (const std::string& key : c.trust) args.insert(args.begin(), {"--trust-library-key", key});
-    const auto r = cli(stand_in.host_and_port(), args);
-    EXPECT_EQ(r.out, c.out) << r.err;
-    const Folder after = folder_state(local);
-    EXPECT_EQ(bytes_of(after), changed(bytes_of(good), c.expected));
-    expect_kept_times(good, after);
-    expect_pair_warning(r.err, c.warning);
-    EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << r.err;
-
-    // The teacher's upload is complete and the server healthy: the next run takes the new pairs.
-    later += 2h;
-    restore(library, served_before);
-    apply(library, healthy, later);
-    const auto next = cli(apache.host_and_port(), evals);
-    EXPECT_EQ(next.out, new_out) << next.err;
-    EXPECT_EQ(bytes_of(folder_state(local)), changed(bytes_of(good), healthy));
-    expect_pair_warning(next.err, "");
-    later += 2h;
-  }
+  run_cases(scene, cases, apache);
 }
 
 TEST_F(SignedPairs, APatchPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies) {
@@ -302,51 +318,19 @@ TEST_F(SignedPairs, APatchPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies) 
   const std::string old_out = "Error: Unbound variable NO-SUCH-VARIABLE. Check its spelling, or define it before you use it. \n";
   const std::string new_out = "Error: Unbound variable NO-SUCH-VARIABLE (version 203). \n";
   ASSERT_EQ(cli(apache.host_and_port(), args).out, old_out);
-  const Folder served_before = folder_state(patches);
-  const Folder good = folder_state(local);
+  const Scene scene{patches, local, folder_state(patches), folder_state(local),
+                    {{hint, new_patch}, {hint + ".sig", new_sig}}, args, new_out};
 
-  struct Case {
-    const char* what;
-    Changes server;
-    std::string reset;
-    Changes expected;
-    std::string out;
-    std::string warning;
-  };
   const std::string kept = "The new version of the program patch \"" + hint + "\" ";
-  const std::vector<Case> cases = {
+  const std::vector<PairCase> cases = {
       {"the connection is reset in the new signature", {{hint, new_patch}, {hint + ".sig", new_sig}},
-       "/varnix/patches/" + hint + ".sig", {}, old_out, kept + kNotWhole + " from the course server. The previous version is used. "},
-      {"the new signature is not on the server", {{hint, new_patch}, {hint + ".sig", std::nullopt}}, "", {}, old_out,
+       "/varnix/patches/" + hint + ".sig", {}, {}, old_out, kept + kNotWhole + " from the course server. The previous version is used. "},
+      {"the new signature is not on the server", {{hint, new_patch}, {hint + ".sig", std::nullopt}}, "", {}, {}, old_out,
        kept + "from the course server " + kNotVerified + ": its signature is not valid for any trusted key. The previous version is used. "},
-      {"both changed and verify", {{hint, new_patch}, {hint + ".sig", new_sig}}, "", {{hint, new_patch}, {hint + ".sig", new_sig}},
-       new_out, ""},
+      {"both changed and verify", {{hint, new_patch}, {hint + ".sig", new_sig}}, "", {},
+       {{hint, new_patch}, {hint + ".sig", new_sig}}, new_out, ""},
   };
-  auto later = fs::file_time_type::clock::now() + 2h;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    restore(local, good);
-    restore(patches, served_before);
-    apply(patches, c.server, later);
-    testing_support::TinyServer stand_in([&](const std::string& target) {
-      if (target == c.reset) return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 128\r\n\r\n0123456789", true};
-      return testing_support::relay_get(apache.port(), target);
-    });
-    const auto r = cli(stand_in.host_and_port(), args);
-    EXPECT_EQ(r.out, c.out) << r.err;
-    const Folder after = folder_state(local);
-    EXPECT_EQ(bytes_of(after), changed(bytes_of(good), c.expected));
-    expect_kept_times(good, after);
-    expect_pair_warning(r.err, c.warning);
-    // The next healthy run takes and loads the new version.
-    later += 2h;
-    restore(patches, served_before);
-    const Changes healthy = {{hint, new_patch}, {hint + ".sig", new_sig}};
-    apply(patches, healthy, later);
-    EXPECT_EQ(cli(apache.host_and_port(), args).out, new_out);
-    EXPECT_EQ(bytes_of(folder_state(local)), changed(bytes_of(good), healthy));
-    later += 2h;
-  }
+  run_cases(scene, cases, apache);
 }
 
 }  // namespace
