@@ -486,8 +486,12 @@ TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRu
   const std::string expected = "Error: Unbound variable NO-SUCH-VARIABLE. Check its spelling, or define it before you use it. \n";
   CliRun online = run(trust, "", true, apache.host_and_port());
   EXPECT_EQ(online.out, expected) << online.err;
-  EXPECT_NE(online.err.find("The program patch rogue.wpatch06 was not loaded: it has no signature file. "), std::string::npos)
+  // The mirror does not even store it: a patch that cannot verify never replaces or joins the good ones.
+  EXPECT_NE(online.err.find("The program patch \"rogue.wpatch06\" from the course server could not be verified: it has no "
+                            "signature file. It was not stored. "),
+            std::string::npos)
       << online.err;
+  EXPECT_FALSE(fs::exists(mirror / "patches" / "rogue.wpatch06"));
   EXPECT_TRUE(fs::exists(mirror / "patches" / "unbound-variable-hint.wpatch06.sig"));
   // The next start, offline, loads them from the mirror.
   CliRun offline = run(trust);

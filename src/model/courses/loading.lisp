@@ -75,10 +75,11 @@ was made."
       (%log "Could not mirror ~a (~a); using the local copy." relative condition)
       nil)))
 
-(defun %course-mirror-run (relative &rest options &key types delete-spare-p if-exists)
+(defun %course-mirror-run (relative &rest options &key types delete-spare-p if-exists signed-code)
   "Mirrors one directory of the course tree. With no mirror installed (tests, tools) the local
-mirror is used as it stands."
-  (declare (ignore types delete-spare-p if-exists))
+mirror is used as it stands. Files of the SIGNED-CODE type and their signatures replace the local
+ones only as pairs that verify."
+  (declare (ignore types delete-spare-p if-exists signed-code))
   (when *course-mirror-function*
     (%tolerating-missing-directory
      (namestring relative)
@@ -91,9 +92,13 @@ mirror is used as it stands."
   (let ((new '()))
     (dolist (dependency (course-dependency-courses course))
       (setf new (append new (%course-mirror-run (course-subpath dependency "library/")
-                                         :types (list *library-file-type* "sig") :delete-spare-p t))))
+                                         :types (list *library-file-type* "sig") :delete-spare-p t
+                                         :signed-code *library-file-type*))))
     (dolist (sub *course-synced-subdirectories*)
-      (setf new (append new (%course-mirror-run (course-subpath course sub) :delete-spare-p t))))
+      ;; The course's own compiled libraries are signed code, as those of its dependencies are.
+      (setf new (append new (%course-mirror-run (course-subpath course sub) :delete-spare-p t
+                                                :signed-code (and (string= sub "library/")
+                                                                  *library-file-type*)))))
     (setf new (append new (%course-mirror-run (course-subpath course "lectures/")
                                        :delete-spare-p t :if-exists :delete-or-new-name)))
     (when *course-mirror-function*
