@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -316,9 +317,15 @@ std::vector<Entry> checked_entries(const utils::Listing& listing, const Path& so
   return out;
 }
 
-// A file of the signed code type of the run; its signature is mirrored with it.
+// A file of the signed code type of the run (its case ignored, as the loaders do); its signature is
+// mirrored with it.
 bool signed_code_p(const Run& run, const Entry& e) {
-  return run.options.signed_pairs && !is_directory_name(e.name) && file_type_of(e.name) == run.options.signed_pairs->code_type;
+  if (!run.options.signed_pairs || is_directory_name(e.name)) return false;
+  const std::optional<std::string> type = file_type_of(e.name);
+  const std::string& code_type = run.options.signed_pairs->code_type;
+  return type && std::equal(type->begin(), type->end(), code_type.begin(), code_type.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
 }
 
 const Entry* entry_named(const std::vector<Entry>& entries, const std::string& name) {
