@@ -1,5 +1,8 @@
 #include "net/signed_pairs.h"
 
+#include <unistd.h>
+
+#include <string>
 #include <system_error>
 
 #include "net/file_ops.h"
@@ -9,12 +12,14 @@
 namespace model {
 namespace {
 
-// A new file of a pair, held under a name that no loader, file tree or local listing picks up;
-// removed again unless it was moved into place.
+// A new file of a pair, held under a name that no loader, file tree or local listing picks up (and
+// that another program mirroring into the same folder does not use); removed again unless it was
+// moved into place. One left by a run that was cut off is a spare file to the next run.
 class StagedFile {
  public:
   explicit StagedFile(const fs::path& target)
-      : path_(target.parent_path() / (".vx-partial-" + target.filename().string() + ".new")) {}
+      : path_(target.parent_path() /
+              (".vx-partial-" + std::to_string(::getpid()) + "-" + target.filename().string() + ".new")) {}
   ~StagedFile() {
     std::error_code ec;
     if (held_) fs::remove(path_, ec);
@@ -48,11 +53,16 @@ bool out_of_date(const fs::path& target, UniversalTime time, bool forcep) {
   return !existing || *existing < time;
 }
 
-// The warning's text: the kind of code, the file's name and the reason, in the order of the control.
+// The warning's text: the kind of code, the file's name and the reason, in the order of the control
+// (each directive is looked for after the text put before it, which may hold a "~" of its own).
 std::string pair_warning(std::string control, const SignedPairs& pairs, const fs::path& code,
                          const std::string& reason = "") {
+  std::size_t from = 0;
   auto put = [&](const char* directive, const std::string& text) {
-    if (const auto at = control.find(directive); at != std::string::npos) control.replace(at, 2, text);
+    const auto at = control.find(directive, from);
+    if (at == std::string::npos) return;
+    control.replace(at, 2, text);
+    from = at + text.size();
   };
   put("~a", pairs.kind);
   put("~s", utils::quote_s(code.filename().string()));
