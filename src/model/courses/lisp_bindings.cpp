@@ -97,7 +97,7 @@ void install_lisp_bindings() {
     return net::run_mirror([&] { return model::sync(relative, options); });
   });
   // The mirror runs of a course load: a directory of the course tree with its file types, spare
-  // deletion and if-exists policy; answers the files written.
+  // deletion, if-exists policy and signed code type; answers the files written.
   embedded::define_function("MODEL", "%MIRROR-COURSE-DIRECTORY", [](const std::vector<Value>& args) {
     model::SyncOptions options;
     const Value types = keyword_argument(args, 1, "TYPES");
@@ -110,6 +110,10 @@ void install_lisp_bindings() {
     const Value if_exists = keyword_argument(args, 1, "IF-EXISTS");
     if (!if_exists.is_nil() && if_exists.to_utf8() == "DELETE-OR-NEW-NAME")
       options.if_file_exists = model::IfExistsPolicy::delete_or_new_name;
+    // Compiled libraries replace the mirrored ones only as pairs that verify with the library keys.
+    const Value signed_code = keyword_argument(args, 1, "SIGNED-CODE");
+    if (!signed_code.is_nil())
+      options.signed_pairs = model::SignedPairs{signed_code.to_utf8(), "course library", model::library_pair_problem};
     const model::Path relative = model::Path::relative(arg_text(args, 0));
     return net::run_mirror([&] { return model::sync(relative, options); });
   });
