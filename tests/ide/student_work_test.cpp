@@ -275,4 +275,23 @@ TEST_F(StudentWork, AFileChangedByAnotherProgramIsShownAsItIsNowUnlessTheEditorH
   EXPECT_EQ(lisp_print("(fboundp (find-symbol \"TRETI\" (course-package *current-course*)))"), "T");
 }
 
+TEST_F(StudentWork, AFileReachedThroughASymbolicLinkIsOneEditorAndTheLinkStays) {
+  const fs::path real = student_file("skutečný soubor.lisp", head() + "(a)\n");
+  const fs::path link = real.parent_path() / "odkaz na soubor.lisp";
+  fs::create_symlink(real.filename(), link);
+  ide::CodeEditor& through_link = editor_of(link);
+  ide::CodeEditor& direct = editor_of(real);
+  EXPECT_EQ(&through_link, &direct) << "the same file is open once";
+  EXPECT_EQ(window->file_panes()->editors().size(), 1u);
+  type_at(direct, 0, ";");
+  ASSERT_TRUE(direct.save());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(q(link)), head() + ";(a)\n");
+  // A save through the link itself (as the course layer may be asked) writes the file it names.
+  embedded::eval_text("(course-save-source-file nil " + lisp_quote(link.string()) + " \"(b)\" (make-file-metadata))",
+                      "MODEL");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(read_file(q(real)).endsWith("|#\n(b)"));
+}
+
 }  // namespace
