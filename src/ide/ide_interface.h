@@ -18,6 +18,7 @@
 #include "ide/listener_backend.h"
 #include "ide/preferences_set.h"
 #include "ide/varnix_interface.h"
+#include "model/language_elements.h"
 #include "shell/lisp_data.h"
 
 class QAction;
@@ -308,7 +309,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void editor_focus_change(QWidget* editor, bool gained);
   void editor_switched(CodeEditor* editor);
   void connect_lei();
-  void show_element_source(const QString& path, std::optional<std::pair<int, int>> interval);
+  void show_element_source(const model::ElementSource& source);
 
   ListenerBackend& backend_;
   CourseSummary course_;
