@@ -17,7 +17,7 @@ void IdeInterface::connect_lei() {
     lei_->redisplay(true);
   });
   lei_->set_warning_callback([this](const QString& warning) {
-    write_to_listener({warning.toStdString()}, OutputKind::Warning);
+    write_to_listener({warning.toStdString()}, model::OutputKind::Warning);
   });
   connect(lei_, &LanguageElementsInterface::commands_changed, this, [this] { update_command_states(); });
   lei_commands_ = std::make_unique<LeiCommands>(*this, *lei_);
