@@ -159,14 +159,22 @@ void CodeEditor::load_file(const QString& path) {
   } catch (const std::exception& e) {
     loading_ = false;
     changed_ = false;
-    model::user_warn("Could not read " + path.toStdString() + ": " + e.what());
+    unreadable_ = true;  // an empty editor saved over the file would destroy it
+    model::user_warn("Could not read " + path.toStdString() + ": " + e.what() +
+                     " It is opened read-only, so that nothing is saved over it. ");
     return;
   }
+  unreadable_ = false;
   setReadOnly(false);
   tracked_.clear();
   // The text goes in unwrapped; wrapping then starts from the visible lines, the rest in idle steps.
+  // It goes in with its length, so that a NUL byte does not end it.
   setWrapMode(WrapNone);
-  setText(QString::fromStdString(source.text));
+  SendScintilla(SCI_CLEARALL);
+  SendScintilla(SCI_APPENDTEXT, source.text.size(), source.text.data());
+  // New lines end as the file's lines do.
+  const std::size_t lf = source.text.find('\n');
+  setEolMode(lf != std::string::npos && lf > 0 && source.text[lf - 1] == '\r' ? EolWindows : EolUnix);
   setWrapMode(WrapWhitespace);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   setModified(false);
@@ -175,6 +183,9 @@ void CodeEditor::load_file(const QString& path) {
   if (not_utf8_)
     model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
                      " is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
+  else if (model::file_write_protected_p(path.toStdString()))
+    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+                     " is write-protected. It is opened read-only. ");
   last_save_ = write_time(path.toStdString());
   changed_ = false;
   loading_ = false;
@@ -195,8 +206,11 @@ void CodeEditor::update_enabled_state() {
     read_only_reason_ = model::ReadOnlyReason::None;
     cannot_compile_reason_ = model::CannotCompileReason::None;
   } else {
-    read_only_reason_ =
-        not_utf8_ ? model::ReadOnlyReason::Encoding : backend_.file_read_only_p(file_.toStdString(), metadata_);
+    read_only_reason_ = not_utf8_     ? model::ReadOnlyReason::Encoding
+                        : unreadable_ ? model::ReadOnlyReason::Unreadable
+                                      : backend_.file_read_only_p(file_.toStdString(), metadata_);
+    if (read_only_reason_ == model::ReadOnlyReason::None && model::file_write_protected_p(file_.toStdString()))
+      read_only_reason_ = model::ReadOnlyReason::WriteProtected;
     cannot_compile_reason_ = backend_.file_cannot_compile_p(file_.toStdString(), metadata_);
   }
   setReadOnly(read_only_reason_ != model::ReadOnlyReason::None);

@@ -155,7 +155,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   bool changed_ = false;
   bool loading_ = false;
   bool save_failed_ = false;
-  bool not_utf8_ = false;  // the file is not UTF-8: shown read-only so that no byte of it changes
+  bool not_utf8_ = false;
+  bool unreadable_ = false;  // the file could not be read: shown read-only, never saved over  // the file is not UTF-8: shown read-only so that no byte of it changes
   std::optional<std::filesystem::file_time_type> last_save_;
   model::ReadOnlyReason read_only_reason_ = model::ReadOnlyReason::None;
   model::CannotCompileReason cannot_compile_reason_ = model::CannotCompileReason::None;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -418,7 +420,26 @@ void IdeInterface::store_panel_layout() {
   }
 }
 
+bool IdeInterface::unsaved_changes_may_go() {
+  if (file_panes_->save_all()) return true;
+  QStringList names;
+  for (CodeEditor* e : file_panes_->editors())
+    if (e->changed_p()) names << QFileInfo(e->file()).fileName();
+  QMessageBox box(QMessageBox::Warning, "VX Varnix",
+                  QString("The changes of %1 could not be saved. Close anyway and lose them?").arg(names.join(", ")),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName("unsaved-changes");
+  box.setAccessibleName("Unsaved changes");
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void IdeInterface::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !unsaved_changes_may_go()) {
+    event->ignore();  // the student keeps working; the text stays in the editors
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     store_panel_layout();

@@ -161,6 +161,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // the course made and loaded behind the progress dialog, the panes refilled for it, its first
   // file opened. False (with a message box) when the course could not be made.
   bool ide_interface_rebuild();
+  // Saves every editor; when some could not be saved, asks whether to go on and lose their
+  // changes (default "No"). True when nothing unsaved is left or the student agreed.
+  bool unsaved_changes_may_go();
 
   // ---- settings (ide_settings.cpp) ----
   // PREFERENCES-CALLBACK: the modal preferences window; after Save each changed set's preferences
