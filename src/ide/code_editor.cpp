@@ -310,7 +310,7 @@ void CodeEditor::write_output(const model::OutputItem& item) {
 
 // The course's before-evaluation callback saves every editor; this one saves itself even when
 // no window installed it.
-void CodeEditor::run_before_evaluation() { save(); }
+bool CodeEditor::run_before_evaluation() { return save(); }
 
 model::EvalOutcome CodeEditor::handle_eval_current_expression() {
   if (cannot_compile_reason_ != model::CannotCompileReason::None) return model::EvalOutcome::Failed;
@@ -328,7 +328,13 @@ model::EvalOutcome CodeEditor::handle_eval_current_expression() {
 model::EvalOutcome CodeEditor::handle_eval_buffer() {
   if (cannot_compile_reason_ != model::CannotCompileReason::None || file_.isEmpty()) return model::EvalOutcome::Failed;
   reload_if_changed_on_disk();  // what is loaded is what the editor shows
-  run_before_evaluation();
+  if (!run_before_evaluation()) {
+    // Loading the file would run the old text on disk, not the text the student sees.
+    write_output(model::OutputItem{model::OutputKind::Error,
+                                   {"The file " + QFileInfo(file_).fileName().toStdString() +
+                                    " could not be saved, so it is not evaluated. "}});
+    return model::EvalOutcome::Failed;
+  }
   const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
   const model::EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
   if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())

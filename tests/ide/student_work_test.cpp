@@ -18,6 +18,7 @@
 #include "course_window_support.h"
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
+#include "ide/listener_editor.h"
 #include "modal_support.h"
 
 using namespace ide_testing;
@@ -292,6 +293,25 @@ TEST_F(StudentWork, AFileReachedThroughASymbolicLinkIsOneEditorAndTheLinkStays) 
                       "MODEL");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(read_file(q(real)).endsWith("|#\n(b)"));
+}
+
+TEST_F(StudentWork, EvaluateAllNeverRunsAnOlderFileThanTheEditorShows) {
+  const fs::path file = student_file("starý.lisp", head() + "(defun verze () 1)\n");
+  ide::CodeEditor& e = editor_of(file);
+  type_at(e, 0, "(defun nova-verze () 2)\n");
+  fs::permissions(file, fs::perms::owner_read);  // the save fails
+  e.setFocus();
+  ASSERT_TRUE(wait_until([&] { return window->focused_panel() == &e; }));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    window->update_command_states();
+    window->action("Evaluate All Expressions")->trigger();
+    EXPECT_TRUE(window->listener()->toPlainText().endsWith(
+        "The file starý.lisp could not be saved, so it is not evaluated. \n\n> "))
+        << window->listener()->toPlainText().toStdString();
+  }
+  EXPECT_EQ(lisp_print("(fboundp (find-symbol \"VERZE\" (course-package *current-course*)))"), "NIL")
+      << "the old text on disk was not loaded";
+  fs::permissions(file, fs::perms::owner_all);
 }
 
 }  // namespace
