@@ -160,7 +160,7 @@ void CodeEditor::load_file(const QString& path) {
     loading_ = false;
     changed_ = false;
     unreadable_ = true;  // an empty editor saved over the file would destroy it
-    model::user_warn("Could not read " + path.toStdString() + ": " + e.what() +
+    model::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
                      " It is opened read-only, so that nothing is saved over it. ");
     return;
   }
@@ -264,7 +264,7 @@ void CodeEditor::do_save() {
     save_timer_.stop();
     if (!save_failed_) {
       save_failed_ = true;
-      model::user_warn("Could not save " + target.string() + ": " + e.what() +
+      model::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
                        " The text stays in the editor and saving is tried again at the next change or evaluation. ");
     }
     return;

@@ -134,7 +134,8 @@ TEST_F(StudentWork, AWriteProtectedFileIsNeverReplaced) {
   type_at(l, 0, ";");
   fs::permissions(later, fs::perms::owner_read);
   EXPECT_FALSE(l.save());
-  EXPECT_TRUE(warned("Could not save " + later.string() + ": The file is write-protected. The text stays in the editor"))
+  EXPECT_TRUE(warned("Could not save later.lisp. Cannot write " + later.string() +
+                     ": the file is write-protected. The text stays in the editor"))
       << all_warnings();
   EXPECT_EQ(read_file(q(later)), original);
   EXPECT_TRUE(l.changed_p());
@@ -159,7 +160,7 @@ TEST_F(StudentWork, AFailedSaveSaysWhyAndKeepsTheOldFileAndTheText) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(warned("Could not save " + file.string() + ": File too large. The text stays")) << all_warnings();
+    EXPECT_TRUE(warned("Could not save plný disk.lisp. Cannot write " + file.string() + ": File too large. The text stays")) << all_warnings();
     EXPECT_EQ(read_file(q(file)), original);
     EXPECT_TRUE(e.changed_p());
     ASSERT_TRUE(e.save()) << "saved once there is room";
@@ -179,7 +180,7 @@ TEST_F(StudentWork, AFailedSaveSaysWhyAndKeepsTheOldFileAndTheText) {
     }
     fs::permissions(file.parent_path(), fs::perms::owner_all);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(warned("Could not save " + file.string() + ": Permission denied. The text stays")) << all_warnings();
+    EXPECT_TRUE(warned("Could not save úkol.lisp. Cannot write " + file.string() + ": Permission denied. The text stays")) << all_warnings();
     EXPECT_EQ(read_file(q(file)), original);
     EXPECT_EQ(e.text(), "x(a)\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
@@ -195,7 +196,7 @@ TEST_F(StudentWork, AnUnreadableFileOpensReadOnlyAndIsNeverSavedOver) {
     AsStudentUser student(file.parent_path());
     ide::CodeEditor& e = editor_of(file);
     EXPECT_TRUE(e.isReadOnly());
-    EXPECT_TRUE(warned("Could not read " + file.string() + ": Permission denied. It is opened read-only"))
+    EXPECT_TRUE(warned("Could not read nečitelný.lisp. Cannot read " + file.string() + ": Permission denied. It is opened read-only"))
         << all_warnings();
     type_at(e, 0, "(new)");
     EXPECT_FALSE(e.changed_p());
