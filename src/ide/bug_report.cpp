@@ -39,6 +39,7 @@ BugReportInterface::BugReportInterface(const QString& report_text, QWidget* pare
   ++window_counter;
   setWindowTitle(QString("Bug Report %1").arg(window_counter));
   bug_pane_ = new QPlainTextEdit;  // plain text: log contents are never read as markup
+  bug_pane_->setAccessibleName("Bug report");
   bug_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   bug_pane_->setMinimumSize(500, 550);
   bug_pane_->setPlainText(QString("Please send this bug report to %1\n%2").arg(report_email_address(), report_text));

@@ -25,6 +25,7 @@ std::string opened_files_warning(const std::vector<std::pair<ReadOnlyReason, Can
 FileSwitchableLayout::FileSwitchableLayout(ListenerBackend& backend, QWidget* parent)
     : QStackedWidget(parent), backend_(backend) {
   setObjectName("file-panes");
+  setAccessibleName("Code editors");
   setFrameShape(QFrame::NoFrame);
 }
 
