@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -65,7 +66,9 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
                            QWidget* parent)
     : QMainWindow(parent), VarnixInterface(this), backend_(backend), course_(std::move(course)) {
   setObjectName("ide-interface");
-  setMinimumSize(454, 480);
+  // 454 x 480 at the least, unless the screen is smaller (a large scale on a small screen).
+  const QRect room = screen()->availableGeometry().adjusted(0, 0, -16, -48);
+  setMinimumSize(std::min(454, room.width()), std::min(480, room.height()));
   build_panes();
   build_commands();
   install_course_callbacks();
@@ -86,7 +89,11 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   if (file) open_file(*file);
 
   const QByteArray geometry = preference::saved_geometry(kGeometryKey);
-  if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1280, 800);
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+    // The default size, but never more than the screen offers with room for the window's frame
+    // (the frame is not known before the window is shown), so a small screen shows it whole.
+    resize(std::min(1280, room.width()), std::min(800, room.height()));
+  }
   update_element_theme_colors();
 }
 
