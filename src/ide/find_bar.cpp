@@ -163,7 +163,10 @@ FindBar::FindBar(std::function<CodeEditor*()> editor_function, std::function<voi
   replace_title_->setBuddy(replace_pane_);
   const int field = find_pane_->fontMetrics().averageCharWidth() * kFindBarFieldWidth + 12;
   for (QLineEdit* f : {find_pane_, replace_pane_}) {
-    f->setFixedWidth(field);
+    // The field's width, narrower only where the row has no room for it (rather than overlapping).
+    f->setMaximumWidth(field);
+    f->setMinimumWidth(field / 3);
+    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     f->installEventFilter(this);
   }
   status_pane_->setObjectName("find-bar-status-pane");

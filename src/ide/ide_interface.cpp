@@ -46,6 +46,17 @@ void release_panel_width(QWidget* pane, int minimum) {
   pane->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
+// The saved side-panel widths, made narrower (never below their minimums, each by its share of
+// what it has above its minimum) where they would leave the middle column less than a quarter of
+// the window: the editors and the find bar stay usable on a small screen or at a large scale.
+std::pair<int, int> fit_side_panels(int window_width, int tree, int lei) {
+  const int excess = tree + lei + window_width / 4 - window_width;
+  const int slack_tree = tree - kIdeFileTreeMinWidth, slack_lei = lei - kIdeLeiMinWidth;
+  if (excess <= 0 || slack_tree + slack_lei <= 0) return {tree, lei};
+  const double share = std::min(1.0, double(excess) / (slack_tree + slack_lei));
+  return {tree - int(std::lround(slack_tree * share)), lei - int(std::lround(slack_lei * share))};
+}
+
 }  // namespace
 
 int valid_panel_width(const LispData& stored, int minimum) {
@@ -80,9 +91,6 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
-  // The side panels keep their saved widths until the window is on screen.
-  pin_panel_width(file_tree_, valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth));
-  pin_panel_width(lei_, valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
   set_editor_layout_description(file.has_value());
   update_interface_for_current_lecture(course_);
   file_tree_->refresh();
@@ -94,6 +102,12 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
     // (the frame is not known before the window is shown), so a small screen shows it whole.
     resize(std::min(1280, room.width()), std::min(800, room.height()));
   }
+  // The side panels keep their saved widths until the window is on screen.
+  const auto [tree_width, lei_width] =
+      fit_side_panels(width(), valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth),
+                      valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
+  pin_panel_width(file_tree_, tree_width);
+  pin_panel_width(lei_, lei_width);
   update_element_theme_colors();
 }
 
