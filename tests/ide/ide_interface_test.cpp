@@ -220,6 +220,30 @@ TEST_F(IdeInterfaceTest, OnASmallScreenTheWindowFitsAndWideSavedPanelsLeaveRoomF
   EXPECT_GT(width_of(*w, 0), ide::kIdeFileTreeMinWidth);  // narrowed by its share, not to the minimum
 }
 
+TEST_F(IdeInterfaceTest, TheFindBarsControlsNeverOverlapHoweverNarrowTheEditorsAre) {
+  auto w = make_window("a.lisp");
+  show(*w);
+  w->find_bar()->activate(true);  // replace mode: every control shown
+  w->set_find_bar_visible_p(true);
+  for (int width : {1280, 700, 520}) {
+    w->resize(width, 600);
+    QTest::qWait(30);
+    QList<QWidget*> controls;
+    for (QWidget* c : w->find_bar()->findChildren<QWidget*>())
+      if (c->isVisibleTo(w->find_bar()) && QString(c->metaObject()->className()) != "QWidget") controls << c;
+    ASSERT_EQ(controls.size(), 10);
+    for (int i = 0; i < controls.size(); ++i) {
+      const QRect a(controls[i]->mapTo(w->find_bar(), QPoint()), controls[i]->size());
+      EXPECT_TRUE(w->find_bar()->rect().contains(a)) << width << " " << controls[i]->accessibleName().toStdString();
+      for (int j = i + 1; j < controls.size(); ++j) {
+        const QRect b(controls[j]->mapTo(w->find_bar(), QPoint()), controls[j]->size());
+        EXPECT_FALSE(a.intersects(b)) << width << ": " << controls[i]->accessibleName().toStdString() << " and "
+                                      << controls[j]->accessibleName().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(IdeInterfaceTest, ClosingStoresTheLayoutAndTheNextWindowRestoresIt) {
   {
     auto w = make_window("a.lisp");
