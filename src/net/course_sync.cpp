@@ -5,6 +5,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "shell/patches.h"
 
 namespace model {
 
@@ -125,6 +126,7 @@ std::vector<fs::path> sync_patches(const std::string& patch_file_type) {
   // The patches and their detached signatures.
   o.types = std::vector<std::string>{patch_file_type, "sig"};
   o.delete_spare_p = true;
+  o.signed_pairs = SignedPairs{patch_file_type, "program patch", shell::patch_signature_problem};
   return offline_on_error_status([&] { return sync(Path::relative("patches/"), o); });
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -13,7 +14,9 @@
 #include "net/http.h"
 #include "net/network.h"
 #include "net/progress.h"
+#include "net/signed_pairs.h"
 #include "embedded/boundary.h"
+#include "shell/code_signatures.h"
 
 namespace model {
 
@@ -216,13 +219,6 @@ utils::Listing local_directory_content(const fs::path& dir) {
   return l;
 }
 
-void set_file_times(const fs::path& file, UniversalTime time) {
-  timespec ts[2];
-  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(time - utils::kUnixEpochUniversal);
-  ts[0].tv_nsec = ts[1].tv_nsec = 0;
-  ::utimensat(AT_FDCWD, file.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
-
 std::string renamed_full_name(const std::string& name, const RenameList& rename) {
   if (is_directory_name(name) || rename.empty()) return name;
   auto [stem, applied] = renamed_path_name(name, rename);
@@ -321,6 +317,46 @@ std::vector<Entry> checked_entries(const utils::Listing& listing, const Path& so
   return out;
 }
 
+// A file of the signed code type of the run (its case ignored, as the loaders do); its signature is
+// mirrored with it.
+bool signed_code_p(const Run& run, const Entry& e) {
+  if (!run.options.signed_pairs || is_directory_name(e.name)) return false;
+  const std::optional<std::string> type = file_type_of(e.name);
+  const std::string& code_type = run.options.signed_pairs->code_type;
+  return type && std::equal(type->begin(), type->end(), code_type.begin(), code_type.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+const Entry* entry_named(const std::vector<Entry>& entries, const std::string& name) {
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
+  return it == entries.end() ? nullptr : &*it;
+}
+
+bool signature_of_listed_code_p(const Run& run, const std::vector<Entry>& entries, const Entry& e) {
+  const std::string suffix = shell::kSignatureSuffix;
+  if (!run.options.signed_pairs || !e.name.ends_with(suffix)) return false;
+  const Entry* code = entry_named(entries, e.name.substr(0, e.name.size() - suffix.size()));
+  return code && signed_code_p(run, *code);
+}
+
+std::vector<fs::path> sync_listed_pair(const Path& source, const TargetGuard::Directory& target,
+                                       const std::vector<Entry>& entries, const Entry& code, Run& run) {
+  ListedPair pair;
+  pair.code_source = child_of(source, code.name);
+  pair.code_time = code.time;
+  pair.code_target = *target.entry(code.renamed);
+  const std::optional<fs::path> signature_target = target.entry(code.renamed + shell::kSignatureSuffix);
+  if (!signature_target) {
+    refuse("write", target.path() / (code.renamed + shell::kSignatureSuffix));
+    return {};
+  }
+  pair.signature_target = *signature_target;
+  if (const Entry* signature = entry_named(entries, code.name + shell::kSignatureSuffix))
+    pair.signature = {child_of(source, signature->name), signature->time};
+  return sync_signed_pair(*run.options.signed_pairs, pair, run.options.forcep);
+}
+
 CopyFileOptions copy_options(const SyncOptions& o) {
   return CopyFileOptions{o.if_file_exists, IfDoesNotExist::create, o.pathname_name_suffix, o.text_test};
 }
@@ -355,6 +391,9 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
     std::vector<std::string> present;
     for (const Entry& e : entries) present.push_back(e.name);
     for (const Entry& e : entries) present.push_back(e.renamed);
+    // The last good signature of code the server still has stays until a new pair replaces it.
+    for (const Entry& e : entries)
+      if (signed_code_p(run, e)) present.push_back(e.renamed + shell::kSignatureSuffix);
     dir_delete_spare(*checked, present, run);
   }
 
@@ -370,13 +409,19 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
       if (depth) next = *depth - 1;
       auto sub = dir_sync(source_entry, target_entry, {}, next, run, nesting + 1);
       written.insert(written.end(), sub.begin(), sub.end());
+    } else if (signature_of_listed_code_p(run, entries, e)) {
+      continue;  // mirrored with its code
     } else {
       const std::optional<fs::path> target_entry = checked->entry(e.renamed);
       if (!target_entry) {
         refuse("write", target / e.renamed);
         continue;
       }
-      auto files = sync_file(source_entry, *target_entry, e.time, run.options.forcep, copy_options(run.options));
+      std::vector<fs::path> files;
+      if (signed_code_p(run, e))
+        files = sync_listed_pair(source, *checked, entries, e, run);
+      else
+        files = sync_file(source_entry, *target_entry, e.time, run.options.forcep, copy_options(run.options));
       written.insert(written.end(), files.begin(), files.end());
       count_file(run, files);
     }
@@ -424,6 +469,13 @@ std::optional<UniversalTime> local_write_time(const fs::path& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<UniversalTime>(st.st_mtim.tv_sec) + utils::kUnixEpochUniversal;
+}
+
+void set_local_write_time(const fs::path& file, UniversalTime time) {
+  timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(time - utils::kUnixEpochUniversal);
+  ts[0].tv_nsec = ts[1].tv_nsec = 0;
+  ::utimensat(AT_FDCWD, file.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 }
 
 std::pair<std::string, bool> renamed_path_name(const std::string& file_name, const RenameList& rename) {
@@ -502,7 +554,7 @@ std::vector<fs::path> sync_file(const Path& source, const fs::path& target, Univ
   }
   auto stored = copy_file(source, target, options);
   if (!stored) return {};
-  set_file_times(*stored, time);  // the creation time is not settable on this platform
+  set_local_write_time(*stored, time);  // the creation time is not settable on this platform
   return {*stored};
 }
 

@@ -77,6 +77,26 @@ using TextTest = std::function<bool(const Path& source, const fs::path& target, 
 // (old text . new text) pairs.
 using RenameList = std::vector<std::pair<std::string, std::string>>;
 
+// Signed code (course libraries, program patches) comes in pairs: NAME.TYPE and its detached
+// signature NAME.TYPE.sig. A run over signed code stores a new file of a pair beside the old pair
+// first, under a name that nothing loads, and replaces the old pair only when both new files arrived
+// and the new pair verifies. Otherwise the previous pair stays as it was, with its old times, so the
+// next run fetches the server's files again; the student is told once per pair.
+struct SignedPairs {
+  std::string code_type;  // "wlib06"
+  std::string kind;       // how the warning names the code: "course library"
+  // Why the code with that signature may not be loaded, or none when it may.
+  std::function<std::optional<std::string>(const fs::path& code, const fs::path& signature)> problem;
+};
+inline constexpr const char* kPairNotVerifiedWarning =
+    "The new version of the ~a ~s from the course server could not be verified: ~aThe previous version is used. ";
+inline constexpr const char* kPairIncompleteWarning =
+    "The new version of the ~a ~s did not arrive whole from the course server. The previous version is used. ";
+inline constexpr const char* kNewPairNotVerifiedWarning =
+    "The ~a ~s from the course server could not be verified: ~aIt was not stored. ";
+inline constexpr const char* kNewPairIncompleteWarning =
+    "The ~a ~s did not arrive whole from the course server. It was not stored. ";
+
 struct SyncOptions {
   std::optional<Path> src_root;   // default REMOTE-SYNC-PATH
   std::optional<Path> targ_root;  // default LOCAL-SYNC-PATH
@@ -91,6 +111,9 @@ struct SyncOptions {
   TextTest text_test;
   bool delete_spare_p = false;
   RenameList rename;
+  // Files of this code type and their signatures are mirrored as pairs (if_file_exists and
+  // text_test do not apply to them); a local signature whose code the server lists is no spare.
+  std::optional<SignedPairs> signed_pairs;
 };
 
 // What one run may do at most: a server whose folders loop (links to ".") would otherwise fill the
@@ -140,5 +163,7 @@ std::pair<std::string, bool> renamed_path_name(const std::string& file_name, con
 
 // File and directory times as universal times.
 std::optional<UniversalTime> local_write_time(const fs::path& path);
+// Sets a file's modification (and access) time; a symbolic link itself, not what it points to.
+void set_local_write_time(const fs::path& path, UniversalTime time);
 
 }  // namespace model

@@ -80,11 +80,16 @@ std::vector<PublicKey> parse_public_keys(const std::string& text) {
 }
 
 std::optional<std::string> signature_problem(const std::filesystem::path& file, const std::vector<PublicKey>& keys) {
+  std::filesystem::path signature_path = file;
+  signature_path += kSignatureSuffix;
+  return signature_problem(file, signature_path, keys);
+}
+
+std::optional<std::string> signature_problem(const std::filesystem::path& file, const std::filesystem::path& signature_path,
+                                             const std::vector<PublicKey>& keys) {
   ensure_sodium();
   const auto bytes = read_bytes(file);
   if (!bytes) return "the file cannot be read. ";
-  std::filesystem::path signature_path = file;
-  signature_path += kSignatureSuffix;
   const auto signature_text = read_bytes(signature_path);
   if (!signature_text) return "it has no signature file. ";
   const auto signature = parse_hex(trim(std::string(signature_text->begin(), signature_text->end())));

@@ -26,6 +26,9 @@ std::optional<std::vector<std::uint8_t>> parse_hex(const std::string& text);
 // Why the file may not be loaded ("it has no signature file. ", "its signature is not valid for
 // any trusted key. ", ...), or none when FILE.sig verifies with one of the keys.
 std::optional<std::string> signature_problem(const std::filesystem::path& file, const std::vector<PublicKey>& keys);
+// The same check with the signature in a file of another name (a new pair before it is stored).
+std::optional<std::string> signature_problem(const std::filesystem::path& file, const std::filesystem::path& signature_file,
+                                             const std::vector<PublicKey>& keys);
 
 // For the signing tool: a new key pair (secret key of 64 bytes, public key of 32) in hex.
 struct KeyPairHex {

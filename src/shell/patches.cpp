@@ -61,6 +61,11 @@ bool add_trusted_patch_key(const std::string& hex) {
   return true;
 }
 
+std::optional<std::string> patch_signature_problem(const std::filesystem::path& patch,
+                                                   const std::filesystem::path& signature) {
+  return signature_problem(patch, signature, trusted_patch_keys());
+}
+
 int base_internal_version() { return build::kBaseInternalVersion; }
 
 void set_development_patch_sources(const std::optional<std::string>& directory) { patch_sources = directory; }

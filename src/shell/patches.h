@@ -1,6 +1,7 @@
 #pragma once
 // Program patches (package PATCHES, src/shell/patches.lisp): the running program's internal
 // version, the keys trusted to sign patches, and the start-up's patch steps.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ namespace shell {
 std::vector<PublicKey> trusted_patch_keys();
 // Adds a key (64 hex digits) for the rest of this run; false when the text is no key.
 bool add_trusted_patch_key(const std::string& hex);
+
+// Why the patch with that signature file may not run (the check with the patch keys), or none.
+std::optional<std::string> patch_signature_problem(const std::filesystem::path& patch,
+                                                   const std::filesystem::path& signature);
 
 // *BASE-INTERNAL-VERSION*: the version of the program as built, before any patch.
 int base_internal_version();

@@ -9,6 +9,7 @@
 #include "net/metadata_line.h"
 #include "net/net_test_util.h"
 #include "net/network.h"
+#include "shell/patches.h"
 #include "shell/user_warning.h"
 #include "support/apache_fixture.h"
 
@@ -167,7 +168,11 @@ TEST(StudentFiles, MissingUserDirectoryTakesTheDefaultLocation) {
 TEST(StartupRuns, PatchesRootTeacherFilesAndVersionCheck) {
   Server s;
   s.put("minimal-version.txt", "205\n");
+  // A patch signed with a key trusted for this run, and its signature.
+  const shell::KeyPairHex key = shell::make_key_pair();
+  ASSERT_TRUE(shell::add_trusted_patch_key(key.public_key));
   s.put("patches/p1.wpatch06", "patch");
+  s.put("patches/p1.wpatch06.sig", shell::sign_bytes({'p', 'a', 't', 'c', 'h'}, key.secret_key));
   s.put("patches/readme.txt", "no");
   s.put("help/help.html", "help");
   s.put("courses/2024/VX1/plist.lisp", "()");
@@ -180,7 +185,7 @@ TEST(StartupRuns, PatchesRootTeacherFilesAndVersionCheck) {
   write_text(sync / "patches" / "stale.wpatch06", "stale");
   write_text(sync / "courses" / "2024" / "VX1" / "teacher" / "spare.lisp", "spare");
   model::sync_patches();
-  EXPECT_EQ(files_in(sync / "patches"), (std::set<std::string>{"p1.wpatch06"}));
+  EXPECT_EQ(files_in(sync / "patches"), (std::set<std::string>{"p1.wpatch06", "p1.wpatch06.sig"}));
   model::sync_root();
   EXPECT_EQ(files_in(sync), (std::set<std::string>{"courses", "help", "patches"}));
   EXPECT_FALSE(fs::exists(sync / "minimal-version.txt"));

@@ -587,3 +587,40 @@ TEST(Sync, FoldersThatRepeatWithoutEndStopTheRunWithAWarning) {
     EXPECT_TRUE(model::network_used_p()) << "a bound is no network failure";
   }
 }
+
+// Signed code with a check of the test's own (a name with Czech letters and a "~"): what an
+// interrupted run left staged is removed, a new half that does not verify leaves the old pair with
+// its time, a lone signature on the server is an ordinary file, and a new pair that verifies
+// replaces both files.
+TEST(Sync, SignedPairsReplaceTheOldPairOnlyWhenTheNewOneVerifies) {
+  Mirror m;
+  m.put("lib/žluťoučký~a.wlib06", "code 1", t0);
+  m.put("lib/žluťoučký~a.wlib06.sig", "signs code 1", t0);
+  m.start();
+  model::SyncOptions o;
+  o.delete_spare_p = true;
+  o.signed_pairs = model::SignedPairs{"wlib06", "course library", [](const fs::path& code, const fs::path& signature) {
+                                        return read_text(signature) == "signs " + read_text(code)
+                                                   ? std::nullopt
+                                                   : std::optional<std::string>("it is not signed. ");
+                                      }};
+  EXPECT_EQ(m.run("", o).size(), 2u);
+
+  write_text(m.target("lib/.vx-partial-žluťoučký~a.wlib06.new"), "code 2");  // a run cut off by a power loss
+  m.put("lib/žluťoučký~a.wlib06", "code 2", t0 + 3600);
+  m.put("lib/b.wlib06.sig", "a signature alone", t0);
+  EXPECT_EQ(names(m.run("", o), m.target()), (std::vector<std::string>{"lib/b.wlib06.sig"}));
+  EXPECT_EQ(contents(m.target()), (std::map<std::string, std::string>{{"lib", "/"},
+                                                                       {"lib/žluťoučký~a.wlib06", "code 1"},
+                                                                       {"lib/žluťoučký~a.wlib06.sig", "signs code 1"},
+                                                                       {"lib/b.wlib06.sig", "a signature alone"}}));
+  EXPECT_EQ(mtime(m.target("lib/žluťoučký~a.wlib06")), t0);
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{"The new version of the course library \"žluťoučký~a.wlib06\" from the course server "
+                                                  "could not be verified: it is not signed. The previous version is used. "}));
+
+  m.put("lib/žluťoučký~a.wlib06.sig", "signs code 2", t0 + 3600);
+  EXPECT_EQ(names(m.run("", o), m.target()), (std::vector<std::string>{"lib/žluťoučký~a.wlib06", "lib/žluťoučký~a.wlib06.sig"}));
+  EXPECT_EQ(read_text(m.target("lib/žluťoučký~a.wlib06")), "code 2");
+  EXPECT_EQ(mtime(m.target("lib/žluťoučký~a.wlib06")), t0 + 3600);
+  EXPECT_EQ(m.warnings.size(), 1u);
+}

@@ -42,4 +42,9 @@ std::optional<std::string> library_signature_problem(const std::filesystem::path
   return shell::signature_problem(library, trusted_library_keys());
 }
 
+std::optional<std::string> library_pair_problem(const std::filesystem::path& library,
+                                                const std::filesystem::path& signature) {
+  return shell::signature_problem(library, signature, trusted_library_keys());
+}
+
 }  // namespace model

@@ -26,6 +26,10 @@ bool add_trusted_library_key(const std::string& hex);
 // Why the library may not be loaded ("no signature file", "the signature does not match a
 // trusted key", ...), or none when its signature is valid.
 std::optional<std::string> library_signature_problem(const std::filesystem::path& library);
+// The same check of a library with its signature in a file of another name (a new pair the mirror
+// holds back until it verifies).
+std::optional<std::string> library_pair_problem(const std::filesystem::path& library,
+                                                const std::filesystem::path& signature);
 
 
 }  // namespace model

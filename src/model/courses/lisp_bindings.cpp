@@ -2,6 +2,7 @@
 // in Lisp, where course libraries specialise them; the file-system side is done here.
 #include "model/courses/lisp_bindings.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "model/courses/course_files_io.h"
@@ -20,9 +21,17 @@ namespace {
 
 using embedded::Value;
 
-[[noreturn]] void throw_file_error(const std::string& path, const std::string& what) {
-  throw embedded::LispCondition("COMMON-LISP", "FILE-ERROR",
-                                {embedded::keyword("PATHNAME"), embedded::make_string(path)}, what);
+// A COURSE-FILE-IO-ERROR whose report is the cause in words ("No space left on device.").
+[[noreturn]] void throw_file_error(const std::string& path, const std::system_error& e) {
+  std::string reason = write_protected(path) && e.code() == std::errc::permission_denied
+                           ? std::string("The file is write-protected")
+                           : e.code().message();
+  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  throw embedded::LispCondition(
+      "MODEL", "COURSE-FILE-IO-ERROR",
+      {embedded::keyword("PATHNAME"), embedded::make_string(path), embedded::keyword("REASON"),
+       embedded::make_string(reason + ".")},
+      e.what());
 }
 
 std::string arg_text(const std::vector<Value>& args, std::size_t i) { return args.at(i).to_utf8(); }
@@ -62,19 +71,19 @@ void install_lisp_bindings() {
     try {
       start = read_text_file(path, first_line_only);
     } catch (const std::system_error& e) {
-      throw_file_error(path, e.what());
+      throw_file_error(path, e);
     }
     if (!start.first_line) return embedded::nil();
     return embedded::make_list({embedded::make_string(*start.first_line),
                                 start.rest ? embedded::make_string(*start.rest) : embedded::nil(),
                                 embedded::make_bool(start.line_break_after_first), embedded::make_bool(!start.utf8)});
   });
-  embedded::define_function("MODEL", "%WRITE-FILE-ATOMICALLY", [](const std::vector<Value>& args) {
+  embedded::define_function("MODEL", "%WRITE-SOURCE-FILE", [](const std::vector<Value>& args) {
     const std::string path = arg_text(args, 0);
     try {
-      write_file_atomically(path, arg_text(args, 1));
+      write_source_file(path, arg_text(args, 1));
     } catch (const std::system_error& e) {
-      throw_file_error(path, e.what());
+      throw_file_error(path, e);
     }
     return embedded::t();
   });
@@ -88,7 +97,7 @@ void install_lisp_bindings() {
     return net::run_mirror([&] { return model::sync(relative, options); });
   });
   // The mirror runs of a course load: a directory of the course tree with its file types, spare
-  // deletion and if-exists policy; answers the files written.
+  // deletion, if-exists policy and signed code type; answers the files written.
   embedded::define_function("MODEL", "%MIRROR-COURSE-DIRECTORY", [](const std::vector<Value>& args) {
     model::SyncOptions options;
     const Value types = keyword_argument(args, 1, "TYPES");
@@ -101,6 +110,10 @@ void install_lisp_bindings() {
     const Value if_exists = keyword_argument(args, 1, "IF-EXISTS");
     if (!if_exists.is_nil() && if_exists.to_utf8() == "DELETE-OR-NEW-NAME")
       options.if_file_exists = model::IfExistsPolicy::delete_or_new_name;
+    // Compiled libraries replace the mirrored ones only as pairs that verify with the library keys.
+    const Value signed_code = keyword_argument(args, 1, "SIGNED-CODE");
+    if (!signed_code.is_nil())
+      options.signed_pairs = model::SignedPairs{signed_code.to_utf8(), "course library", model::library_pair_problem};
     const model::Path relative = model::Path::relative(arg_text(args, 0));
     return net::run_mirror([&] { return model::sync(relative, options); });
   });

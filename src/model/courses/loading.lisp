@@ -75,10 +75,11 @@ was made."
       (%log "Could not mirror ~a (~a); using the local copy." relative condition)
       nil)))
 
-(defun %course-mirror-run (relative &rest options &key types delete-spare-p if-exists)
+(defun %course-mirror-run (relative &rest options &key types delete-spare-p if-exists signed-code)
   "Mirrors one directory of the course tree. With no mirror installed (tests, tools) the local
-mirror is used as it stands."
-  (declare (ignore types delete-spare-p if-exists))
+mirror is used as it stands. Files of the SIGNED-CODE type and their signatures replace the local
+ones only as pairs that verify."
+  (declare (ignore types delete-spare-p if-exists signed-code))
   (when *course-mirror-function*
     (%tolerating-missing-directory
      (namestring relative)
@@ -91,9 +92,13 @@ mirror is used as it stands."
   (let ((new '()))
     (dolist (dependency (course-dependency-courses course))
       (setf new (append new (%course-mirror-run (course-subpath dependency "library/")
-                                         :types (list *library-file-type* "sig") :delete-spare-p t))))
+                                         :types (list *library-file-type* "sig") :delete-spare-p t
+                                         :signed-code *library-file-type*))))
     (dolist (sub *course-synced-subdirectories*)
-      (setf new (append new (%course-mirror-run (course-subpath course sub) :delete-spare-p t))))
+      ;; The course's own compiled libraries are signed code, as those of its dependencies are.
+      (setf new (append new (%course-mirror-run (course-subpath course sub) :delete-spare-p t
+                                                :signed-code (and (string= sub "library/")
+                                                                  *library-file-type*)))))
     (setf new (append new (%course-mirror-run (course-subpath course "lectures/")
                                        :delete-spare-p t :if-exists :delete-or-new-name)))
     (when *course-mirror-function*
@@ -219,7 +224,7 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
         (unless problem
           (handler-case (progn (%load-library-file path) nil)
             (error (condition)
-              (setf problem (format nil "loading it failed: ~a" (%condition-text condition))))))
+              (setf problem (%library-failure-text condition)))))
         (when problem
           (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
             (%log "~a" warning)
@@ -237,9 +242,43 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
                    (%load-signed-libraries each))))
 
 (defun %condition-text (condition)
-  "The report of a condition, or its type when the report itself fails."
-  (or (ignore-errors (princ-to-string condition))
-      (string (type-of condition))))
+  "The report of a condition in one line without printed Lisp objects, or its type when the
+report itself fails."
+  (%plain-object-text
+   (or (ignore-errors (princ-to-string condition))
+       (string (type-of condition)))))
+
+(defun %plain-object-text (text)
+  "TEXT on one line with each printed object #<...> said in words: a file stream as its file's
+name, a package as its name, anything else as \"an object\"."
+  (with-output-to-string (out)
+    (loop with start = 0
+          for open = (search "#<" text :start2 start)
+          do (write-string (substitute #\Space #\Newline (subseq text start (or open (length text)))) out)
+             (unless open (return))
+             (let* ((close (or (position #\> text :start open) (1- (length text))))
+                    (object (subseq text open (1+ close)))
+                    (file (search "#P\"" object))
+                    (file-end (and file (position #\" object :start (+ file 3)))))
+               (cond (file-end
+                      (format out "~s" (file-namestring (subseq object (+ file 3) file-end))))
+                     ((and (> (length object) 3) (char= (char object 2) #\"))
+                      (write-string (subseq object 3 (or (position #\" object :start 3) 3)) out))
+                     (t (write-string "an object" out)))
+               (setf start (1+ close))))))
+
+(defun %library-failure-text (condition)
+  "Why a signed library did not load, in the words of the report."
+  (typecase condition
+    (end-of-file "it ends in the middle of an expression: the file is damaged or cut short. ")
+    (reader-error "it is damaged: it cannot be read as a course library. ")
+    (package-error
+     (let ((package (ignore-errors (package-error-package condition))))
+       (if (and (or (stringp package) (symbolp package)) package (not (find-package package)))
+           (format nil "it needs the package ~a, which does not exist (a library it builds on was not loaded). "
+                   (string package))
+           (format nil "loading it failed: ~a" (%condition-text condition)))))
+    (t (format nil "loading it failed: ~a" (%condition-text condition)))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files

@@ -54,19 +54,21 @@ with a rest parameter); REQUIRED is at most four."
 (defun %positional-shell-entry (function cell required limit name)
   "As %POSITIONAL-ENTRY, with NAME pushed on the call stack while the body runs."
   (declare (fixnum required))
-  (%with-positional-arguments (count more arguments)
-    (%check-positional-count function count more arguments required limit)
-    (let ((*vx-call-stack* (cons name *vx-call-stack*)))
-      (%call-positional (car cell)))))
+  (let ((last nil))
+    (%with-positional-arguments (count more arguments)
+      (%check-positional-count function count more arguments required limit)
+      (with-call-pushed (name last)
+        (%call-positional (car cell))))))
 
 (defun %general-entry (function cell name)
   "The entry of a function with keywords or many parameters: the full check on a list."
-  (let ((check (%make-argument-check function)))
+  (let ((check (%make-argument-check function))
+        (last nil))
     (declare (cl:function check))
     (if name
         (lambda (&rest arguments)
           (funcall check arguments)
-          (let ((*vx-call-stack* (cons name *vx-call-stack*)))
+          (with-call-pushed (name last)
             (apply (the cl:function (car cell)) arguments)))
         (lambda (&rest arguments)
           (funcall check arguments)
