@@ -286,6 +286,20 @@ void CodeEditor::do_save() {
   }
 }
 
+bool CodeEditor::reload_if_changed_on_disk() {
+  if (changed_ || file_.isEmpty() || !last_save_) return false;
+  const std::optional<fs::file_time_type> now = write_time(file_.toStdString());
+  if (!now || *now == *last_save_ || !QFileInfo(file_).isFile()) return false;
+  const int cursor = cursor_offset();
+  const int first_line = static_cast<int>(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+  detach_le_locations();
+  load_file(file_);
+  update_enabled_state();
+  set_cursor_offset(cursor);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first_line));
+  return true;
+}
+
 void CodeEditor::closing() {
   save();
   detach_le_locations();
@@ -316,6 +330,7 @@ model::EvalOutcome CodeEditor::handle_eval_current_expression() {
 
 model::EvalOutcome CodeEditor::handle_eval_buffer() {
   if (cannot_compile_reason_ != model::CannotCompileReason::None || file_.isEmpty()) return model::EvalOutcome::Failed;
+  reload_if_changed_on_disk();  // what is loaded is what the editor shows
   run_before_evaluation();
   const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
   const model::EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);

@@ -75,6 +75,9 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void detach_le_locations();
   std::optional<model::Interval> tracked_interval(const std::string& element) const;
   bool find_source(const std::string& element);
+  // Loads the file again when another program changed it since it was loaded or saved and the
+  // editor has no unsaved change (the cursor stays at its offset); true when it did.
+  bool reload_if_changed_on_disk();
   // CODE-EDITOR-CLOSING: save if changed, then detach.
   void closing();
 

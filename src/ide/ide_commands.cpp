@@ -595,8 +595,14 @@ void IdeInterface::check_focus() {
 void IdeInterface::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow()) check_focus();
-    else note_focus(nullptr);
+    if (isActiveWindow()) {
+      // Files that another program changed while the window was in the background are shown as
+      // they are now, where the editor holds nothing unsaved.
+      for (CodeEditor* e : file_panes_->editors()) e->reload_if_changed_on_disk();
+      check_focus();
+    } else {
+      note_focus(nullptr);
+    }
   }
 }
 

@@ -211,7 +211,8 @@ TEST_F(Cli, ALibraryThatFailsToLoadIsReportedInPlainWords) {
        },
        not_loaded + "it ends in the middle of an expression: the file is damaged or cut short. \n"},
       {"signed text that interns into a locked package", [&] { overwrite_signed("10-messages.wlib06", "(defun broken (x) (list x"); },
-       not_loaded + "loading it failed: Cannot intern symbol \"BROKEN\" in locked package COMMON-LISP.\n"},
+       not_loaded + "it tries to change the package COMMON-LISP, which no course library may change (the file is damaged or "
+                    "not a library of this course). \n"},
       // The other messages of the report: a course file that does not read.
       {"a course file with a printed object", [&] { append(course / "src" / "02_src.lisp", "\n(list #<stream 1>)\n"); },
        "File \"02_src.lisp\" Error: Not a symbolic expression. \n"},

@@ -238,4 +238,60 @@ TEST_F(StudentWork, ClosingWithChangesThatCouldNotBeSavedAsksFirst) {
   EXPECT_EQ(read_file(q(a)), head() + "moje (a)\n");
 }
 
+TEST_F(StudentWork, AFileChangedByAnotherProgramIsShownAsItIsNowUnlessTheEditorHasChanges) {
+  const fs::path kept = student_file("moje.lisp", head() + "(defun moje () 1)\n");
+  const fs::path theirs = student_file("cizí.lisp", head() + "(defun cizi () 1)\n");
+  ide::CodeEditor& mine = editor_of(kept);
+  type_at(mine, 0, ";");
+  ide::CodeEditor& other = editor_of(theirs);
+  other.set_cursor_offset(7);
+  // Another program rewrites both files while the student is in another window.
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  for (const fs::path& p : {kept, theirs}) {
+    write_file(q(p), head() + "(defun nova () 2)\n");
+    fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+  }
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_EQ(other.text(), "(defun nova () 2)\n") << "an editor without changes shows the file as it is now";
+  EXPECT_EQ(other.cursor_offset(), 7);
+  EXPECT_FALSE(other.changed_p());
+  EXPECT_EQ(mine.text(), ";(defun moje () 1)\n") << "the student's unsaved text is never replaced";
+  ASSERT_TRUE(mine.save());
+  EXPECT_TRUE(warned("File \"moje.lisp\" changed on disk. Saving under new name.")) << all_warnings();
+  EXPECT_EQ(read_file(q(kept)), head() + "(defun nova () 2)\n");
+
+  // Evaluate All while the window stays active loads, and shows, the file as it is on disk.
+  write_file(q(theirs), head() + "(defun treti () 3)\n");
+  fs::last_write_time(theirs, fs::last_write_time(theirs) + std::chrono::seconds(10));
+  other.setFocus();
+  ASSERT_TRUE(wait_until([&] { return window->focused_panel() == &other; }));
+  window->update_command_states();
+  window->action("Evaluate All Expressions")->trigger();
+  EXPECT_EQ(other.text(), "(defun treti () 3)\n");
+  EXPECT_EQ(lisp_print("(fboundp (find-symbol \"TRETI\" (course-package *current-course*)))"), "T");
+}
+
+TEST_F(StudentWork, AFileReachedThroughASymbolicLinkIsOneEditorAndTheLinkStays) {
+  const fs::path real = student_file("skutečný soubor.lisp", head() + "(a)\n");
+  const fs::path link = real.parent_path() / "odkaz na soubor.lisp";
+  fs::create_symlink(real.filename(), link);
+  ide::CodeEditor& through_link = editor_of(link);
+  ide::CodeEditor& direct = editor_of(real);
+  EXPECT_EQ(&through_link, &direct) << "the same file is open once";
+  EXPECT_EQ(window->file_panes()->editors().size(), 1u);
+  type_at(direct, 0, ";");
+  ASSERT_TRUE(direct.save());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(q(link)), head() + ";(a)\n");
+  // A save through the link itself (as the course layer may be asked) writes the file it names.
+  embedded::eval_text("(course-save-source-file nil " + lisp_quote(link.string()) + " \"(b)\" (make-file-metadata))",
+                      "MODEL");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(read_file(q(real)).endsWith("|#\n(b)"));
+}
+
 }  // namespace

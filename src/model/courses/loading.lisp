@@ -274,10 +274,13 @@ name, a package as its name, anything else as \"an object\"."
     (reader-error "it is damaged: it cannot be read as a course library. ")
     (package-error
      (let ((package (ignore-errors (package-error-package condition))))
-       (if (and (or (stringp package) (symbolp package)) package (not (find-package package)))
-           (format nil "it needs the package ~a, which does not exist (a library it builds on was not loaded). "
-                   (string package))
-           (format nil "loading it failed: ~a" (%condition-text condition)))))
+       (cond ((and (or (stringp package) (symbolp package)) package (not (find-package package)))
+              (format nil "it needs the package ~a, which does not exist (a library it builds on was not loaded). "
+                      (string package)))
+             ((and package (find-package package) (ext:package-locked-p (find-package package)))
+              (format nil "it tries to change the package ~a, which no course library may change (the file is damaged or not a library of this course). "
+                      (package-name (find-package package))))
+             (t (format nil "loading it failed: ~a" (%condition-text condition))))))
     (t (format nil "loading it failed: ~a" (%condition-text condition)))))
 
 ;;; ------------------------------------------------------------------------------------------
