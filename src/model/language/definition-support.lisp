@@ -117,14 +117,15 @@ already names stays in force, since lookups take the first one."
 (defun find-symbol-syntax-in-decls (declarations)
   (second (find-if (lambda (d) (%custom-decl-p d "SYNTAX")) declarations)))
 
-(defun find-plain-body-in-decls (declarations)
-  "The declaration (PLAIN-BODY form) of a taught function, or nil: FORM gives the function that
-runs untraced instead of the body, taking the same arguments and doing the same, only faster."
-  (find-if (lambda (d) (%custom-decl-p d "PLAIN-BODY")) declarations))
+(defun find-two-argument-body-in-decls (declarations)
+  "The declaration (TWO-ARGUMENT-BODY form) of a taught function, or nil: FORM gives a function
+of two arguments that does what the body does with them, only faster; the untraced function
+runs it when called with two arguments."
+  (find-if (lambda (d) (%custom-decl-p d "TWO-ARGUMENT-BODY")) declarations))
 
 (defun remove-custom-decls (declarations)
   (remove-if (lambda (d) (or (%custom-decl-p d "LECTURE") (%custom-decl-p d "SYNTAX")
-                             (%custom-decl-p d "PLAIN-BODY")))
+                             (%custom-decl-p d "TWO-ARGUMENT-BODY")))
              declarations))
 
 (defun %declare-form (declarations)

@@ -63,7 +63,7 @@ which calls of that name inside BODY reach directly."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (multiple-value-bind (symbol-list before-body) (lambda-list-to-symbol-list lambda-list)
       (let* ((lecture (find-lecture-in-decls declarations))
-             (plain-body (second (find-plain-body-in-decls declarations)))
+             (two-argument-body (second (find-two-argument-body-in-decls declarations)))
              (declarations (remove-custom-decls declarations))
              (method-class (%method-class-of class-name symbol-list))
              (method-lambda-list (%body-to-rest lambda-list))
@@ -82,8 +82,8 @@ which calls of that name inside BODY reach directly."
                   ',(class-name method-class)
                   :lambda-list ',method-lambda-list
                   :specializers (list ,@(mapcar (constantly '(find-class t)) required))
-                  :body ,(or plain-body
-                             (%body-lambda method-lambda-list declarations forms self-name))
+                  :body ,(%body-lambda method-lambda-list declarations forms self-name)
+                  ,@(and two-argument-body `(:two-argument-body ,two-argument-body))
                   ,@(and (%traceable-method-class-p method-class)
                          `(:trace-body
                            ,(%body-lambda method-lambda-list declarations
@@ -123,7 +123,7 @@ and NAME is never taken as a function object: then such calls may go straight to
   "Defines a function of the taught language: a shell that pushes the call stack and a core
 that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lecture n on.
 Inside the body, a call of NAME reaches the core's active body without the shell. With
-(DECLARE (PLAIN-BODY f)) the function F runs untraced in place of the body."
+(DECLARE (TWO-ARGUMENT-BODY f)) an untraced call with two arguments runs F on them."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (let* ((lecture (find-lecture-in-decls declarations))
            (syntax (find-symbol-syntax-in-decls declarations))
@@ -131,11 +131,11 @@ Inside the body, a call of NAME reaches the core's active body without the shell
            (arguments (gensym "ARGUMENTS"))
            (core (gensym "CORE"))
            (shell (gensym "SHELL"))
-           ;; The core keeps a PLAIN-BODY declaration: it is the core's body that it replaces.
+           ;; The core keeps a TWO-ARGUMENT-BODY declaration: it stands for the core's body.
            (core-declarations (%declare-form
                                (append (remove-custom-decls declarations)
-                                       (let ((plain (find-plain-body-in-decls declarations)))
-                                         (and plain (list plain))))))
+                                       (let ((two (find-two-argument-body-in-decls declarations)))
+                                         (and two (list two))))))
            ;; Calls that fit the parameters go to the body itself; anything else (a wrong count,
            ;; the function taken as an object) through the core's entry and its checks.
            (core-definition

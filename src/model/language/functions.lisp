@@ -52,7 +52,9 @@
    (active-fun :initform nil)  ; a cell holding the body that runs
    (trace-prologue :initform nil :accessor trace-prologue)
    (trace-epilogue :initform nil :accessor trace-epilogue)
-   (trace-cleanup :initform nil :accessor trace-cleanup)))
+   (trace-cleanup :initform nil :accessor trace-cleanup)
+   ;; A faster function of two arguments for the plain body, or nil (TWO-ARGUMENT-BODY).
+   (two-argument-body :initarg :two-argument-body :initform nil :reader method-two-argument-body)))
 
 (defclass language::method (traceable-vx-method)
   ((definition-location :initform *definition-location* :initarg :definition-location

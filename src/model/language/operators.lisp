@@ -27,28 +27,26 @@
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
 (defun %two-argument-body (lambda-list test operation forms)
-  "The plain body of an operator of LAMBDA-LIST, ([first] &rest rest): two arguments that pass
-TEST (a function name) go to OPERATION at once; any other call runs FORMS on the list."
+  "The two-argument body of an operator of LAMBDA-LIST, ([first] &rest rest): two arguments that
+pass TEST (a function name) go to OPERATION at once; others run FORMS on them as the body would."
   (let* ((first-p (not (eq (first lambda-list) '&rest)))
          (rest (car (last lambda-list)))
          (a (if first-p (first lambda-list) (gensym "A")))
-         (a-p (gensym "A-P")) (b (gensym "B")) (b-p (gensym "B-P")) (more (gensym "MORE")))
-    `(lambda (,@(if first-p `(,a &optional) `(&optional (,a nil ,a-p)))
-              (,b nil ,b-p) &rest ,more)
-       (if (and ,b-p (null ,more) (,test ,a) (,test ,b))
+         (b (gensym "B")))
+    `(lambda (,a ,b)
+       (if (and (,test ,a) (,test ,b))
            (,operation ,a ,b)
-           (let ((,rest ,(if first-p
-                             `(if ,b-p (cons ,b ,more) '())
-                             `(cond ((not ,a-p) '()) ((not ,b-p) (list ,a)) (t (list* ,a ,b ,more))))))
+           (let ((,rest ,(if first-p `(list ,b) `(list ,a ,b))))
              ,@forms)))))
 ) ; eval-when
 
 (defmacro %defoperator (name lambda-list (test operation) &body body)
-  "DEFVXFUN of an arithmetic operator whose untraced body takes two arguments that pass TEST
+  "DEFVXFUN of an arithmetic operator whose untraced calls with two arguments that pass TEST go
 straight to OPERATION (see %TWO-ARGUMENT-BODY)."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     `(defvxfun ,name ,lambda-list
-       (declare ,@declarations (plain-body ,(%two-argument-body lambda-list test operation forms)))
+       (declare ,@declarations
+                (two-argument-body ,(%two-argument-body lambda-list test operation forms)))
        ,@(and documentation (list documentation))
        ,@forms)))
 
