@@ -160,7 +160,7 @@ void CodeEditor::load_file(const QString& path) {
     loading_ = false;
     changed_ = false;
     unreadable_ = true;  // an empty editor saved over the file would destroy it
-    model::user_warn("Could not read " + path.toStdString() + ": " + e.what() +
+    model::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
                      " It is opened read-only, so that nothing is saved over it. ");
     return;
   }
@@ -264,7 +264,7 @@ void CodeEditor::do_save() {
     save_timer_.stop();
     if (!save_failed_) {
       save_failed_ = true;
-      model::user_warn("Could not save " + target.string() + ": " + e.what() +
+      model::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
                        " The text stays in the editor and saving is tried again at the next change or evaluation. ");
     }
     return;
@@ -310,7 +310,7 @@ void CodeEditor::write_output(const model::OutputItem& item) {
 
 // The course's before-evaluation callback saves every editor; this one saves itself even when
 // no window installed it.
-void CodeEditor::run_before_evaluation() { save(); }
+bool CodeEditor::run_before_evaluation() { return save(); }
 
 model::EvalOutcome CodeEditor::handle_eval_current_expression() {
   if (cannot_compile_reason_ != model::CannotCompileReason::None) return model::EvalOutcome::Failed;
@@ -328,7 +328,13 @@ model::EvalOutcome CodeEditor::handle_eval_current_expression() {
 model::EvalOutcome CodeEditor::handle_eval_buffer() {
   if (cannot_compile_reason_ != model::CannotCompileReason::None || file_.isEmpty()) return model::EvalOutcome::Failed;
   reload_if_changed_on_disk();  // what is loaded is what the editor shows
-  run_before_evaluation();
+  if (!run_before_evaluation()) {
+    // Loading the file would run the old text on disk, not the text the student sees.
+    write_output(model::OutputItem{model::OutputKind::Error,
+                                   {"The file " + QFileInfo(file_).fileName().toStdString() +
+                                    " could not be saved, so it is not evaluated. "}});
+    return model::EvalOutcome::Failed;
+  }
   const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
   const model::EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
   if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())

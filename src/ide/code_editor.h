@@ -145,7 +145,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void apply_margin_styles();
   void write_output(const model::OutputItem& item);
   void mark_failure(model::EvalOutcome outcome);
-  void run_before_evaluation();
+  bool run_before_evaluation();  // false when the save failed
   std::string text_before_cursor_on_line() const;
   // Indents the cursor's line as Lisp (Tab, and after Return).
   void indent_line();

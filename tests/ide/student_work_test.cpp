@@ -18,6 +18,7 @@
 #include "course_window_support.h"
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
+#include "ide/listener_editor.h"
 #include "modal_support.h"
 
 using namespace ide_testing;
@@ -133,7 +134,8 @@ TEST_F(StudentWork, AWriteProtectedFileIsNeverReplaced) {
   type_at(l, 0, ";");
   fs::permissions(later, fs::perms::owner_read);
   EXPECT_FALSE(l.save());
-  EXPECT_TRUE(warned("Could not save " + later.string() + ": The file is write-protected. The text stays in the editor"))
+  EXPECT_TRUE(warned("Could not save later.lisp. Cannot write " + later.string() +
+                     ": the file is write-protected. The text stays in the editor"))
       << all_warnings();
   EXPECT_EQ(read_file(q(later)), original);
   EXPECT_TRUE(l.changed_p());
@@ -158,7 +160,7 @@ TEST_F(StudentWork, AFailedSaveSaysWhyAndKeepsTheOldFileAndTheText) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(warned("Could not save " + file.string() + ": File too large. The text stays")) << all_warnings();
+    EXPECT_TRUE(warned("Could not save plný disk.lisp. Cannot write " + file.string() + ": File too large. The text stays")) << all_warnings();
     EXPECT_EQ(read_file(q(file)), original);
     EXPECT_TRUE(e.changed_p());
     ASSERT_TRUE(e.save()) << "saved once there is room";
@@ -178,7 +180,7 @@ TEST_F(StudentWork, AFailedSaveSaysWhyAndKeepsTheOldFileAndTheText) {
     }
     fs::permissions(file.parent_path(), fs::perms::owner_all);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(warned("Could not save " + file.string() + ": Permission denied. The text stays")) << all_warnings();
+    EXPECT_TRUE(warned("Could not save úkol.lisp. Cannot write " + file.string() + ": Permission denied. The text stays")) << all_warnings();
     EXPECT_EQ(read_file(q(file)), original);
     EXPECT_EQ(e.text(), "x(a)\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
@@ -194,7 +196,7 @@ TEST_F(StudentWork, AnUnreadableFileOpensReadOnlyAndIsNeverSavedOver) {
     AsStudentUser student(file.parent_path());
     ide::CodeEditor& e = editor_of(file);
     EXPECT_TRUE(e.isReadOnly());
-    EXPECT_TRUE(warned("Could not read " + file.string() + ": Permission denied. It is opened read-only"))
+    EXPECT_TRUE(warned("Could not read nečitelný.lisp. Cannot read " + file.string() + ": Permission denied. It is opened read-only"))
         << all_warnings();
     type_at(e, 0, "(new)");
     EXPECT_FALSE(e.changed_p());
@@ -292,6 +294,25 @@ TEST_F(StudentWork, AFileReachedThroughASymbolicLinkIsOneEditorAndTheLinkStays) 
                       "MODEL");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(read_file(q(real)).endsWith("|#\n(b)"));
+}
+
+TEST_F(StudentWork, EvaluateAllNeverRunsAnOlderFileThanTheEditorShows) {
+  const fs::path file = student_file("starý.lisp", head() + "(defun verze () 1)\n");
+  ide::CodeEditor& e = editor_of(file);
+  type_at(e, 0, "(defun nova-verze () 2)\n");
+  fs::permissions(file, fs::perms::owner_read);  // the save fails
+  e.setFocus();
+  ASSERT_TRUE(wait_until([&] { return window->focused_panel() == &e; }));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    window->update_command_states();
+    window->action("Evaluate All Expressions")->trigger();
+    EXPECT_TRUE(window->listener()->toPlainText().endsWith(
+        "The file starý.lisp could not be saved, so it is not evaluated. \n\n> "))
+        << window->listener()->toPlainText().toStdString();
+  }
+  EXPECT_EQ(lisp_print("(fboundp (find-symbol \"VERZE\" (course-package *current-course*)))"), "NIL")
+      << "the old text on disk was not loaded";
+  fs::permissions(file, fs::perms::owner_all);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // in Lisp, where course libraries specialise them; the file-system side is done here.
 #include "model/courses/lisp_bindings.h"
 
-#include <cctype>
 #include <system_error>
 
 #include "model/courses/course_files_io.h"
@@ -21,17 +20,18 @@ namespace {
 
 using embedded::Value;
 
-// A COURSE-FILE-IO-ERROR whose report is the cause in words ("No space left on device.").
-[[noreturn]] void throw_file_error(const std::string& path, const std::system_error& e) {
-  std::string reason = write_protected(path) && e.code() == std::errc::permission_denied
-                           ? std::string("The file is write-protected")
-                           : e.code().message();
-  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+// A COURSE-FILE-IO-ERROR whose report names the file and the cause in words ("Cannot write
+// /…/student.lisp: No space left on device.").
+[[noreturn]] void throw_file_error(const std::string& verb, const std::string& path, const std::system_error& e) {
+  const std::string cause = write_protected(path) && e.code() == std::errc::permission_denied
+                                ? std::string("the file is write-protected")
+                                : e.code().message();
+  const std::string reason = verb + " " + path + ": " + cause + ".";
   throw embedded::LispCondition(
       "MODEL", "COURSE-FILE-IO-ERROR",
       {embedded::keyword("PATHNAME"), embedded::make_string(path), embedded::keyword("REASON"),
-       embedded::make_string(reason + ".")},
-      e.what());
+       embedded::make_string(reason)},
+      reason);
 }
 
 std::string arg_text(const std::vector<Value>& args, std::size_t i) { return args.at(i).to_utf8(); }
@@ -71,7 +71,7 @@ void install_lisp_bindings() {
     try {
       start = read_text_file(path, first_line_only);
     } catch (const std::system_error& e) {
-      throw_file_error(path, e);
+      throw_file_error("Cannot read", path, e);
     }
     if (!start.first_line) return embedded::nil();
     return embedded::make_list({embedded::make_string(*start.first_line),
@@ -83,7 +83,7 @@ void install_lisp_bindings() {
     try {
       write_source_file(path, arg_text(args, 1));
     } catch (const std::system_error& e) {
-      throw_file_error(path, e);
+      throw_file_error("Cannot write", path, e);
     }
     return embedded::t();
   });
