@@ -25,6 +25,7 @@ std::string opened_files_warning(const std::vector<std::pair<model::ReadOnlyReas
 FileSwitchableLayout::FileSwitchableLayout(model::ListenerBackend& backend, QWidget* parent)
     : QStackedWidget(parent), backend_(backend) {
   setObjectName("file-panes");
+  setAccessibleName("Code editors");
   setFrameShape(QFrame::NoFrame);
 }
 
