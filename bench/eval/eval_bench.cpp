@@ -50,6 +50,26 @@ double median_ms(const std::function<void()>& f, int runs = kRuns) {
   return times[times.size() / 2];
 }
 
+// A case and its reference run in turn, so that the machine's drift hits both alike: the median
+// of each and the median of the ratios of the rounds.
+struct Paired {
+  double ms, reference_ms, ratio;
+};
+
+Paired paired_medians(const std::function<void()>& f, const std::function<void()>& reference, int runs = kRuns) {
+  std::vector<double> ours, theirs, ratios;
+  for (int i = 0; i < runs; ++i) {
+    ours.push_back(median_ms(f, 1));
+    theirs.push_back(median_ms(reference, 1));
+    ratios.push_back(ours.back() / theirs.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(ours), median(theirs), median(ratios)};
+}
+
 std::string quote(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
@@ -109,13 +129,15 @@ int main(int argc, char** argv) {
   // The student's own DEFUN, on the course's taught +, - and <.
   listener("(defun fib (n) (if (< n 2) n (+ (fib (- n 1)) (fib (- n 2)))))");
   listener("(fib 25)");
-  const double student_ms = median_ms([&] { listener("(fib 25)"); });
+  const Paired student25 = paired_medians([&] { listener("(fib 25)"); }, [&] { listener("(lispfib 25)"); });
+  const double student_ms = student25.ms;
   const double empty_ms = median_ms([&] { listener("1"); }, 21);
   const double python_ms = python_fib_ms(25);
   // fib 30, the student's DEFUN beside the plain function and CPython.
   listener("(fib 30)");
-  const double student30_ms = median_ms([&] { listener("(fib 30)"); });
-  const double plain30_ms = median_ms([&] { listener("(lispfib 30)"); });
+  const Paired student30 = paired_medians([&] { listener("(fib 30)"); }, [&] { listener("(lispfib 30)"); });
+  const double student30_ms = student30.ms;
+  const double plain30_ms = student30.reference_ms;
   const double python30_ms = python_fib_ms(30);
 
   std::printf("eval_bench: medians of %d runs, milliseconds\n", kRuns);
@@ -127,12 +149,14 @@ int main(int argc, char** argv) {
               vx_ms / plain_listener_ms);
   std::printf("  fib 25, student DEFUN on the taught + - < (listener)      %7.1f ms  (%.2fx plain)\n", student_ms,
               student_ms / plain_listener_ms);
+  std::printf("  fib 25, student DEFUN and plain function run in turn     %7.1f / %.1f ms  (%.2fx, median of the ratios)\n",
+              student25.ms, student25.reference_ms, student25.ratio);
   if (python_ms > 0)
     std::printf("  fib 25, CPython 3                                         %7.1f ms  (DEFVXFUN %.2fx, student DEFUN %.2fx CPython)\n",
                 python_ms, vx_ms / python_ms, student_ms / python_ms);
   std::printf("  fib 30, plain CL function through the listener path      %7.1f ms\n", plain30_ms);
-  std::printf("  fib 30, student DEFUN on the taught + - < (listener)      %7.1f ms  (%.2fx plain)\n", student30_ms,
-              student30_ms / plain30_ms);
+  std::printf("  fib 30, student DEFUN on the taught + - < (listener)      %7.1f ms  (%.2fx plain, median of the ratios, run in turn)\n",
+              student30_ms, student30.ratio);
   if (python30_ms > 0)
     std::printf("  fib 30, CPython 3                                         %7.1f ms  (student DEFUN %.2fx CPython)\n",
                 python30_ms, student30_ms / python30_ms);

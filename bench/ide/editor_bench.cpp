@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       key.push_back(ms_since(start));
     }
     editor->set_cursor_offset(editor->text().indexOf("(defun f2000") + 3);
-    editor->set_listener_write([](const ide::OutputItem&) {});
+    editor->set_listener_write([](const model::OutputItem&) {});
     start = Clock::now();
     editor->handle_eval_current_expression();
     eval.push_back(ms_since(start));

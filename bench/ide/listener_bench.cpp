@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
   int lines = 0;
   for (int target : {1000, 10000, 50000}) {
     while (lines < target) {
-      listener.write_before_prompt(QString("filler line %1").arg(lines), ide::OutputKind::Print);
+      listener.write_before_prompt(QString("filler line %1").arg(lines), model::OutputKind::Print);
       plain.appendPlainText(QString("filler line %1").arg(lines));
       ++lines;
     }
     const double l = microseconds_per(batch, [&](int i) {
-      listener.write_before_prompt(QString("measured line %1").arg(i), ide::OutputKind::Print);
+      listener.write_before_prompt(QString("measured line %1").arg(i), model::OutputKind::Print);
     });
     const double p = microseconds_per(batch, [&](int i) { plain.appendPlainText(QString("measured line %1").arg(i)); });
     lines += batch;

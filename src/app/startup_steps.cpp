@@ -53,7 +53,7 @@ ide::CourseSummary current_course_summary() {
 std::optional<QString> first_file;
 
 // The main window and what it evaluates with; they live until the program ends.
-std::unique_ptr<ide::ListenerBackend> listener_backend;
+std::unique_ptr<model::ListenerBackend> listener_backend;
 std::unique_ptr<ide::IdeInterface> main_window;
 bool print_listener_at_close = false;
 

@@ -39,11 +39,11 @@ void press_return(QWidget* w) {
   QApplication::sendEvent(w, &press);
 }
 
-ide::OutputKind kind_named(const QString& name) {
-  if (name == "print") return ide::OutputKind::Print;
-  if (name == "warning") return ide::OutputKind::Warning;
-  if (name == "error") return ide::OutputKind::Error;
-  return ide::OutputKind::Normal;
+model::OutputKind kind_named(const QString& name) {
+  if (name == "print") return model::OutputKind::Print;
+  if (name == "warning") return model::OutputKind::Warning;
+  if (name == "error") return model::OutputKind::Error;
+  return model::OutputKind::Normal;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ char32_t first_code_point(const QByteArray& bytes) {
 
 }  // namespace
 
-CodeEditor::CodeEditor(ListenerBackend& backend, QWidget* parent) : QsciScintilla(parent), backend_(backend) {
+CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent) : QsciScintilla(parent), backend_(backend) {
   setObjectName("code-editor");
   setUtf8(true);
   lexer_ptr_ = new LispLexer(this);
@@ -153,20 +153,28 @@ void CodeEditor::set_file(const QString& path) {
 void CodeEditor::load_file(const QString& path) {
   changed_ = true;  // the change callback of the replaced text does nothing
   loading_ = true;
-  SourceFile source;
+  model::SourceFile source;
   try {
     source = backend_.read_source_file(path.toStdString());
   } catch (const std::exception& e) {
     loading_ = false;
     changed_ = false;
-    model::user_warn("Could not read " + path.toStdString() + ": " + e.what());
+    unreadable_ = true;  // an empty editor saved over the file would destroy it
+    model::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
+                     " It is opened read-only, so that nothing is saved over it. ");
     return;
   }
+  unreadable_ = false;
   setReadOnly(false);
   tracked_.clear();
   // The text goes in unwrapped; wrapping then starts from the visible lines, the rest in idle steps.
+  // It goes in with its length, so that a NUL byte does not end it.
   setWrapMode(WrapNone);
-  setText(QString::fromStdString(source.text));
+  SendScintilla(SCI_CLEARALL);
+  SendScintilla(SCI_APPENDTEXT, source.text.size(), source.text.data());
+  // New lines end as the file's lines do.
+  const std::size_t lf = source.text.find('\n');
+  setEolMode(lf != std::string::npos && lf > 0 && source.text[lf - 1] == '\r' ? EolWindows : EolUnix);
   setWrapMode(WrapWhitespace);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   setModified(false);
@@ -175,6 +183,9 @@ void CodeEditor::load_file(const QString& path) {
   if (not_utf8_)
     model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
                      " is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
+  else if (model::file_write_protected_p(path.toStdString()))
+    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+                     " is write-protected. It is opened read-only. ");
   last_save_ = write_time(path.toStdString());
   changed_ = false;
   loading_ = false;
@@ -183,7 +194,7 @@ void CodeEditor::load_file(const QString& path) {
   attach_le_locations();
 }
 
-void CodeEditor::set_metadata(const FileMetadata& metadata) {
+void CodeEditor::set_metadata(const model::FileMetadata& metadata) {
   metadata_ = metadata;
   update_enabled_state();
   // Counts as a change, so that the metadata line is written at the next save.
@@ -192,14 +203,17 @@ void CodeEditor::set_metadata(const FileMetadata& metadata) {
 
 void CodeEditor::update_enabled_state() {
   if (file_.isEmpty()) {
-    read_only_reason_ = ReadOnlyReason::None;
-    cannot_compile_reason_ = CannotCompileReason::None;
+    read_only_reason_ = model::ReadOnlyReason::None;
+    cannot_compile_reason_ = model::CannotCompileReason::None;
   } else {
-    read_only_reason_ =
-        not_utf8_ ? ReadOnlyReason::Encoding : backend_.file_read_only_p(file_.toStdString(), metadata_);
+    read_only_reason_ = not_utf8_     ? model::ReadOnlyReason::Encoding
+                        : unreadable_ ? model::ReadOnlyReason::Unreadable
+                                      : backend_.file_read_only_p(file_.toStdString(), metadata_);
+    if (read_only_reason_ == model::ReadOnlyReason::None && model::file_write_protected_p(file_.toStdString()))
+      read_only_reason_ = model::ReadOnlyReason::WriteProtected;
     cannot_compile_reason_ = backend_.file_cannot_compile_p(file_.toStdString(), metadata_);
   }
-  setReadOnly(read_only_reason_ != ReadOnlyReason::None);
+  setReadOnly(read_only_reason_ != model::ReadOnlyReason::None);
 }
 
 std::string CodeEditor::language_name() const {
@@ -211,7 +225,7 @@ bool CodeEditor::cannot_analyze_syntax_p() const { return !backend_.course_langu
 // ---- change and saving ----
 
 void CodeEditor::change_callback() {
-  if (loading_ || file_.isEmpty() || read_only_reason_ != ReadOnlyReason::None) return;
+  if (loading_ || file_.isEmpty() || read_only_reason_ != model::ReadOnlyReason::None) return;
   if (changed_) {
     // After a failed save the next change tries again (after the save delay).
     if (save_failed_ && !save_timer_.isActive()) save_timer_.start();
@@ -250,7 +264,7 @@ void CodeEditor::do_save() {
     save_timer_.stop();
     if (!save_failed_) {
       save_failed_ = true;
-      model::user_warn("Could not save " + target.string() + ": " + e.what() +
+      model::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
                        " The text stays in the editor and saving is tried again at the next change or evaluation. ");
     }
     return;
@@ -269,6 +283,20 @@ void CodeEditor::do_save() {
   }
 }
 
+bool CodeEditor::reload_if_changed_on_disk() {
+  if (changed_ || file_.isEmpty() || !last_save_) return false;
+  const std::optional<fs::file_time_type> now = write_time(file_.toStdString());
+  if (!now || *now == *last_save_ || !QFileInfo(file_).isFile()) return false;
+  const int cursor = cursor_offset();
+  const int first_line = static_cast<int>(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+  detach_le_locations();
+  load_file(file_);
+  update_enabled_state();
+  set_cursor_offset(cursor);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first_line));
+  return true;
+}
+
 void CodeEditor::closing() {
   save();
   detach_le_locations();
@@ -276,34 +304,41 @@ void CodeEditor::closing() {
 
 // ---- evaluation ----
 
-void CodeEditor::write_output(const OutputItem& item) {
+void CodeEditor::write_output(const model::OutputItem& item) {
   if (listener_write_) listener_write_(item);
 }
 
 // The course's before-evaluation callback saves every editor; this one saves itself even when
 // no window installed it.
-void CodeEditor::run_before_evaluation() { save(); }
+bool CodeEditor::run_before_evaluation() { return save(); }
 
-EvalOutcome CodeEditor::handle_eval_current_expression() {
-  if (cannot_compile_reason_ != CannotCompileReason::None) return EvalOutcome::Failed;
+model::EvalOutcome CodeEditor::handle_eval_current_expression() {
+  if (cannot_compile_reason_ != model::CannotCompileReason::None) return model::EvalOutcome::Failed;
   run_before_evaluation();
-  const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
-  const EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
+  const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
+  const model::EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
                                                             file_.toStdString(), metadata_.lecture, sink);
-  if (outcome == EvalOutcome::Aborted && !backend_.prints_aborted_p())
-    write_output(OutputItem{OutputKind::Error, {"Aborted."}});
+  if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())
+    write_output(model::OutputItem{model::OutputKind::Error, {"Aborted."}});
   attach_le_locations();
   mark_failure(outcome);
   return outcome;
 }
 
-EvalOutcome CodeEditor::handle_eval_buffer() {
-  if (cannot_compile_reason_ != CannotCompileReason::None || file_.isEmpty()) return EvalOutcome::Failed;
-  run_before_evaluation();
-  const OutputSink sink = [this](const OutputItem& item) { write_output(item); };
-  const EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
-  if (outcome == EvalOutcome::Aborted && !backend_.prints_aborted_p())
-    write_output(OutputItem{OutputKind::Error, {"Aborted."}});
+model::EvalOutcome CodeEditor::handle_eval_buffer() {
+  if (cannot_compile_reason_ != model::CannotCompileReason::None || file_.isEmpty()) return model::EvalOutcome::Failed;
+  reload_if_changed_on_disk();  // what is loaded is what the editor shows
+  if (!run_before_evaluation()) {
+    // Loading the file would run the old text on disk, not the text the student sees.
+    write_output(model::OutputItem{model::OutputKind::Error,
+                                   {"The file " + QFileInfo(file_).fileName().toStdString() +
+                                    " could not be saved, so it is not evaluated. "}});
+    return model::EvalOutcome::Failed;
+  }
+  const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
+  const model::EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
+  if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())
+    write_output(model::OutputItem{model::OutputKind::Error, {"Aborted."}});
   attach_le_locations();
   mark_failure(outcome);
   return outcome;
@@ -316,10 +351,10 @@ void CodeEditor::clear_error_mark() {
   SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
 }
 
-void CodeEditor::mark_failure(EvalOutcome outcome) {
+void CodeEditor::mark_failure(model::EvalOutcome outcome) {
   clear_error_mark();
-  if (outcome != EvalOutcome::Failed) return;
-  const std::optional<FailureLocation> at = backend_.last_failure();
+  if (outcome != model::EvalOutcome::Failed) return;
+  const std::optional<model::FailureLocation> at = backend_.last_failure();
   if (!at || at->source.empty() ||
       QFileInfo(QString::fromStdString(at->source)).canonicalFilePath() != QFileInfo(file_).canonicalFilePath())
     return;
@@ -331,7 +366,7 @@ void CodeEditor::mark_failure(EvalOutcome outcome) {
   const long line_end = SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, start));
   const int end = at->end ? byte_position(*at->end) : static_cast<int>(line_end);
   if (end < start) return;
-  error_mark_ = Interval{char_offset(start), char_offset(std::max(end, start + 1))};
+  error_mark_ = model::Interval{char_offset(start), char_offset(std::max(end, start + 1))};
   SendScintilla(SCI_INDICSETFORE, kErrorIndicator, bgr(preference::listener_error_color()));
   SendScintilla(SCI_SETINDICATORCURRENT, kErrorIndicator);
   SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), std::max(end - start, 1));
@@ -343,9 +378,9 @@ void CodeEditor::mark_failure(EvalOutcome outcome) {
 
 void CodeEditor::attach_le_locations() {
   if (file_.isEmpty()) return;
-  const std::vector<DefinitionSite> sites = backend_.definition_sites(file_.toStdString());
+  const std::vector<model::DefinitionSite> sites = backend_.definition_sites(file_.toStdString());
   std::vector<Tracked> kept;
-  for (const DefinitionSite& site : sites) {
+  for (const model::DefinitionSite& site : sites) {
     auto it = std::find_if(tracked_.begin(), tracked_.end(), [&](const Tracked& t) { return t.element == site.element; });
     if (it != tracked_.end() && it->attached_from == site.interval) {
       kept.push_back(*it);  // attached already: its points have followed the edits since
@@ -360,16 +395,16 @@ void CodeEditor::attach_le_locations() {
 void CodeEditor::detach_le_locations() {
   for (const Tracked& t : tracked_) {
     if (t.start < t.end)
-      backend_.store_definition_interval(t.element, Interval{char_offset(t.start), char_offset(t.end)});
+      backend_.store_definition_interval(t.element, model::Interval{char_offset(t.start), char_offset(t.end)});
     else
       backend_.store_definition_interval(t.element, std::nullopt);  // the text around it was deleted
   }
   tracked_.clear();
 }
 
-std::optional<Interval> CodeEditor::tracked_interval(const std::string& element) const {
+std::optional<model::Interval> CodeEditor::tracked_interval(const std::string& element) const {
   for (const Tracked& t : tracked_)
-    if (t.element == element && t.start < t.end) return Interval{char_offset(t.start), char_offset(t.end)};
+    if (t.element == element && t.start < t.end) return model::Interval{char_offset(t.start), char_offset(t.end)};
   return std::nullopt;
 }
 

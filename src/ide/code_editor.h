@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "ide/listener_backend.h"
+#include "model/course_files.h"
+#include "model/evaluation.h"
+#include "model/listener_backend.h"
 #include "ide/themed_pane.h"
 
 namespace ide {
@@ -29,15 +31,15 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   Q_OBJECT
 
  public:
-  CodeEditor(ListenerBackend& backend, QWidget* parent = nullptr);
+  CodeEditor(model::ListenerBackend& backend, QWidget* parent = nullptr);
   ~CodeEditor() override;
 
   // CODE-EDITOR-FILE: setting it loads the file (when it exists) and updates the read-only state.
   const QString& file() const { return file_; }
   void set_file(const QString& path);
   // CODE-EDITOR-FILE-METADATA: setting it updates the read-only state and counts as a change.
-  const FileMetadata& metadata() const { return metadata_; }
-  void set_metadata(const FileMetadata& metadata);
+  const model::FileMetadata& metadata() const { return metadata_; }
+  void set_metadata(const model::FileMetadata& metadata);
 
   bool changed_p() const { return changed_; }
   bool save_timer_active_p() const { return save_timer_.isActive(); }
@@ -49,30 +51,33 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   // True after a save failed until one succeeds.
   bool save_failed_p() const { return save_failed_; }
 
-  ReadOnlyReason read_only_reason() const { return read_only_reason_; }
-  CannotCompileReason cannot_compile_reason() const { return cannot_compile_reason_; }
+  model::ReadOnlyReason read_only_reason() const { return read_only_reason_; }
+  model::CannotCompileReason cannot_compile_reason() const { return cannot_compile_reason_; }
   // EDITOR-LANGUAGE-NAME: the metadata's language, else the course's own.
   std::string language_name() const;
   bool cannot_analyze_syntax_p() const;
 
   // Where this editor's evaluation output goes (LISTENER-WRITE-CALLBACK).
-  void set_listener_write(OutputSink sink) { listener_write_ = std::move(sink); }
+  void set_listener_write(model::OutputSink sink) { listener_write_ = std::move(sink); }
 
   // The Evaluate commands (HANDLE-EVAL-CURRENT-EXPRESSION, HANDLE-EVAL-BUFFER).
-  EvalOutcome handle_eval_current_expression();
-  EvalOutcome handle_eval_buffer();
+  model::EvalOutcome handle_eval_current_expression();
+  model::EvalOutcome handle_eval_buffer();
   // The expression whose evaluation failed, marked in the error face until the next edit (its
   // character interval); an expression that could not be read is marked from its start to the
   // end of that line.
-  std::optional<Interval> error_mark() const { return error_mark_; }
+  std::optional<model::Interval> error_mark() const { return error_mark_; }
   void clear_error_mark();
 
   // Definition locations: attach (from the backend's offsets), detach (back to offsets, told to
   // the backend), the tracked interval of an element in character offsets, and FIND-SOURCE.
   void attach_le_locations();
   void detach_le_locations();
-  std::optional<Interval> tracked_interval(const std::string& element) const;
+  std::optional<model::Interval> tracked_interval(const std::string& element) const;
   bool find_source(const std::string& element);
+  // Loads the file again when another program changed it since it was loaded or saved and the
+  // editor has no unsaved change (the cursor stays at its offset); true when it did.
+  bool reload_if_changed_on_disk();
   // CODE-EDITOR-CLOSING: save if changed, then detach.
   void closing();
 
@@ -124,7 +129,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
  private:
   struct Tracked {
     std::string element;
-    Interval attached_from;  // the backend's offsets when attached
+    model::Interval attached_from;  // the backend's offsets when attached
     int start = 0;           // byte positions, moved with the edits
     int end = 0;
   };
@@ -138,31 +143,32 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void update_line_numbers();
   void update_margin_width();
   void apply_margin_styles();
-  void write_output(const OutputItem& item);
-  void mark_failure(EvalOutcome outcome);
-  void run_before_evaluation();
+  void write_output(const model::OutputItem& item);
+  void mark_failure(model::EvalOutcome outcome);
+  bool run_before_evaluation();  // false when the save failed
   std::string text_before_cursor_on_line() const;
   // Indents the cursor's line as Lisp (Tab, and after Return).
   void indent_line();
 
-  ListenerBackend& backend_;
+  model::ListenerBackend& backend_;
   LispLexer* lexer_ptr_ = nullptr;
   QString file_;
-  FileMetadata metadata_;
+  model::FileMetadata metadata_;
   QTimer save_timer_;
   bool changed_ = false;
   bool loading_ = false;
   bool save_failed_ = false;
-  bool not_utf8_ = false;  // the file is not UTF-8: shown read-only so that no byte of it changes
+  bool not_utf8_ = false;
+  bool unreadable_ = false;  // the file could not be read: shown read-only, never saved over  // the file is not UTF-8: shown read-only so that no byte of it changes
   std::optional<std::filesystem::file_time_type> last_save_;
-  ReadOnlyReason read_only_reason_ = ReadOnlyReason::None;
-  CannotCompileReason cannot_compile_reason_ = CannotCompileReason::None;
-  OutputSink listener_write_;
+  model::ReadOnlyReason read_only_reason_ = model::ReadOnlyReason::None;
+  model::CannotCompileReason cannot_compile_reason_ = model::CannotCompileReason::None;
+  model::OutputSink listener_write_;
   std::vector<Tracked> tracked_;
   QString selected_text_;
   bool selected_symbol_p_ = false;
   bool has_overlay_ = false;
-  std::optional<Interval> error_mark_;
+  std::optional<model::Interval> error_mark_;
   QColor overlay_color_;
   ThemeColors colors_;
   QFont font_;

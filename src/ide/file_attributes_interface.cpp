@@ -56,8 +56,8 @@ QLineEdit* shown_field(const char* name, const char* title) {
 
 }  // namespace
 
-FileAttributesInterface::FileAttributesInterface(const QString& file, const FileMetadata& metadata,
-                                                 ReadOnlyReason read_only, QWidget* parent)
+FileAttributesInterface::FileAttributesInterface(const QString& file, const model::FileMetadata& metadata,
+                                                 model::ReadOnlyReason read_only, QWidget* parent)
     : QDialog(parent),
       VarnixInterface(this),
       file_(file),
@@ -222,12 +222,12 @@ void FileAttributesInterface::fai_set_course(bool current, std::optional<long lo
 }
 
 void FileAttributesInterface::fai_update_enabled() {
-  const bool none = read_only_ == ReadOnlyReason::None;
+  const bool none = read_only_ == model::ReadOnlyReason::None;
   const bool f = curr_course_p_;
   const bool other = depends_on_choice() == DependsOnChoice::Other;
   year_->setEnabled(none);
   course_->setEnabled(none);
-  set_to_current_->setEnabled(read_only_ != ReadOnlyReason::System && !f && course_info_.has_value());
+  set_to_current_->setEnabled(read_only_ != model::ReadOnlyReason::System && !f && course_info_.has_value());
   for (QWidget* w : {static_cast<QWidget*>(lecture_), static_cast<QWidget*>(language_), static_cast<QWidget*>(auto_load_)})
     w->setEnabled(none && f);
   for (QAbstractButton* b : depends_on_->buttons()) b->setEnabled(none && f);
@@ -249,7 +249,7 @@ void FileAttributesInterface::fai_set_to_current_course() {
   course_->setText(QString::fromStdString(course_info_->name));
   fai_set_course(true, before);
   fai_change();
-  read_only_ = ReadOnlyReason::None;
+  read_only_ = model::ReadOnlyReason::None;
   fai_update_enabled();
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "ide/listener_backend.h"
+#include "model/course_files.h"
 #include "ide/varnix_interface.h"
 #include "model/file_attributes.h"
 
@@ -32,7 +32,7 @@ class FileAttributesInterface : public QDialog, public VarnixInterface {
  public:
   enum class DependsOnChoice { Previous, None, Other };
 
-  FileAttributesInterface(const QString& file, const FileMetadata& metadata, ReadOnlyReason read_only,
+  FileAttributesInterface(const QString& file, const model::FileMetadata& metadata, model::ReadOnlyReason read_only,
                           QWidget* parent = nullptr);
 
   const QString& fai_file() const { return file_; }
@@ -53,7 +53,7 @@ class FileAttributesInterface : public QDialog, public VarnixInterface {
 
   // FAI-FILE-METADATA as fields, and the metadata the dialog returned with Save.
   model::FileAttributes fai_file_attributes() const;
-  const std::optional<FileMetadata>& result() const { return result_; }
+  const std::optional<model::FileMetadata>& result() const { return result_; }
 
  private:
   void fai_set_course(bool current, std::optional<long long> lecture);
@@ -71,10 +71,10 @@ class FileAttributesInterface : public QDialog, public VarnixInterface {
   QString file_;
   model::FileAttributes original_;
   std::optional<model::CourseInfo> course_info_;
-  ReadOnlyReason read_only_;
+  model::ReadOnlyReason read_only_;
   bool curr_course_p_ = false;
   QStringList depends_on_list_;  // FAI-FILE-DEPENDS-ON-LIST
-  std::optional<FileMetadata> result_;
+  std::optional<model::FileMetadata> result_;
 
   QLabel* icon_ = nullptr;
   QLabel* title_ = nullptr;

@@ -7,22 +7,22 @@
 
 namespace ide {
 
-std::string opened_files_warning(const std::vector<std::pair<ReadOnlyReason, CannotCompileReason>>& reasons) {
+std::string opened_files_warning(const std::vector<std::pair<model::ReadOnlyReason, model::CannotCompileReason>>& reasons) {
   const bool one = reasons.size() == 1;
-  if (one && reasons[0].first == ReadOnlyReason::Course)
+  if (one && reasons[0].first == model::ReadOnlyReason::Course)
     return "The file belongs to another course and cannot be edited or evaluated. ";
-  if (one && reasons[0].second == CannotCompileReason::Language)
+  if (one && reasons[0].second == model::CannotCompileReason::Language)
     return "Language of the file is unknown, the file cannot be evaluated. ";
   if (!one) {
     for (const auto& [read_only, cannot_compile] : reasons)
-      if (read_only == ReadOnlyReason::Course || cannot_compile == CannotCompileReason::Language ||
-          cannot_compile == CannotCompileReason::Course)
+      if (read_only == model::ReadOnlyReason::Course || cannot_compile == model::CannotCompileReason::Language ||
+          cannot_compile == model::CannotCompileReason::Course)
         return "One or more of the files cannot be edited or evaluated because they use unknown language or belong to another course. ";
   }
   return {};
 }
 
-FileSwitchableLayout::FileSwitchableLayout(ListenerBackend& backend, QWidget* parent)
+FileSwitchableLayout::FileSwitchableLayout(model::ListenerBackend& backend, QWidget* parent)
     : QStackedWidget(parent), backend_(backend) {
   setObjectName("file-panes");
   setFrameShape(QFrame::NoFrame);
@@ -33,14 +33,14 @@ QString FileSwitchableLayout::truename(const QString& path) {
   return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
-void FileSwitchableLayout::set_listener_write(OutputSink sink) {
+void FileSwitchableLayout::set_listener_write(model::OutputSink sink) {
   listener_write_ = sink;
   for (CodeEditor* e : editors()) e->set_listener_write(sink);
 }
 
 CodeEditor* FileSwitchableLayout::make_child(const QString& file) {
   auto* editor = new CodeEditor(backend_);
-  editor->set_listener_write([this](const OutputItem& item) {
+  editor->set_listener_write([this](const model::OutputItem& item) {
     if (listener_write_) listener_write_(item);
   });
   editor->set_file(file);
@@ -144,7 +144,7 @@ bool FileSwitchableLayout::find_source(const QString& source, const std::string&
 }
 
 void FileSwitchableLayout::check_new_files(const std::vector<CodeEditor*>& editors) {
-  std::vector<std::pair<ReadOnlyReason, CannotCompileReason>> reasons;
+  std::vector<std::pair<model::ReadOnlyReason, model::CannotCompileReason>> reasons;
   for (CodeEditor* e : editors) reasons.emplace_back(e->read_only_reason(), e->cannot_compile_reason());
   const std::string warning = opened_files_warning(reasons);
   if (!warning.empty()) model::user_warn(warning);

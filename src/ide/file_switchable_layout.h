@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "ide/listener_backend.h"
+#include "model/course_files.h"
+#include "model/evaluation.h"
+#include "model/listener_backend.h"
 
 namespace ide {
 
@@ -16,7 +18,7 @@ class FileSwitchableLayout : public QStackedWidget {
   Q_OBJECT
 
  public:
-  explicit FileSwitchableLayout(ListenerBackend& backend, QWidget* parent = nullptr);
+  explicit FileSwitchableLayout(model::ListenerBackend& backend, QWidget* parent = nullptr);
 
   // SET-FILE-SWITCHABLE-LAYOUT-FILES: closes the present editors and opens the files that exist.
   void set_files(const QStringList& files, bool select_last = true);
@@ -40,7 +42,7 @@ class FileSwitchableLayout : public QStackedWidget {
   bool save_all();
 
   // The listener-write callback given to every editor.
-  void set_listener_write(OutputSink sink);
+  void set_listener_write(model::OutputSink sink);
 
   // The file's true name, as files are compared.
   static QString truename(const QString& path);
@@ -58,11 +60,11 @@ class FileSwitchableLayout : public QStackedWidget {
   void check_new_files(const std::vector<CodeEditor*>& editors);
   void select(CodeEditor* editor);
 
-  ListenerBackend& backend_;
-  OutputSink listener_write_;
+  model::ListenerBackend& backend_;
+  model::OutputSink listener_write_;
 };
 
 // The warning for newly opened files given their (read-only, cannot-compile) reasons, or "".
-std::string opened_files_warning(const std::vector<std::pair<ReadOnlyReason, CannotCompileReason>>& reasons);
+std::string opened_files_warning(const std::vector<std::pair<model::ReadOnlyReason, model::CannotCompileReason>>& reasons);
 
 }  // namespace ide

@@ -253,7 +253,7 @@ CodeEditor* FindBar::editor() const { return editor_function_ ? editor_function_
 
 bool FindBar::can_replace_p() const {
   CodeEditor* e = editor();
-  return e && e->read_only_reason() == ReadOnlyReason::None;
+  return e && e->read_only_reason() == model::ReadOnlyReason::None;
 }
 
 void FindBar::set_status(const QString& text) { status_pane_->setText(text); }

@@ -394,17 +394,17 @@ bool IdeInterface::can_find_p() const { return editor_visible_p() && file_panes_
 
 bool IdeInterface::can_find_and_replace_p() const {
   CodeEditor* e = current_editor();
-  return can_find_p() && e && e->read_only_reason() == ReadOnlyReason::None;
+  return can_find_p() && e && e->read_only_reason() == model::ReadOnlyReason::None;
 }
 
 bool IdeInterface::can_compile_p() const {
   auto* e = qobject_cast<CodeEditor*>(focused_panel_.data());
-  return e && e->cannot_compile_reason() == CannotCompileReason::None;
+  return e && e->cannot_compile_reason() == model::CannotCompileReason::None;
 }
 
 bool IdeInterface::can_compile_file_p() const {
   CodeEditor* e = current_editor();
-  return editor_visible_p() && e && e->cannot_compile_reason() == CannotCompileReason::None;
+  return editor_visible_p() && e && e->cannot_compile_reason() == model::CannotCompileReason::None;
 }
 
 void IdeInterface::update_command_states() {
@@ -501,7 +501,7 @@ void IdeInterface::compile_all_callback() {
   file_panes_->save_all();
   const QString from = file_panes_->current_file();
   backend_.load_required_files(from.isEmpty() ? std::nullopt : std::optional<std::string>(from.toStdString()),
-                               [this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
+                               [this](const model::OutputItem& item) { write_to_listener(item.texts, item.kind); });
   for (CodeEditor* e : file_panes_->editors()) e->attach_le_locations();
   file_tree_->update_states();
   lei_->redisplay(true);
@@ -512,7 +512,7 @@ void IdeInterface::file_attributes_callback() {
   if (!e) return;
   QMessageBox::information(this, "VX Varnix", "Editing file attributes may have unexpected consequences.");
   if (!file_attributes_dialog_) return;
-  const std::optional<FileMetadata> metadata =
+  const std::optional<model::FileMetadata> metadata =
       file_attributes_dialog_(e->file(), e->metadata(), e->read_only_reason());
   if (!metadata) return;
   e->set_metadata(*metadata);
@@ -594,8 +594,14 @@ void IdeInterface::check_focus() {
 void IdeInterface::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow()) check_focus();
-    else note_focus(nullptr);
+    if (isActiveWindow()) {
+      // Files that another program changed while the window was in the background are shown as
+      // they are now, where the editor holds nothing unsaved.
+      for (CodeEditor* e : file_panes_->editors()) e->reload_if_changed_on_disk();
+      check_focus();
+    } else {
+      note_focus(nullptr);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -61,7 +63,7 @@ std::pair<double, double> valid_editor_listener_ratios(const LispData& stored) {
   return {static_cast<double>(a.integer_value()), static_cast<double>(b.integer_value())};
 }
 
-IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::optional<QString> file,
+IdeInterface::IdeInterface(model::ListenerBackend& backend, CourseSummary course, std::optional<QString> file,
                            QWidget* parent)
     : QMainWindow(parent), VarnixInterface(this), backend_(backend), course_(std::move(course)) {
   setObjectName("ide-interface");
@@ -70,7 +72,7 @@ IdeInterface::IdeInterface(ListenerBackend& backend, CourseSummary course, std::
   build_commands();
   install_course_callbacks();
   set_command_hook("Settings...", [this] { preferences_callback(); });
-  set_file_attributes_dialog([this](const QString& file, const FileMetadata& metadata, ReadOnlyReason reason) {
+  set_file_attributes_dialog([this](const QString& file, const model::FileMetadata& metadata, model::ReadOnlyReason reason) {
     FileAttributesInterface dialog(file, metadata, reason, this);
     return dialog.exec() == QDialog::Accepted ? dialog.result() : std::nullopt;
   });
@@ -108,7 +110,7 @@ void IdeInterface::build_panes() {
   find_bar_ = new FindBar([this] { return current_editor(); }, [this] { set_find_bar_visible_p(false); });
   find_bar_->hide();
   file_panes_ = new FileSwitchableLayout(backend_);
-  file_panes_->set_listener_write([this](const OutputItem& item) { write_to_listener(item.texts, item.kind); });
+  file_panes_->set_listener_write([this](const model::OutputItem& item) { write_to_listener(item.texts, item.kind); });
   connect(file_panes_, &FileSwitchableLayout::switched, this, &IdeInterface::editor_switched);
   connect(file_panes_, &FileSwitchableLayout::focus_changed, this,
           [this](CodeEditor* editor, bool gained) { editor_focus_change(editor, gained); });
@@ -172,13 +174,13 @@ ListenerEditor* IdeInterface::listener() const { return listener_layout_->listen
 
 // ---- listener output ----
 
-void IdeInterface::write_texts_in_gui_thread(const std::vector<std::string>& texts, OutputKind kind) {
+void IdeInterface::write_texts_in_gui_thread(const std::vector<std::string>& texts, model::OutputKind kind) {
   ListenerEditor* l = listener();
   if (!l) return;
   for (const std::string& text : texts) l->write_before_prompt(QString::fromStdString(text), kind);
 }
 
-void IdeInterface::write_to_listener(const std::vector<std::string>& texts, OutputKind kind) {
+void IdeInterface::write_to_listener(const std::vector<std::string>& texts, model::OutputKind kind) {
   if (QThread::currentThread() == thread()) {
     write_texts_in_gui_thread(texts, kind);
     return;
@@ -212,10 +214,10 @@ void IdeInterface::install_course_callbacks() {
 }
 
 void IdeInterface::write_messages_to_listener() {
-  for (const OutputItem& item : backend_.course_listener_messages()) write_to_listener(item.texts, item.kind);
+  for (const model::OutputItem& item : backend_.course_listener_messages()) write_to_listener(item.texts, item.kind);
 }
 
-void IdeInterface::write_to_listener(const std::vector<model::Handle>& values, bool readablyp, OutputKind kind) {
+void IdeInterface::write_to_listener(const std::vector<model::Handle>& values, bool readablyp, model::OutputKind kind) {
   std::vector<std::string> texts;
   texts.reserve(values.size());
   for (const model::Handle& v : values) texts.push_back(backend_.print_value(v, readablyp));
@@ -418,7 +420,26 @@ void IdeInterface::store_panel_layout() {
   }
 }
 
+bool IdeInterface::unsaved_changes_may_go() {
+  if (file_panes_->save_all()) return true;
+  QStringList names;
+  for (CodeEditor* e : file_panes_->editors())
+    if (e->changed_p()) names << QFileInfo(e->file()).fileName();
+  QMessageBox box(QMessageBox::Warning, "VX Varnix",
+                  QString("The changes of %1 could not be saved. Close anyway and lose them?").arg(names.join(", ")),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName("unsaved-changes");
+  box.setAccessibleName("Unsaved changes");
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void IdeInterface::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !unsaved_changes_may_go()) {
+    event->ignore();  // the student keeps working; the text stays in the editors
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     store_panel_layout();

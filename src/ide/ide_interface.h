@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "ide/listener_backend.h"
+#include "model/course_files.h"
+#include "model/evaluation.h"
+#include "model/listener_backend.h"
 #include "ide/preferences_set.h"
 #include "ide/varnix_interface.h"
+#include "model/language_elements.h"
 #include "shell/lisp_data.h"
 
 class QAction;
@@ -108,7 +111,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
  public:
   // `file`: the course file to open first; without one the editor area starts hidden.
-  IdeInterface(ListenerBackend& backend, CourseSummary course, std::optional<QString> file = std::nullopt,
+  IdeInterface(model::ListenerBackend& backend, CourseSummary course, std::optional<QString> file = std::nullopt,
                QWidget* parent = nullptr);
   ~IdeInterface() override;
 
@@ -129,10 +132,10 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
 
   // WRITE-TO-LISTENER on the window: each text above the prompt of the visible listener. Callable
   // from any thread; the write happens in the GUI thread and the caller waits for it.
-  void write_to_listener(const std::vector<std::string>& texts, OutputKind kind = OutputKind::Normal);
+  void write_to_listener(const std::vector<std::string>& texts, model::OutputKind kind = model::OutputKind::Normal);
   // The same for values of the model, printed readably (PRIN1) or not (PRINC) on the calling thread.
   void write_to_listener(const std::vector<model::Handle>& values, bool readablyp = true,
-                         OutputKind kind = OutputKind::Normal);
+                         model::OutputKind kind = model::OutputKind::Normal);
 
   // Visibility of the panels.
   bool file_tree_visible_p() const;
@@ -158,6 +161,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // the course made and loaded behind the progress dialog, the panes refilled for it, its first
   // file opened. False (with a message box) when the course could not be made.
   bool ide_interface_rebuild();
+  // Saves every editor; when some could not be saved, asks whether to go on and lose their
+  // changes (default "No"). True when nothing unsaved is left or the student agreed.
+  bool unsaved_changes_may_go();
 
   // ---- settings (ide_settings.cpp) ----
   // PREFERENCES-CALLBACK: the modal preferences window; after Save each changed set's preferences
@@ -226,7 +232,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // The file-attributes dialog: given file, metadata and read-only reason, the new metadata when
   // confirmed. The window installs its own FileAttributesInterface.
   using FileAttributesDialog =
-      std::function<std::optional<FileMetadata>(const QString&, const FileMetadata&, ReadOnlyReason)>;
+      std::function<std::optional<model::FileMetadata>(const QString&, const model::FileMetadata&, model::ReadOnlyReason)>;
   void set_file_attributes_dialog(FileAttributesDialog dialog) {
     file_attributes_dialog_ = std::move(dialog);
     update_command_states();
@@ -292,7 +298,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void set_editor_layout_description(bool editor_visible);
   void rebuild_editor_layout(bool editor_visible);
   void show_in_editor_area(QWidget* child);
-  void write_texts_in_gui_thread(const std::vector<std::string>& texts, OutputKind kind);
+  void write_texts_in_gui_thread(const std::vector<std::string>& texts, model::OutputKind kind);
   // IDE-INTERFACE-INSTALL-COURSE-CALLBACKS; WRITE-MESSAGES-TO-LISTENER.
   void install_course_callbacks();
   void write_messages_to_listener();
@@ -308,9 +314,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void editor_focus_change(QWidget* editor, bool gained);
   void editor_switched(CodeEditor* editor);
   void connect_lei();
-  void show_element_source(const QString& path, std::optional<std::pair<int, int>> interval);
+  void show_element_source(const model::ElementSource& source);
 
-  ListenerBackend& backend_;
+  model::ListenerBackend& backend_;
   CourseSummary course_;
   bool shown_ = false;
   bool closed_ = false;

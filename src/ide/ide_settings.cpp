@@ -37,6 +37,7 @@ void IdeInterface::apply_preference(PreferencesType type) {
 }
 
 bool IdeInterface::ide_interface_rebuild() {
+  if (!unsaved_changes_may_go()) return false;
   file_panes_->closing();
   file_panes_->set_files({});
   std::optional<std::string> file;

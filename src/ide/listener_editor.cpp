@@ -22,7 +22,7 @@ namespace {
 constexpr qint64 kEventLoopTurnMs = 30;
 }
 
-ListenerEditor::ListenerEditor(ListenerBackend& backend, QString language_name, QWidget* parent)
+ListenerEditor::ListenerEditor(model::ListenerBackend& backend, QString language_name, QWidget* parent)
     : QPlainTextEdit(parent),
       backend_(backend),
       language_name_(std::move(language_name)),
@@ -36,7 +36,7 @@ ListenerEditor::ListenerEditor(ListenerBackend& backend, QString language_name, 
   init_faces();
   // The prompt, then the read-only point just after it.
   QTextCursor c(document());
-  insert_program_text(c, prompt(), OutputKind::Normal);
+  insert_program_text(c, prompt(), model::OutputKind::Normal);
   read_only_point_ = end_position();
   setTextCursor(c);
   forget_undo();
@@ -60,19 +60,19 @@ void ListenerEditor::init_faces() {
   error_face_.setForeground(preference::listener_error_color());
 }
 
-QTextCharFormat ListenerEditor::face(OutputKind kind) const {
+QTextCharFormat ListenerEditor::face(model::OutputKind kind) const {
   switch (kind) {
-    case OutputKind::Print: return print_face_;
-    case OutputKind::Warning: return warning_face_;
-    case OutputKind::Error: return error_face_;
-    case OutputKind::Normal: break;
+    case model::OutputKind::Print: return print_face_;
+    case model::OutputKind::Warning: return warning_face_;
+    case model::OutputKind::Error: return error_face_;
+    case model::OutputKind::Normal: break;
   }
   return QTextCharFormat();  // no colour of its own: the theme's text colour
 }
 
 int ListenerEditor::end_position() const { return document()->characterCount() - 1; }
 
-void ListenerEditor::insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind) {
+void ListenerEditor::insert_program_text(QTextCursor& cursor, const QString& text, model::OutputKind kind) {
   cursor.insertText(text, face(kind));
 }
 
@@ -114,7 +114,7 @@ void ListenerEditor::trim_output() {
   const QString note = QStringLiteral(";; %1 earlier lines were removed: the listener keeps the last %2 lines.")
                            .arg(trimmed_lines_)
                            .arg(maximum_lines_);
-  c.insertText(note_blocks ? note : note + "\n", face(OutputKind::Warning));
+  c.insertText(note_blocks ? note : note + "\n", face(model::OutputKind::Warning));
   c.endEditBlock();
   read_only_point_ = read_only_point_kept ? read_only_point_ + doc->characterCount() - length_before
                                           : doc->firstBlock().next().position();
@@ -123,12 +123,12 @@ void ListenerEditor::trim_output() {
 
 void ListenerEditor::scroll_to_end() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
 
-void ListenerEditor::write_to_listener(const OutputItem& item) {
+void ListenerEditor::write_to_listener(const model::OutputItem& item) {
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
   for (const std::string& text : item.texts) {
     insert_program_text(c, QString::fromStdString(text), item.kind);
-    insert_program_text(c, "\n", OutputKind::Normal);
+    insert_program_text(c, "\n", model::OutputKind::Normal);
   }
   forget_undo();
   trim_output();
@@ -145,7 +145,7 @@ void ListenerEditor::follow_output() {
   ensureCursorVisible();
 }
 
-void ListenerEditor::write_before_prompt(const QString& text, OutputKind kind) {
+void ListenerEditor::write_before_prompt(const QString& text, model::OutputKind kind) {
   // One edit block, so the view updates once; the user's cursor is a separate QTextCursor that the
   // document moves along with the text after the insertion point.
   QTextCursor c(document());
@@ -185,7 +185,7 @@ void ListenerEditor::set_prompt_text(const QString& text) {
   clear_input();
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
-  insert_program_text(c, text, OutputKind::Normal);
+  insert_program_text(c, text, model::OutputKind::Normal);
   setTextCursor(c);
   forget_undo();
   ensureCursorVisible();
@@ -225,7 +225,7 @@ void ListenerEditor::history_forth() {
 void ListenerEditor::new_input() {
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
-  insert_program_text(c, "\n" + prompt(), OutputKind::Normal);
+  insert_program_text(c, "\n" + prompt(), model::OutputKind::Normal);
   read_only_point_ = end_position();
   first_line_p_ = false;
   setTextCursor(c);
@@ -246,7 +246,7 @@ void ListenerEditor::handle_eval_current_expression() {
   // event loop gets a turn to repaint (it takes no input meanwhile; the listener is read-only).
   QElapsedTimer since_turn;
   since_turn.start();
-  EvalOutcome outcome = backend_.evaluate(text, language, [self, &since_turn](const OutputItem& item) {
+  model::EvalOutcome outcome = backend_.evaluate(text, language, [self, &since_turn](const model::OutputItem& item) {
     if (!self) return;
     self->write_to_listener(item);
     if (since_turn.elapsed() >= kEventLoopTurnMs) {
@@ -259,14 +259,14 @@ void ListenerEditor::handle_eval_current_expression() {
   evaluating_ = false;
   follow_output();
   switch (outcome) {
-    case EvalOutcome::Incomplete:
+    case model::EvalOutcome::Incomplete:
       check_readonly();
       return;
-    case EvalOutcome::Aborted:
-      if (!backend_.prints_aborted_p()) write_to_listener(OutputItem{OutputKind::Error, {"Aborted."}});
+    case model::EvalOutcome::Aborted:
+      if (!backend_.prints_aborted_p()) write_to_listener(model::OutputItem{model::OutputKind::Error, {"Aborted."}});
       break;
-    case EvalOutcome::Completed:
-    case EvalOutcome::Failed:
+    case model::EvalOutcome::Completed:
+    case model::EvalOutcome::Failed:
       break;
   }
   add_to_history(input.trimmed());

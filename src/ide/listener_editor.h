@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "ide/listener_backend.h"
+#include "model/evaluation.h"
+#include "model/listener_backend.h"
 #include "ide/themed_pane.h"
 
 namespace ide {
@@ -25,7 +26,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   Q_OBJECT
 
  public:
-  ListenerEditor(ListenerBackend& backend, QString language_name, QWidget* parent = nullptr);
+  ListenerEditor(model::ListenerBackend& backend, QString language_name, QWidget* parent = nullptr);
 
   const QString& editor_language_name() const { return language_name_; }
   int read_only_point() const { return read_only_point_; }
@@ -36,10 +37,10 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   QString prompt() const;
 
   // WRITE-TO-LISTENER on the listener itself: at the end of the buffer, each text and a newline.
-  void write_to_listener(const OutputItem& item);
+  void write_to_listener(const model::OutputItem& item);
   // LISTENER-WRITE-BEFORE-PROMPT: one text above the prompt line; the input and the user's cursor
   // and selection stay where they were.
-  void write_before_prompt(const QString& text, OutputKind kind);
+  void write_before_prompt(const QString& text, model::OutputKind kind);
 
   // The current input, trimmed (IDE-LISTENER-PROMPT-TEXT); clearing and replacing it.
   QString prompt_text() const;
@@ -71,7 +72,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
 
   // The face colours from the listener preferences (INIT-FACES); later writes use them.
   void init_faces();
-  QTextCharFormat face(OutputKind kind) const;
+  QTextCharFormat face(model::OutputKind kind) const;
 
   // The most lines of output kept: beyond it the oldest lines go, and a note in the first line
   // says how many went. The input and the prompt are never trimmed.
@@ -107,7 +108,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   QString raw_input() const;
   // Indents the cursor's line of the input as Lisp (Tab, and Return inside an unfinished input).
   void indent_line();
-  void insert_program_text(QTextCursor& cursor, const QString& text, OutputKind kind);
+  void insert_program_text(QTextCursor& cursor, const QString& text, model::OutputKind kind);
   void forget_undo();
   // Removes the oldest lines once there are clearly more than the maximum (so the cost of a cut
   // is shared by many lines) and updates the note.
@@ -123,7 +124,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   void move_to_input_end();
   bool drop_allowed_at(const QPoint& pos) const;
 
-  ListenerBackend& backend_;
+  model::ListenerBackend& backend_;
   QString language_name_;
   int read_only_point_ = 0;
   bool first_line_p_ = true;

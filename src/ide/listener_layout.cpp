@@ -5,7 +5,7 @@
 
 namespace ide {
 
-ListenerLayout::ListenerLayout(ListenerBackend& backend, QWidget* parent)
+ListenerLayout::ListenerLayout(model::ListenerBackend& backend, QWidget* parent)
     : QStackedWidget(parent), backend_(backend), history_file_(std::make_unique<ListenerHistoryFile>()) {
   setObjectName("listener-layout");
   reinit();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "ide/listener_backend.h"
+#include "model/listener_backend.h"
 #include "ide/themed_pane.h"
 
 namespace ide {
@@ -16,7 +16,7 @@ class ListenerLayout : public QStackedWidget {
   Q_OBJECT
 
  public:
-  explicit ListenerLayout(ListenerBackend& backend, QWidget* parent = nullptr);
+  explicit ListenerLayout(model::ListenerBackend& backend, QWidget* parent = nullptr);
   ~ListenerLayout() override;
 
   // The visible listener.
@@ -39,7 +39,7 @@ class ListenerLayout : public QStackedWidget {
   void evaluated(ide::ListenerEditor* editor);
 
  private:
-  ListenerBackend& backend_;
+  model::ListenerBackend& backend_;
   std::unique_ptr<ListenerHistoryFile> history_file_;  // shared by the listeners, kept across runs
 };
 

@@ -13,7 +13,7 @@
 
 namespace ide {
 
-PreferencesInterface::PreferencesInterface(ListenerBackend& backend, QWidget* parent)
+PreferencesInterface::PreferencesInterface(model::ListenerBackend& backend, QWidget* parent)
     : QDialog(parent), VarnixInterface(this) {
   setObjectName("preferences-interface");
   setWindowTitle("VX Varnix Preferences");

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "ide/listener_backend.h"
+#include "model/listener_backend.h"
 #include "ide/preferences_set.h"
 #include "ide/varnix_interface.h"
 
@@ -31,7 +31,7 @@ class PreferencesInterface : public QDialog, public VarnixInterface {
   Q_OBJECT
 
  public:
-  PreferencesInterface(ListenerBackend& backend, QWidget* parent = nullptr);
+  PreferencesInterface(model::ListenerBackend& backend, QWidget* parent = nullptr);
 
   StylePreferencesSet* style_preferences_pane() const { return style_; }
   TimeTravelPreferencesSet* time_travel_preferences_pane() const { return time_; }

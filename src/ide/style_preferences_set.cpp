@@ -71,7 +71,7 @@ QStringList port_fixed_width_fonts(const QString& current_family) {
 
 QString default_sample_code_text() { return QString::fromUtf8(prefs::default_sample_code_text); }
 
-StylePreferencesSet::StylePreferencesSet(ListenerBackend& backend, QWidget* parent)
+StylePreferencesSet::StylePreferencesSet(model::ListenerBackend& backend, QWidget* parent)
     : PreferencesSet(PreferencesType::Appearance, parent),
       light_(theme_colors_from_prefs(false)),
       dark_(theme_colors_from_prefs(true)) {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "ide/colors.h"
-#include "ide/listener_backend.h"
+#include "model/listener_backend.h"
 #include "ide/preferences_set.h"
 
 class QButtonGroup;
@@ -36,7 +36,7 @@ class StylePreferencesSet : public PreferencesSet {
   Q_OBJECT
 
  public:
-  explicit StylePreferencesSet(ListenerBackend& backend, QWidget* parent = nullptr);
+  explicit StylePreferencesSet(model::ListenerBackend& backend, QWidget* parent = nullptr);
 
   void init() override;
   std::optional<bool> save() override;

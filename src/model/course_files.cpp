@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "embedded/boundary.h"
+#include "model/courses/course_files_io.h"
 #include "model/internal/handle_value.h"
 
 namespace model {
+
+bool file_write_protected_p(const std::string& path) { return courses::write_protected(path); }
 
 FileMetadata make_file_metadata(const MetadataFields& fields) {
   std::vector<embedded::Value> args;

@@ -34,11 +34,17 @@ struct MetadataFields {
   std::optional<std::vector<std::string>> depends_on;  // the names; none: the previous file
 };
 
+// True when the file exists and its permissions forbid writing it (for every user, or for this one):
+// a save never replaces such a file.
+bool file_write_protected_p(const std::string& path);
+
 // MAKE-FILE-METADATA: new metadata with the fields; throws std::runtime_error when refused.
 FileMetadata make_file_metadata(const MetadataFields& fields);
 
 // COURSE-FILE-READ-ONLY-P and COURSE-FILE-CANNOT-COMPILE-P answers.
-enum class ReadOnlyReason { None, System, Course, Encoding };  // Encoding: not UTF-8, kept byte for byte
+// Encoding: not UTF-8, kept byte for byte; WriteProtected: the file system's permissions forbid
+// writing the file; Unreadable: the file could not be read, so nothing may be saved over it.
+enum class ReadOnlyReason { None, System, Course, Encoding, WriteProtected, Unreadable };
 enum class CannotCompileReason { None, Course, Language };
 
 }  // namespace model

@@ -114,10 +114,22 @@ std::optional<ElementSource> element_source(const Handle& element) {
   if (!r.ok() || r.value().is_nil()) return std::nullopt;
   const std::vector<Value> f = embedded::list_elements(r.value());
   if (f.size() != 3) return std::nullopt;
-  ElementSource source{text_of(f[0]), std::nullopt};
+  ElementSource source{element, text_of(f[0]), std::nullopt};
   if (f[1].is_integer() && f[2].is_integer())
     source.interval = std::pair<int, int>(static_cast<int>(f[1].to_integer()), static_cast<int>(f[2].to_integer()));
   return source;
+}
+
+std::optional<std::pair<int, int>> definition_in_text(const Handle& element, const std::string& text,
+                                                      std::optional<int> near) {
+  embedded::CallResult r =
+      embedded::call("MODEL", "LEV-DEFINITION-IN-TEXT",
+                     {HandleAccess::value(element), embedded::make_string(text),
+                      near ? embedded::make_integer(*near) : embedded::nil()});
+  if (!r.ok() || r.value().is_nil()) return std::nullopt;
+  const std::vector<Value> f = embedded::list_elements(r.value());
+  if (f.size() != 2 || !f[0].is_integer() || !f[1].is_integer()) return std::nullopt;
+  return std::pair<int, int>(static_cast<int>(f[0].to_integer()), static_cast<int>(f[1].to_integer()));
 }
 
 std::vector<IndentationRule> indentation_rules() {

@@ -54,12 +54,18 @@ struct UndefineResult {
 };
 UndefineResult undefine_elements(const std::vector<Handle>& elements);
 
-// Where an element defined in a ".lisp" file is: the file and the interval of its definition.
+// Where an element defined in a ".lisp" file is: the file and the interval of its definition as
+// it was evaluated.
 struct ElementSource {
+  Handle element;
   std::string path;
   std::optional<std::pair<int, int>> interval;
 };
 std::optional<ElementSource> element_source(const Handle& element);
+// The element's definition form in `text` (an editor's current text, edited since), as character
+// offsets: the form nearest `near` when there are several; none when the text holds none.
+std::optional<std::pair<int, int>> definition_in_text(const Handle& element, const std::string& text,
+                                                      std::optional<int> near);
 
 // How forms headed by an operator indent: the first `arguments` arguments by `argument_indent`
 // columns, the rest (the body) by `body_indent`; no count: arguments align.

@@ -175,6 +175,67 @@ TEST_F(Cli, ALibraryMissingOrRefusedLeavesACourseThatStarts) {
   }
 }
 
+// The course-load report of libraries that cannot load: each line names its file and says why in
+// words a student can read, never with a printed Lisp object (a stream, #<...>).
+TEST_F(Cli, ALibraryThatFailsToLoadIsReportedInPlainWords) {
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses")) year = std::max(year, std::stoi(entry.path().filename().string()));
+  const fs::path course = mirror / "courses" / std::to_string(year) / "VX1";
+  const fs::path library = course / "library";
+  const std::string key = (testing_support::source_dir() / "sample/keys/DEMO-ONLY-library.key").string();
+  // A library damaged before it was signed: the signature is valid, the bytes are not a library.
+  auto overwrite_signed = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(library / name, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(std::system((shell_quote(VX_SIGN_TOOL_PATH) + " sign --key " + shell_quote(key) + " " +
+                           shell_quote((library / name).string()) + " >/dev/null").c_str()),
+              0);
+  };
+  auto append = [&](const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::app) << text; };
+  const std::string not_loaded = "Warning: The course library \"10-messages.wlib06\" was not loaded: ";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string line;  // a line the report must hold
+  } cases[] = {
+      {"the library it builds on is refused", [&] { fs::remove(library / "00-package.wlib06.sig"); },
+       "Warning: The course library \"01-language.wlib06\" was not loaded: it needs the package VX1-LANGUAGE, which does "
+       "not exist (a library it builds on was not loaded). \n"},
+      {"signed bytes that are no library",
+       [&] { overwrite_signed("10-messages.wlib06", std::string("\x7f" "ELF\x02\x01\x01\0garbage", 16)); },
+       not_loaded + "it is damaged: it cannot be read as a course library. \n"},
+      {"a signed library cut short",
+       [&] {
+         std::ifstream in(library / "10-messages.wlib06", std::ios::binary);
+         const std::string whole((std::istreambuf_iterator<char>(in)), {});
+         overwrite_signed("10-messages.wlib06", whole.substr(0, whole.size() / 2));
+       },
+       not_loaded + "it ends in the middle of an expression: the file is damaged or cut short. \n"},
+      {"signed text that interns into a locked package", [&] { overwrite_signed("10-messages.wlib06", "(defun broken (x) (list x"); },
+       not_loaded + "it tries to change the package COMMON-LISP, which no course library may change (the file is damaged or "
+                    "not a library of this course). \n"},
+      // The other messages of the report: a course file that does not read.
+      {"a course file with a printed object", [&] { append(course / "src" / "02_src.lisp", "\n(list #<stream 1>)\n"); },
+       "File \"02_src.lisp\" Error: Not a symbolic expression. \n"},
+      {"a course file cut short", [&] { append(course / "src" / "02_src.lisp", "\n(list (list 1\n"); },
+       "File \"02_src.lisp\" Error: Incomplete expression.\n"},
+      {"a course file with a parenthesis too many", [&] { append(course / "src" / "02_src.lisp", "\n(list 1))\n"); },
+       "File \"02_src.lisp\" Error: Not a symbolic expression. \n"},
+      {"a damaged property list", [&] { append(course / "plist.lisp", "\n(#<x>\n"); }, ";; Errors:\n"},
+  };
+  const fs::path kept = root / "kept-course";
+  fs::copy(course, kept, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    fs::remove_all(course);
+    fs::copy(kept, course, fs::copy_options::recursive);
+    c.damage();
+    CliRun r = run({"--eval", "(+ 1 2)"});
+    EXPECT_EQ(r.out, "3\n") << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("#<"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("stream"), std::string::npos) << c.what << "\n" << r.err;
+  }
+}
+
 TEST_F(Cli, DeeplyNestedInputIsRefusedByTheReaderAndTheListenerGoesOn) {
   const std::string deep = "Error: Not a symbolic expression (lists nested more than 2000 deep). \n";
   struct Case {

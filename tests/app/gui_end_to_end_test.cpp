@@ -303,4 +303,35 @@ TEST_F(GuiEndToEnd, DevelopmentLibrariesComeFromTheSourcesFolderGiven) {
   EXPECT_TRUE(fs::exists(sources / "VX1" / "01-language.wlib06"));
 }
 
+TEST_F(GuiEndToEnd, ACourseNamedWithCzechLettersIsMirroredLoadedAndItsStudentFilesFetched) {
+  // The server's course "Čeština": VX1's files, each line naming the course.
+  const std::string name = "Čeština";
+  fs::path year_dir;
+  for (const auto& e : fs::directory_iterator(root / "served" / "varnix" / "courses"))
+    if (year_dir.empty() || e.path().filename() > year_dir.filename()) year_dir = e.path();
+  fs::copy(year_dir / "VX1", year_dir / name, fs::copy_options::recursive);
+  for (const char* folder : {"src", "student"})
+    for (const auto& e : fs::directory_iterator(year_dir / name / folder)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      in.close();
+      const std::size_t at = text.find(":COURSE \"VX1\"");
+      if (at != std::string::npos) text.replace(at, 14, ":COURSE \"" + name + "\"");
+      std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << text;
+    }
+  // The preference chooses it, as the Time Machine leaves it.
+  {
+    QSettings store(QString::fromStdString((root / "home" / "config" / ".vx-varnix" / "2.0.ini").string()),
+                    QSettings::IniFormat);
+    store.setValue("MODEL/Course/Name", QString::fromStdString("\"" + name + "\""));
+  }
+  testing_support::ApacheServer apache(root / "served");
+  const ProgramRun r = run(apache.host_and_port(), {"(twice 4)"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transcript(r.out), "> (twice 4)\n8\n\n> \n") << r.out << r.err;
+  const fs::path mirrored = root / "home" / "data" / "VX Varnix" / "sync" / "courses" / year_dir.filename() / name;
+  EXPECT_TRUE(fs::exists(mirrored / "src" / "01_src.lisp")) << mirrored;
+  EXPECT_TRUE(fs::exists(root / "home" / "Documents" / "VX Varnix" / name / "student.lisp"));
+}
+
 }  // namespace

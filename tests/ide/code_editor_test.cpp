@@ -59,7 +59,7 @@ TEST_F(CodeEditorTest, LoadsWithoutTheMetadataLineAndSavesWithIt) {
   EXPECT_EQ(read_file(e.file()), kMetadataLine + "(defun f (x) x)\n(f 1)");
 
   // New metadata (from the file-attributes command) counts as a change and is written.
-  ide::FileMetadata changed = e.metadata();
+  model::FileMetadata changed = e.metadata();
   changed = model::make_file_metadata({.year = 2025, .course = "VX1", .lecture = 5});
   e.set_metadata(changed);
   ASSERT_TRUE(wait_until([&] { return e.changed_p(); }));
@@ -176,9 +176,9 @@ TEST_F(CodeEditorTest, AKilledSaveLeavesTheOldOrTheNewFileNeverAPart) {
 }
 
 TEST_F(CodeEditorTest, ReadOnlyFilesRefuseEditsAndTheOpeningWarnings) {
-  backend.read_only["other.lisp"] = ide::ReadOnlyReason::Course;
-  backend.cannot_compile["other.lisp"] = ide::CannotCompileReason::Course;
-  backend.cannot_compile["strange.lisp"] = ide::CannotCompileReason::Language;
+  backend.read_only["other.lisp"] = model::ReadOnlyReason::Course;
+  backend.cannot_compile["other.lisp"] = model::CannotCompileReason::Course;
+  backend.cannot_compile["strange.lisp"] = model::CannotCompileReason::Language;
   const QString other = file("other.lisp", "(a)\n");
   const QString strange = file("strange.lisp", "(b)\n");
   const QString fine = file("fine.lisp", "(c)\n");
@@ -192,7 +192,7 @@ TEST_F(CodeEditorTest, ReadOnlyFilesRefuseEditsAndTheOpeningWarnings) {
   EXPECT_EQ(e->text(), "(a)\n");
   EXPECT_FALSE(e->changed_p());
   EXPECT_FALSE(e->save_timer_active_p());
-  EXPECT_EQ(e->handle_eval_current_expression(), ide::EvalOutcome::Failed);
+  EXPECT_EQ(e->handle_eval_current_expression(), model::EvalOutcome::Failed);
   EXPECT_TRUE(backend.evaluations.empty()) << "a file of another course is not evaluated";
 
   warnings.texts.clear();
@@ -218,7 +218,7 @@ TEST_F(CodeEditorTest, AFileThatIsNotUtf8OpensReadOnlyAndKeepsEveryByte) {
   {
     FileSwitchableLayout layout(backend);
     CodeEditor* e = layout.add_file(old_file);
-    EXPECT_EQ(e->read_only_reason(), ide::ReadOnlyReason::Encoding);
+    EXPECT_EQ(e->read_only_reason(), model::ReadOnlyReason::Encoding);
     EXPECT_TRUE(e->isReadOnly());
     ASSERT_EQ(warnings.texts.size(), 1u);
     EXPECT_EQ(warnings.texts[0],
@@ -238,7 +238,7 @@ TEST_F(CodeEditorTest, AFileThatIsNotUtf8OpensReadOnlyAndKeepsEveryByte) {
   const QString utf8_file = file("\u0159e\u0161en\u00ed.lisp", "(print \"\u00e9\u010d\")\n");
   CodeEditor e(backend);
   e.set_file(utf8_file);
-  EXPECT_EQ(e.read_only_reason(), ide::ReadOnlyReason::None);
+  EXPECT_EQ(e.read_only_reason(), model::ReadOnlyReason::None);
   EXPECT_TRUE(warnings.texts.empty());
   e.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
   type(e, ";\u017e");
@@ -273,28 +273,28 @@ TEST_F(CodeEditorTest, EvaluateAtTheCursorReachesTheBackendWithTheInterval) {
   const QString path = file("e.lisp", ";; é ü\n(defun f (x) x)\n\n(+ 1 2)\n");
   CodeEditor e(backend);
   e.set_file(path);
-  std::vector<ide::OutputItem> out;
-  e.set_listener_write([&](const ide::OutputItem& item) { out.push_back(item); });
+  std::vector<model::OutputItem> out;
+  e.set_listener_write([&](const model::OutputItem& item) { out.push_back(item); });
   e.set_cursor_offset(27);  // inside (+ 1 2)
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
   ASSERT_EQ(backend.evaluations.size(), 1u);
   const auto& ev = backend.evaluations[0];
   EXPECT_EQ(ev.text, "(+ 1 2)");
   EXPECT_EQ(ev.location.source, QFileInfo(path).canonicalFilePath().toStdString());
   EXPECT_EQ(ev.location.lecture, 3);
   ASSERT_TRUE(ev.location.interval);
-  EXPECT_EQ(*ev.location.interval, (ide::Interval{24, 31}));
+  EXPECT_EQ(*ev.location.interval, (model::Interval{24, 31}));
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back().texts, std::vector<std::string>{"3"});
 
   // The cursor right after an expression takes that expression.
   e.set_cursor_offset(22);
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
   EXPECT_EQ(backend.evaluations.back().text, "(defun f (x) x)");
   // Unsaved changes are saved before evaluating.
   e.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
   QTest::keyClicks(&e, "(f 5)");
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
   EXPECT_FALSE(e.changed_p());
   EXPECT_TRUE(read_file(path).endsWith("(f 5)"));
   EXPECT_EQ(out.back().texts, std::vector<std::string>{"5"});
@@ -305,7 +305,7 @@ TEST_F(CodeEditorTest, EvaluateAtTheCursorReachesTheBackendWithTheInterval) {
   e.handle_eval_current_expression();
   e.setText("   ");
   e.set_cursor_offset(1);
-  EXPECT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Incomplete);
+  EXPECT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Incomplete);
   EXPECT_LE(backend.evaluations.size(), before + 1);
 }
 
@@ -313,11 +313,11 @@ TEST_F(CodeEditorTest, EvaluateAllLoadsTheSavedFile) {
   const QString path = file("all.lisp", "(defparameter *vx-all-a* 1)\n(defparameter *vx-all-b* (+ *vx-all-a* 1))\n");
   CodeEditor e(backend);
   e.set_file(path);
-  std::vector<ide::OutputItem> out;
-  e.set_listener_write([&](const ide::OutputItem& item) { out.push_back(item); });
-  ASSERT_EQ(e.handle_eval_buffer(), ide::EvalOutcome::Completed);
+  std::vector<model::OutputItem> out;
+  e.set_listener_write([&](const model::OutputItem& item) { out.push_back(item); });
+  ASSERT_EQ(e.handle_eval_buffer(), model::EvalOutcome::Completed);
   ASSERT_EQ(backend.evaluations.size(), 2u);
-  EXPECT_EQ(backend.evaluations[1].location.interval, (ide::Interval{28, 70}));
+  EXPECT_EQ(backend.evaluations[1].location.interval, (model::Interval{28, 70}));
   EXPECT_EQ(embedded::eval_text("*vx-all-b*", "CL-USER").value().to_integer(), 2);
 }
 
@@ -326,9 +326,9 @@ TEST_F(CodeEditorTest, DefinitionIntervalsMoveWithTheEdits) {
   CodeEditor e(backend);
   e.set_file(path);
   e.set_cursor_offset(3);
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
   const std::string element = "def1";
-  ASSERT_EQ(e.tracked_interval(element), (ide::Interval{0, 15}));
+  ASSERT_EQ(e.tracked_interval(element), (model::Interval{0, 15}));
 
   // Lines inserted above, then text typed directly before its first character and after its
   // last: Find Source selects exactly the definition.
@@ -363,7 +363,7 @@ TEST_F(CodeEditorTest, ADeletedDefinitionLosesItsInterval) {
   CodeEditor e(backend);
   e.set_file(file("d.lisp", "(defun g () 1)\n(+ 1 2)\n"));
   e.set_cursor_offset(1);
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
   e.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 14L);
   e.removeSelectedText();
   EXPECT_FALSE(e.tracked_interval("def1"));

@@ -64,25 +64,25 @@ TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
 
   ide::CodeEditor e(backend);
   e.set_file(own);
-  EXPECT_EQ(e.read_only_reason(), ide::ReadOnlyReason::None);
-  EXPECT_EQ(e.cannot_compile_reason(), ide::CannotCompileReason::None);
+  EXPECT_EQ(e.read_only_reason(), model::ReadOnlyReason::None);
+  EXPECT_EQ(e.cannot_compile_reason(), model::CannotCompileReason::None);
   std::vector<std::string> out;
-  e.set_listener_write([&](const ide::OutputItem& item) {
+  e.set_listener_write([&](const model::OutputItem& item) {
     for (const std::string& t : item.texts) out.push_back(t);
   });
   e.set_cursor_offset(12);  // in (twice 5)
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "10");
   out.clear();
-  ASSERT_EQ(e.handle_eval_buffer(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e.handle_eval_buffer(), model::EvalOutcome::Completed);
 
   // A definition evaluated from the editor follows the edits above it.
   e.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
   QTest::keyClicks(&e, "(defun thrice (x) (* 3 x))");
   e.set_cursor_offset(e.text().size());
-  ASSERT_EQ(e.handle_eval_current_expression(), ide::EvalOutcome::Completed);
-  const std::vector<ide::DefinitionSite> sites = backend.definition_sites(e.file().toStdString());
+  ASSERT_EQ(e.handle_eval_current_expression(), model::EvalOutcome::Completed);
+  const std::vector<model::DefinitionSite> sites = backend.definition_sites(e.file().toStdString());
   ASSERT_EQ(sites.size(), 1u);
   e.set_cursor_offset(0);
   QTest::keyClicks(&e, ";; new");
@@ -90,15 +90,15 @@ TEST_F(CourseListener, CodeEditorsReadJudgeAndEvaluateThroughTheCourse) {
   ASSERT_TRUE(e.find_source(sites[0].element));
   EXPECT_EQ(e.selectedText(), "(defun thrice (x) (* 3 x))");
   e.closing();
-  const std::vector<ide::DefinitionSite> after = backend.definition_sites(e.file().toStdString());
+  const std::vector<model::DefinitionSite> after = backend.definition_sites(e.file().toStdString());
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].element, sites[0].element) << "the same element keeps its id";
-  EXPECT_EQ(after[0].interval, (ide::Interval{sites[0].interval.first + 7, sites[0].interval.second + 7}));
+  EXPECT_EQ(after[0].interval, (model::Interval{sites[0].interval.first + 7, sites[0].interval.second + 7}));
 
   ide::CodeEditor o(backend);
   o.set_file(other);
-  EXPECT_EQ(o.read_only_reason(), ide::ReadOnlyReason::Course);
-  EXPECT_EQ(o.cannot_compile_reason(), ide::CannotCompileReason::Course);
+  EXPECT_EQ(o.read_only_reason(), model::ReadOnlyReason::Course);
+  EXPECT_EQ(o.cannot_compile_reason(), model::CannotCompileReason::Course);
   EXPECT_TRUE(o.isReadOnly());
 }
 
@@ -110,14 +110,14 @@ TEST_F(CourseListener, LoadRequiredFilesLoadsTheFileAfterWhatItDependsOn) {
   // Forget a definition of the file and one of the file it depends on (03_src).
   lisp("(progn (fmakunbound (find-symbol \"HEAD-OF\" (course-package *current-course*)))"
        "       (fmakunbound (find-symbol \"LIST-LENGTH*\" (course-package *current-course*))) t)");
-  std::vector<ide::OutputItem> out;
-  const ide::OutputSink sink = [&](const ide::OutputItem& item) { out.push_back(item); };
+  std::vector<model::OutputItem> out;
+  const model::OutputSink sink = [&](const model::OutputItem& item) { out.push_back(item); };
   backend.load_required_files(file.string(), sink);
   // Its third expression fails: the error is reported, the first two definitions are back.
   bool error_seen = false;
-  for (const ide::OutputItem& item : out)
+  for (const model::OutputItem& item : out)
     for (const std::string& t : item.texts)
-      if (item.kind == ide::OutputKind::Error && t.find("5 is not a list. ") != std::string::npos) error_seen = true;
+      if (item.kind == model::OutputKind::Error && t.find("5 is not a list. ") != std::string::npos) error_seen = true;
   EXPECT_TRUE(error_seen);
   ide::ListenerEditor listener(backend, "VX1");
   type_line(listener, "(head-of (list 7 8))");

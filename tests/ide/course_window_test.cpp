@@ -282,7 +282,7 @@ TEST_F(CourseWindow, AFailedEvaluationMarksTheFailingExpression) {
     const char* body;
     const char* item;
     int cursor;
-    ide::Interval marked;
+    model::Interval marked;
   };
   const std::vector<Case> cases = {
       {"(defun jedna () 1)\n(car 7)\n(jedna)\n", "Evaluate All Expressions", 0, {19, 26}},

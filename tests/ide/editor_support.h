@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ide/listener_backend.h"
+#include "model/course_files.h"
+#include "model/definitions.h"
+#include "model/evaluation.h"
 #include "model/embedded_listener_backend.h"
 #include "shell/user_warning.h"
 
@@ -26,38 +28,38 @@ struct RecordingBackend : model::EmbeddedListenerBackend {
 
   struct Evaluation {
     std::string text;
-    ide::DefinitionLocation location;
+    model::DefinitionLocation location;
   };
   std::vector<Evaluation> evaluations;
   // Every evaluated expression from a file becomes a "definition" named def<N> at its interval.
-  std::map<std::string, std::vector<ide::DefinitionSite>> sites;
-  std::map<std::string, std::optional<ide::Interval>> stored;
-  std::map<std::string, ide::ReadOnlyReason> read_only;           // by file name
-  std::map<std::string, ide::CannotCompileReason> cannot_compile;  // by file name
+  std::map<std::string, std::vector<model::DefinitionSite>> sites;
+  std::map<std::string, std::optional<model::Interval>> stored;
+  std::map<std::string, model::ReadOnlyReason> read_only;           // by file name
+  std::map<std::string, model::CannotCompileReason> cannot_compile;  // by file name
   std::map<std::string, std::string> syntax;
   int changes = 0;
   int loads_required = 0;
 
   static std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-  ide::EvalOutcome evaluate_expression(const std::string& text, const std::string& language,
-                                       const ide::DefinitionLocation& location, const ide::OutputSink& sink) override {
+  model::EvalOutcome evaluate_expression(const std::string& text, const std::string& language,
+                                       const model::DefinitionLocation& location, const model::OutputSink& sink) override {
     evaluations.push_back({text, location});
     if (location.interval && location.source != ":LISTENER")
       sites[location.source].push_back({"def" + std::to_string(evaluations.size()), *location.interval});
     return evaluate(text, language, sink);
   }
-  std::vector<ide::DefinitionSite> definition_sites(const std::string& path) override { return sites[path]; }
-  void store_definition_interval(const std::string& element, const std::optional<ide::Interval>& interval) override {
+  std::vector<model::DefinitionSite> definition_sites(const std::string& path) override { return sites[path]; }
+  void store_definition_interval(const std::string& element, const std::optional<model::Interval>& interval) override {
     stored[element] = interval;
   }
-  ide::ReadOnlyReason file_read_only_p(const std::string& path, const ide::FileMetadata& md) override {
+  model::ReadOnlyReason file_read_only_p(const std::string& path, const model::FileMetadata& md) override {
     auto it = read_only.find(name_of(path));
     return it != read_only.end() ? it->second : model::EmbeddedListenerBackend::file_read_only_p(path, md);
   }
-  ide::CannotCompileReason file_cannot_compile_p(const std::string& path, const ide::FileMetadata&) override {
+  model::CannotCompileReason file_cannot_compile_p(const std::string& path, const model::FileMetadata&) override {
     auto it = cannot_compile.find(name_of(path));
-    return it != cannot_compile.end() ? it->second : ide::CannotCompileReason::None;
+    return it != cannot_compile.end() ? it->second : model::CannotCompileReason::None;
   }
   std::optional<std::string> symbol_syntax(const std::string& name) override {
     auto it = syntax.find(name);
@@ -65,7 +67,7 @@ struct RecordingBackend : model::EmbeddedListenerBackend {
     return it->second;
   }
   void source_changed(const std::string&) override { ++changes; }
-  ide::EvalOutcome load_required_files(const std::optional<std::string>& from, const ide::OutputSink& sink) override {
+  model::EvalOutcome load_required_files(const std::optional<std::string>& from, const model::OutputSink& sink) override {
     ++loads_required;
     return model::EmbeddedListenerBackend::load_required_files(from, sink);
   }

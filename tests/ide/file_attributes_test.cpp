@@ -94,7 +94,7 @@ TEST_F(FileAttributes, LastYearsFileIsTakenIntoTheCourseWithSetToCurrentSavedAnd
   ide::IdeInterface& w = open(own);
   ide::CodeEditor* e = w.current_editor();
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->read_only_reason(), ide::ReadOnlyReason::Course);
+  EXPECT_EQ(e->read_only_reason(), model::ReadOnlyReason::Course);
   const std::string body_before = read_file(own.toStdString()).substr(first_line(own).size());
 
   attributes([&](FileAttributesInterface& d) {
@@ -132,7 +132,7 @@ TEST_F(FileAttributes, LastYearsFileIsTakenIntoTheCourseWithSetToCurrentSavedAnd
   EXPECT_EQ(first_line(own),
             "#| varnix-plist: (:YEAR " + std::to_string(year) + " :COURSE \"VX1\" :LECTURE 2 :DEPENDS-ON (\"gone\")) |#");
   EXPECT_EQ(read_file(own.toStdString()).substr(first_line(own).size()), body_before);  // the text as it was
-  EXPECT_EQ(e->read_only_reason(), ide::ReadOnlyReason::None);
+  EXPECT_EQ(e->read_only_reason(), model::ReadOnlyReason::None);
   // The file tree shows it under its lecture now, no longer outside the course.
   auto* tree = w.findChild<ide::FileTreeViewInterface*>();
   ASSERT_NE(tree, nullptr);
@@ -150,7 +150,7 @@ TEST_F(FileAttributes, LastYearsFileIsTakenIntoTheCourseWithSetToCurrentSavedAnd
 
 TEST_F(FileAttributes, NothingOfAFileOfTheProgramsOwnMirrorCanBeChanged) {
   open(course_file("02_src.lisp"));
-  EXPECT_EQ(window->current_editor()->read_only_reason(), ide::ReadOnlyReason::System);
+  EXPECT_EQ(window->current_editor()->read_only_reason(), model::ReadOnlyReason::System);
   attributes([&](FileAttributesInterface& d) {
     EXPECT_TRUE(d.curr_course_p());
     for (QWidget* pane : std::initializer_list<QWidget*>{d.year_pane(), d.course_pane(), d.set_to_current_button(),

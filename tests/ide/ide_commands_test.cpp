@@ -100,8 +100,8 @@ TEST_F(IdeCommandsTest, MenusInTheirOrderWithTheirAccelerators) {
 }
 
 TEST_F(IdeCommandsTest, EnablingRulesFollowTheFocusedEditorAndItsFile) {
-  backend.cannot_compile["strange.lisp"] = ide::CannotCompileReason::Language;
-  backend.read_only["strange.lisp"] = ide::ReadOnlyReason::System;
+  backend.cannot_compile["strange.lisp"] = model::CannotCompileReason::Language;
+  backend.read_only["strange.lisp"] = model::ReadOnlyReason::System;
   auto w = window();
   show(*w);
   EXPECT_FALSE(enabled(*w, "File Attributes..."));
@@ -337,14 +337,14 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
   const QString a = file("a.lisp", "(x)\n");
   ide::CodeEditor* e = w->open_file(a);
   QString shown_question;
-  ide::ReadOnlyReason read_only_reason = ide::ReadOnlyReason::System;
-  w->set_file_attributes_dialog([&](const QString& f, const ide::FileMetadata& md, ide::ReadOnlyReason read_only) {
+  model::ReadOnlyReason read_only_reason = model::ReadOnlyReason::System;
+  w->set_file_attributes_dialog([&](const QString& f, const model::FileMetadata& md, model::ReadOnlyReason read_only) {
     EXPECT_EQ(f, a);
     EXPECT_EQ(md.lecture, 1);
     read_only_reason = read_only;
-    ide::FileMetadata changed = md;
+    model::FileMetadata changed = md;
     changed = model::make_file_metadata({.lecture = 2, .language_name = "Other"});
-    return std::optional<ide::FileMetadata>(changed);
+    return std::optional<model::FileMetadata>(changed);
   });
   QTimer::singleShot(50, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -354,7 +354,7 @@ TEST_F(IdeCommandsTest, FileAttributesWarnThenSetTheMetadataSwitchTheListenerAnd
   });
   w->action("File Attributes...")->trigger();
   EXPECT_EQ(shown_question, "Editing file attributes may have unexpected consequences.");
-  EXPECT_EQ(read_only_reason, ide::ReadOnlyReason::None);
+  EXPECT_EQ(read_only_reason, model::ReadOnlyReason::None);
   EXPECT_EQ(e->metadata().language_name, "Other");
   EXPECT_EQ(w->listener()->editor_language_name(), "Other");
   ASSERT_TRUE(wait_until([&] { return read_file(a).startsWith("#| varnix-plist: (:LECTURE 2 :LANGUAGE \"Other\") |#\n"); }))
@@ -368,7 +368,7 @@ TEST_F(IdeCommandsTest, FindSourceOpensTheFileAndSelectsTheDefinition) {
   show(*w);
   ide::CodeEditor* e = w->open_file(a);
   e->set_cursor_offset(10);
-  ASSERT_EQ(e->handle_eval_current_expression(), ide::EvalOutcome::Completed);
+  ASSERT_EQ(e->handle_eval_current_expression(), model::EvalOutcome::Completed);
   w->open_file(file("b.lisp"));
   e->set_cursor_offset(0);
   QTest::keyClicks(e, ";; above");

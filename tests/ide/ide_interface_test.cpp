@@ -275,7 +275,7 @@ TEST_F(IdeInterfaceTest, WritesFromAnotherThreadLandAbovePromptAndKeepTheInput) 
   ide::ListenerEditor* l = w->listener();
   ide_testing::type(*l, "(half");
   QThread* writer = QThread::create([&] {
-    for (int i = 0; i < 3; ++i) w->write_to_listener(std::vector<std::string>{"line " + std::to_string(i)}, ide::OutputKind::Print);
+    for (int i = 0; i < 3; ++i) w->write_to_listener(std::vector<std::string>{"line " + std::to_string(i)}, model::OutputKind::Print);
   });
   writer->start();
   ASSERT_TRUE(wait_until([&] { return writer->isFinished(); }));
@@ -285,8 +285,8 @@ TEST_F(IdeInterfaceTest, WritesFromAnotherThreadLandAbovePromptAndKeepTheInput) 
   EXPECT_EQ(ide_testing::color_of(*l, "line 1"), preference::listener_print_color());
 
   // Lisp values are printed readably or not, as asked.
-  w->write_to_listener(std::vector<model::Handle>{model::make_handle(embedded::make_string("str"))}, true, ide::OutputKind::Normal);
-  w->write_to_listener(std::vector<model::Handle>{model::make_handle(embedded::make_string("str"))}, false, ide::OutputKind::Normal);
+  w->write_to_listener(std::vector<model::Handle>{model::make_handle(embedded::make_string("str"))}, true, model::OutputKind::Normal);
+  w->write_to_listener(std::vector<model::Handle>{model::make_handle(embedded::make_string("str"))}, false, model::OutputKind::Normal);
   EXPECT_EQ(l->toPlainText(), "line 0\nline 1\nline 2\n\"str\"\nstr\n\n> (half");
 }
 

@@ -328,6 +328,52 @@ TEST_F(LanguageElements, FindSourceOpensTheDefinition) {
   EXPECT_EQ(editor->selectedText(), "");
 }
 
+TEST_F(LanguageElements, FindSourceFindsTheDefinitionInTheEditedTextOfItsEditor) {
+  // The student's own file, evaluated whole; a second TRIPLE further down was never evaluated.
+  const std::filesystem::path dir = lisp("(namestring (course-student-local-path *current-course*))").to_utf8();
+  std::filesystem::create_directories(dir);
+  const QString file = QString::fromStdString((dir / "mine.lisp").string());
+  const std::string year = lisp_print("(current-academic-year)");
+  ide_testing::write_file(file, QByteArray::fromStdString(
+                                    "#| varnix-plist: (:YEAR " + year + " :COURSE \"VX1\" :LECTURE 3) |#\n"
+                                    "(defun triple (x)\n  (* 3 x))\n\n(triple 2)\n\n\n\n\n\n\n\n"
+                                    ";; the same again, not evaluated\n(defun triple (y)\n  (+ y y y))\n"));
+  ide::CodeEditor* editor = w->open_file(file);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(w->action("Evaluate All Expressions"), nullptr);
+  w->action("Evaluate All Expressions")->trigger();
+  ASSERT_TRUE(wait_until([&] { return w->listener()->toPlainText().contains("\n6\n"); }))
+      << w->listener()->toPlainText().toStdString();
+  // Lines typed above the definition, and Find Source from the menu.
+  editor->setFocus();
+  editor->setCursorPosition(0, 0);
+  for (const QString& line : {QString(";; Trojnásobek čísla"), QString(";; (a second line of notes)")}) {
+    ide_testing::type(*editor, line);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+  ASSERT_TRUE(editor->text().startsWith(QString::fromUtf8(";; Trojnásobek čísla\n;; (a second line of notes)\n(defun")))
+      << editor->text().toStdString();
+  click_row("TRIPLE");
+  ASSERT_TRUE(enabled("Find Source"));
+  w->action("Find Source")->trigger();
+  ASSERT_EQ(w->current_editor(), editor);
+  EXPECT_EQ(editor->selectedText().toStdString(), "(defun triple (x)\n  (* 3 x))");
+
+  // The definition typed anew at another place (the old text deleted): found there.
+  editor->selectAll(true);
+  ide_testing::type(*editor, "(+ 1 2)");
+  QTest::keyClick(editor, Qt::Key_Return);
+  ide_testing::type(*editor, "(defun triple (z) (* z 3))");
+  // This time from the editor: the name selected with the keyboard.
+  editor->setFocus();
+  editor->setCursorPosition(1, 7);
+  for (int i = 0; i < 6; ++i) QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(editor->selectedText(), "triple");
+  ASSERT_TRUE(wait_until([&] { return enabled("Find Source"); }));
+  w->action("Find Source")->trigger();
+  EXPECT_EQ(editor->selectedText().toStdString(), "(defun triple (z) (* z 3))") << editor->text().toStdString();
+}
+
 TEST_F(LanguageElements, ValueInspectorShowsListsPlistsAndInstances) {
   lisp("(let ((*definition-location* (list :source #p\"/tmp/shapes.lisp\" :lecture 3))"
        "      (*package* (course-package *current-course*)))"

@@ -18,7 +18,7 @@ namespace {
 
 using namespace ide_testing;
 using ide::ListenerEditor;
-using ide::OutputKind;
+using model::OutputKind;
 
 class ListenerTest : public ::testing::Test {
  protected:
@@ -73,8 +73,8 @@ TEST_F(ListenerTest, FaceColoursComeFromTheListenerPreferences) {
   prefs::set_listener_print_color(utils::read_lisp_data(":GREEN4"));
   prefs::set_listener_error_color(utils::read_lisp_data("\"#123456\""));
   listener.init_faces();
-  listener.write_before_prompt("printed", OutputKind::Print);
-  listener.write_before_prompt("failed", OutputKind::Error);
+  listener.write_before_prompt("printed", model::OutputKind::Print);
+  listener.write_before_prompt("failed", model::OutputKind::Error);
   EXPECT_EQ(color_of(listener, "printed"), QColor(0, 139, 0));
   EXPECT_EQ(color_of(listener, "failed"), QColor(0x12, 0x34, 0x56));
   prefs::set_listener_print_color(utils::read_lisp_data(":BLUE"));
@@ -202,7 +202,7 @@ TEST_F(ListenerTest, TypingAfterAClickIntoTheOutputGoesOnAtTheEndOfTheInput) {
 TEST_F(ListenerTest, UndoReachesOnlyTheInputTypedSinceTheLastWrite) {
   type_and_enter(listener, "(+ 1 2)");
   type(listener, "(list");
-  listener.write_before_prompt("noise", OutputKind::Print);
+  listener.write_before_prompt("noise", model::OutputKind::Print);
   type(listener, " 1");
   const QString protected_before = protected_text(listener);
   for (int i = 0; i < 100; ++i) listener.undo();
@@ -241,10 +241,10 @@ TEST_F(ListenerTest, DropsLandOnlyInTheInput) {
 TEST_F(ListenerTest, OutputFromElsewhereGoesAbovePromptAndKeepsTheInput) {
   type(listener, "(list 1 2");
   move_cursor(listener.read_only_point() + 3, listener.read_only_point() + 1);  // "li" selected
-  listener.write_before_prompt("first", OutputKind::Print);
+  listener.write_before_prompt("first", model::OutputKind::Print);
   // The first output ever written is followed by an empty line before the prompt.
   EXPECT_EQ(text(), "first\n\n> (list 1 2");
-  listener.write_before_prompt("second", OutputKind::Warning);
+  listener.write_before_prompt("second", model::OutputKind::Warning);
   EXPECT_EQ(text(), "first\nsecond\n\n> (list 1 2");
   EXPECT_EQ(listener.prompt_text(), "(list 1 2");
   EXPECT_EQ(listener.read_only_point(), text().indexOf("> (") + 2);
@@ -259,7 +259,7 @@ TEST_F(ListenerTest, OutputFromElsewhereGoesAbovePromptAndKeepsTheInput) {
   type(listener, ")");
   enter(listener);
   type(listener, "(half");
-  listener.write_before_prompt("third", OutputKind::Error);
+  listener.write_before_prompt("third", model::OutputKind::Error);
   EXPECT_EQ(text(), "first\nsecond\n\n> (list 1 2)\n(1 2)\nthird\n\n> (half");
   EXPECT_EQ(listener.prompt_text(), "(half");
   // Typing goes on where it was.

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "course_window_support.h"
@@ -24,6 +25,7 @@
 #include "ide/code_editor.h"
 #include "model/course_listener_backend.h"
 #include "ide/file_switchable_layout.h"
+#include "ide/file_tree.h"
 #include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/ide_preferences.h"
@@ -265,6 +267,48 @@ TEST_F(PreferencesWindow, ChoosingAnEarlierLectureRebuildsTheMainWindowOnIt) {
   });
   EXPECT_EQ(w.windowTitle(), "VX1 Lecture 3: Lists");
   EXPECT_EQ(prefs::course_freezed_p().print(), "NIL");
+}
+
+TEST_F(PreferencesWindow, ACourseNamedWithCzechLettersIsChosenMadeAndShown) {
+  // The server's course "Čeština" (VX1's files, each line naming its course) in the mirror.
+  const std::string name = "Čeština";
+  const fs::path czech = course_dir(year, name);
+  fs::copy(course_dir(year, "VX1"), czech, fs::copy_options::recursive);
+  for (const auto& e : fs::directory_iterator(czech / "src")) {
+    std::string text = read_file(e.path());
+    const std::size_t at = text.find(":COURSE \"VX1\"");
+    if (at != std::string::npos) text.replace(at, 14, ":COURSE \"" + name + "\"");
+    write_file(e.path(), text);
+  }
+  ide::IdeInterface& w = open();
+  std::string lecture;
+  settings([&](PreferencesInterface& d) {
+    ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
+    show_tab(d, time);
+    click(time->travel_on_checkbox());
+    QComboBox* courses = time->course_pane();
+    ASSERT_GE(courses->findText(QString::fromStdString(name)), 0) << "the course is offered by its name";
+    // Chosen with the keyboard, as the student steps through the list.
+    courses->setFocus();
+    QTest::keyClick(courses, Qt::Key_Home);
+    for (int i = 0; i < courses->count() && shown(courses) != name; ++i) QTest::keyClick(courses, Qt::Key_Down);
+    ASSERT_EQ(shown(courses), name);
+    lecture = shown(time->lecture_pane());
+    click(d.save_button());
+  });
+  EXPECT_EQ(lecture, "01 Expressions");
+  EXPECT_EQ(w.windowTitle().toStdString(), name + " Lecture 1: Expressions");
+  EXPECT_EQ(w.file_tree_pane()->tree()->headerItem()->text(0).toStdString(), name + " Files");
+  EXPECT_EQ(prefs::course_name().print(), "\"" + name + "\"");
+  EXPECT_EQ(lisp_print("(course-name (current-course))"), "\"" + name + "\"");
+  // The course's files were loaded (TWICE is defined by 01_src.lisp) and its own files open.
+  ide::ListenerEditor* l = w.listener();
+  ide_testing::type(*l, "(twice 5)");
+  QTest::keyClick(l, Qt::Key_Return);
+  EXPECT_TRUE(wait_until([&] { return l->toPlainText().endsWith("(twice 5)\n10\n\n> "); })) << l->toPlainText().toStdString();
+  ASSERT_NE(w.current_editor(), nullptr);
+  EXPECT_NE(w.current_editor()->file().toStdString().find("/" + name + "/"), std::string::npos)
+      << w.current_editor()->file().toStdString();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
+#include "ide/progress_dialog.h"
 #include "ide/teacher_interface.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/library_signatures.h"
@@ -213,6 +214,56 @@ TEST_F(TeacherMode, InitTestingWithoutTheStudentFileSaysSo) {
   QTest::mouseClick(teacher->init_testing_button(), Qt::LeftButton);
   EXPECT_EQ(message, "Files \"tests.lisp\" and \"student.lisp\" not found. ");
   EXPECT_EQ(teacher->test_group_choice()->count(), 0);
+  teacher->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(TeacherMode, AbortingAnEndlessTestKeepsTheReportOfTheFinishedTests) {
+  make_teacher_file(kPassword);
+  write_student_file("tests.lisp", fixture("tests.lisp"));
+  write_student_file("student.lisp", fixture("student-endless.lisp"));
+  model::CourseListenerBackend backend;
+  ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
+  window.show();
+  ide::teacher_mode_init(window);
+  answer_password(kPassword);
+  ASSERT_EQ(typed(window, "(teacher)"), "(teacher)\nT\n\n> ");
+  ide::TeacherInterface* teacher = ide::TeacherInterface::display(window);
+  QTest::mouseClick(teacher->init_testing_button(), Qt::LeftButton);
+  QComboBox* groups = teacher->test_group_choice();
+  groups->setCurrentIndex(groups->findText("1"));
+  ASSERT_EQ(groups->currentText().toStdString(), "1");
+
+  // The teacher presses "Abort" once the endless test's dialog is up.
+  bool clicked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<progress::ProgressDialog*>(w); d && d->isVisible() && !clicked) {
+        clicked = true;
+        QTest::mouseClick(d->pd_abort_button(), Qt::LeftButton);
+      }
+  });
+  watch.start(50);
+  QTest::mouseClick(teacher->reset_and_test_button(), Qt::LeftButton);
+  watch.stop();
+  ASSERT_TRUE(clicked);
+  const std::string out = window.listener()->toPlainText().toStdString();
+  const std::size_t at = out.find("\"\n\nPříklad 1");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string report = masked(out.substr(at));
+  // The finished tests of example 1 are reported, the endless one as aborted, the rest not run.
+  EXPECT_NE(report.find("Test SOUCET-PRAZDNEHO (TEST-#): OK \n\nTest \\\"součet tří čísel\\\" (TEST-#): OK \n\nPočet chyb: 0"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Příklad 2\n---------\n\nTest POSLEDNI-JEDNOHO (TEST-#): Přerušeno.\n\nPočet chyb: 1\n\n"
+                        "Testování bylo přerušeno, zbylé testy nebyly spuštěny.\n\n---------------------\n\n"
+                        "Celkový počet chyb: 1\""),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("POSLEDNI-TRI"), std::string::npos) << report;
+  // The listener goes on.
+  EXPECT_EQ(typed(window, "(list-sum (list 1 2))"), "(list-sum (list 1 2))\n3\n\n> ");
   teacher->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

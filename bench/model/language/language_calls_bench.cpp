@@ -39,6 +39,29 @@ double measure(const char* label, const char* form, long calls, int runs = 5) {
   return ms;
 }
 
+// A case and its reference run in turn, so that the machine's drift hits both alike: prints the
+// median of each and the median of the ratios of the rounds; returns that ratio.
+double measure_pair(const char* label, const char* form, const char* reference_label,
+                    const char* reference_form, long calls, int rounds = 9) {
+  eval_or_die(form);
+  eval_or_die(reference_form);
+  std::vector<double> ours, theirs, ratios;
+  for (int i = 0; i < rounds; ++i) {
+    ours.push_back(run_ms(form));
+    theirs.push_back(run_ms(reference_form));
+    ratios.push_back(ours.back() / theirs.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double a = median(ours), b = median(theirs), ratio = median(ratios);
+  std::printf("%-52s %9ld calls %9.1f ms %8.0f ns/call\n", label, calls, a, a * 1e6 / calls);
+  std::printf("%-52s %9ld calls %9.1f ms %8.0f ns/call\n", reference_label, calls, b, b * 1e6 / calls);
+  std::printf("ratio %s / %s (median of %d rounds): %.3f\n", label, reference_label, rounds, ratio);
+  return ratio;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,15 +114,16 @@ int main(int argc, char** argv) {
                           "(dotimes (i 100000) (bench-radius *circle*))", loop_calls);
   std::printf("ratio message / plain function: %.3f; slot reader / plain function: %.3f\n", message / plain,
               reader / plain);
-  // The references: the embedded system's own generic function on an instance and its own reader.
+  // The references, each run in turn with its case: the embedded system's own generic function on
+  // an instance and its own reader.
   eval_or_die("(defclass lisp-circle () ((r :initarg :r :reader lisp-radius)))");
   eval_or_die("(defmethod lisp-circle-area ((c lisp-circle)) 1)");
   eval_or_die("(defvar *lisp-circle* (make-instance 'lisp-circle :r 2))");
-  double lisp_message = measure("generic function on an instance (defmethod)",
-                                "(dotimes (i 100000) (lisp-circle-area *lisp-circle*))", loop_calls);
-  double lisp_reader = measure("slot reader of a plain class (defclass :reader)",
-                               "(dotimes (i 100000) (lisp-radius *lisp-circle*))", loop_calls);
-  std::printf("ratio message / defmethod: %.3f; taught slot reader / plain reader: %.3f\n", message / lisp_message,
-              reader / lisp_reader);
+  measure_pair("message on a class instance (defvxmethod)", "(dotimes (i 100000) (bench-area *circle*))",
+               "generic function on an instance (defmethod)",
+               "(dotimes (i 100000) (lisp-circle-area *lisp-circle*))", loop_calls);
+  measure_pair("slot reader of a taught class (accessor method)",
+               "(dotimes (i 100000) (bench-radius *circle*))", "slot reader of a plain class (defclass :reader)",
+               "(dotimes (i 100000) (lisp-radius *lisp-circle*))", loop_calls);
   return 0;
 }

@@ -266,6 +266,12 @@ first occurrence of old; the second value tells whether any pair applied."
 ;;; ------------------------------------------------------------------------------------------
 ;;; Reading and saving source files
 
+(define-condition course-file-io-error (file-error)
+  ((reason :initarg :reason :initform nil :reader course-file-io-error-reason))
+  (:report (lambda (condition stream)
+             (format stream "~a" (or (course-file-io-error-reason condition) "The file cannot be used."))))
+  (:documentation "A course file could not be read or written; the report gives the cause in words."))
+
 (defvar *%reported-damaged-files* (make-hash-table :test 'equal)
   "Files whose damaged metadata line was reported already: listings read the line again and again.")
 
@@ -310,15 +316,20 @@ first occurrence of old; the second value tells whether any pair applied."
                           (make-file-metadata)
                           not-utf-8-p)))))))
 
-(defun %metadata-line (metadata)
+(defun %metadata-line (metadata &optional crlf-p)
   (with-standard-io-syntax
     (let ((*print-readably* nil) (*print-pretty* nil))
-      (format nil "#| varnix-plist: ~s |#~%" (file-metadata-as-plist metadata)))))
+      (format nil "#| varnix-plist: ~s |#~:[~;~c~]~%" (file-metadata-as-plist metadata) crlf-p #\Return))))
+
+(defun %crlf-text-p (text)
+  "True when the text's first line ends with CR LF: its metadata line ends the same way."
+  (let ((lf (and (stringp text) (position #\Newline text))))
+    (and lf (plusp lf) (char= (char text (1- lf)) #\Return))))
 
 (defmethod course-save-source-file (course path text metadata)
   ;; The whole file is replaced at once: a temporary file in the same folder renamed over it.
-  (funcall '%write-file-atomically (namestring (merge-pathnames path))
-           (concatenate 'string (%metadata-line metadata) (or text "")))
+  (funcall '%write-source-file (namestring (merge-pathnames path))
+           (concatenate 'string (%metadata-line metadata (%crlf-text-p text)) (or text "")))
   path)
 
 (defun %leading-integer (name)

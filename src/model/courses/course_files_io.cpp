@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t max_text_file_size = 64u * 1024u * 1024u;
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string lower(std::string s) {
   for (char& c : s)
@@ -122,6 +123,11 @@ TextFileStart read_text_file(const fs::path& file, bool first_line_only) {
   std::string line;
   if (!std::getline(in, line)) return result;  // empty file
   result.line_break_after_first = !in.eof();
+  // A byte-order mark is no part of the text: the metadata line may follow it.
+  if (line.rfind(kByteOrderMark, 0) == 0) {
+    line.erase(0, kByteOrderMark.size());
+    result.byte_order_mark = true;
+  }
   result.first_line = line;
   result.utf8 = valid_utf8(line);
   if (!first_line_only) {
@@ -176,6 +182,30 @@ void write_file_atomically(const fs::path& file, const std::string& contents) {
     throw_errno("Cannot write", file);
   }
   utils::sync_directory(dir);
+}
+
+bool write_protected(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;  // also for the administrator
+  return ::access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+void write_source_file(const fs::path& file, const std::string& contents) {
+  std::error_code ec;
+  // Replacing a symbolic link by a file would leave the file it names unchanged.
+  fs::path target = fs::is_symlink(file, ec) ? fs::weakly_canonical(file, ec) : file;
+  if (ec) target = file;
+  if (write_protected(target))
+    throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                            "The file is write-protected: " + target.string());
+  bool keep_mark = false;
+  if (contents.rfind(kByteOrderMark, 0) != 0) {
+    std::ifstream in(target, std::ios::binary);
+    char start[3] = {};
+    keep_mark = in.read(start, 3) && std::string(start, 3) == kByteOrderMark;
+  }
+  write_file_atomically(target, keep_mark ? kByteOrderMark + contents : contents);
 }
 
 }  // namespace courses

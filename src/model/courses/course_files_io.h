@@ -24,6 +24,7 @@ struct TextFileStart {
   bool line_break_after_first = false;
   std::optional<std::string> rest;
   bool utf8 = true;  // false when the bytes read are not UTF-8: shown as text they would not round-trip
+  bool byte_order_mark = false;  // the file begins with a UTF-8 byte-order mark, left out of first_line
 };
 // Throws std::system_error when the file cannot be read; files over 64 MiB are refused the same way.
 TextFileStart read_text_file(const std::filesystem::path& file, bool first_line_only);
@@ -31,6 +32,14 @@ TextFileStart read_text_file(const std::filesystem::path& file, bool first_line_
 // Writes `contents` to a temporary file in the same directory and renames it over `file`, so the
 // file holds either its old or its new content. Throws std::system_error on failure.
 void write_file_atomically(const std::filesystem::path& file, const std::string& contents);
+
+// Saves a student's source file: through a symbolic link to the file it names; never over a
+// write-protected file (std::system_error with EACCES); a file that began with a UTF-8 byte-order
+// mark keeps it. Otherwise as write_file_atomically.
+void write_source_file(const std::filesystem::path& file, const std::string& contents);
+
+// True when `file` exists and no one may write it by its permissions, or this process may not.
+bool write_protected(const std::filesystem::path& file);
 
 // True when `bytes` are well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF),
 // so that decoding and encoding again gives the same bytes.

@@ -6,7 +6,7 @@
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
   (export '(lev-course-elements lev-symbol-elements lev-element-rows lev-details-pieces
-            lev-trace-elements lev-undefine-elements lev-element-source
+            lev-trace-elements lev-undefine-elements lev-element-source lev-definition-in-text
             lev-indentation-rules)
           "MODEL"))
 
@@ -210,6 +210,37 @@ texts of the warnings signalled meanwhile."
          (list (namestring (pathname source))
                (and (consp interval) (integerp (car interval)) (car interval))
                (and (consp interval) (integerp (cdr interval)) (cdr interval))))))
+
+(defun %form-tokens (text left right count)
+  "The first COUNT tokens inside the form TEXT[LEFT, RIGHT) that opens with a parenthesis."
+  (let ((position (1+ left))
+        (tokens '()))
+    (flet ((delimiterp (char) (or (%ws-p char) (find char "()'\";`,"))))
+      (when (and (< left right) (char= (char text left) #\())
+        (loop repeat count
+              do (loop while (and (< position right) (%ws-p (char text position))) do (incf position))
+                 (let ((end (or (position-if #'delimiterp text :start position :end right) right)))
+                   (when (= end position) (return))
+                   (push (subseq text position end) tokens)
+                   (setf position end)))))
+    (nreverse tokens)))
+
+(defun lev-definition-in-text (element text near)
+  "(start end) of the top-level form of TEXT that defines ELEMENT: headed by a definition form
+(DEF...) whose name is ELEMENT's; of several, the one starting nearest NEAR. NIL when none is."
+  (let* ((name (ignore-errors (le-name element)))
+         (found (and name (symbolp name)
+                     (loop for pair in (ignore-errors (top-level-expression-intervals text))
+                           for (head defined) = (and (consp pair) (integerp (cdr pair))
+                                                     (%form-tokens text (car pair) (cdr pair) 2))
+                           when (and defined (> (length head) 3) (string-equal "DEF" head :end2 3)
+                                     (string-equal defined (symbol-name name)))
+                             collect pair))))
+    (when found
+      (let ((best (if (integerp near)
+                      (first (sort found #'< :key (lambda (pair) (abs (- (car pair) near)))))
+                      (first found))))
+        (list (car best) (cdr best))))))
 
 (defun %macro-before-body-count (symbol)
   ;; A special operator of the course (a macro with a &BODY) indents its body like a definition's:

@@ -20,9 +20,18 @@ namespace {
 
 using embedded::Value;
 
-[[noreturn]] void throw_file_error(const std::string& path, const std::string& what) {
-  throw embedded::LispCondition("COMMON-LISP", "FILE-ERROR",
-                                {embedded::keyword("PATHNAME"), embedded::make_string(path)}, what);
+// A COURSE-FILE-IO-ERROR whose report names the file and the cause in words ("Cannot write
+// /…/student.lisp: No space left on device.").
+[[noreturn]] void throw_file_error(const std::string& verb, const std::string& path, const std::system_error& e) {
+  const std::string cause = write_protected(path) && e.code() == std::errc::permission_denied
+                                ? std::string("the file is write-protected")
+                                : e.code().message();
+  const std::string reason = verb + " " + path + ": " + cause + ".";
+  throw embedded::LispCondition(
+      "MODEL", "COURSE-FILE-IO-ERROR",
+      {embedded::keyword("PATHNAME"), embedded::make_string(path), embedded::keyword("REASON"),
+       embedded::make_string(reason)},
+      reason);
 }
 
 std::string arg_text(const std::vector<Value>& args, std::size_t i) { return args.at(i).to_utf8(); }
@@ -62,19 +71,19 @@ void install_lisp_bindings() {
     try {
       start = read_text_file(path, first_line_only);
     } catch (const std::system_error& e) {
-      throw_file_error(path, e.what());
+      throw_file_error("Cannot read", path, e);
     }
     if (!start.first_line) return embedded::nil();
     return embedded::make_list({embedded::make_string(*start.first_line),
                                 start.rest ? embedded::make_string(*start.rest) : embedded::nil(),
                                 embedded::make_bool(start.line_break_after_first), embedded::make_bool(!start.utf8)});
   });
-  embedded::define_function("MODEL", "%WRITE-FILE-ATOMICALLY", [](const std::vector<Value>& args) {
+  embedded::define_function("MODEL", "%WRITE-SOURCE-FILE", [](const std::vector<Value>& args) {
     const std::string path = arg_text(args, 0);
     try {
-      write_file_atomically(path, arg_text(args, 1));
+      write_source_file(path, arg_text(args, 1));
     } catch (const std::system_error& e) {
-      throw_file_error(path, e.what());
+      throw_file_error("Cannot write", path, e);
     }
     return embedded::t();
   });

@@ -224,7 +224,7 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
         (unless problem
           (handler-case (progn (%load-library-file path) nil)
             (error (condition)
-              (setf problem (format nil "loading it failed: ~a" (%condition-text condition))))))
+              (setf problem (%library-failure-text condition)))))
         (when problem
           (let ((warning (make-condition 'library-signature-refused :path path :reason problem)))
             (%log "~a" warning)
@@ -242,9 +242,46 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
                    (%load-signed-libraries each))))
 
 (defun %condition-text (condition)
-  "The report of a condition, or its type when the report itself fails."
-  (or (ignore-errors (princ-to-string condition))
-      (string (type-of condition))))
+  "The report of a condition in one line without printed Lisp objects, or its type when the
+report itself fails."
+  (%plain-object-text
+   (or (ignore-errors (princ-to-string condition))
+       (string (type-of condition)))))
+
+(defun %plain-object-text (text)
+  "TEXT on one line with each printed object #<...> said in words: a file stream as its file's
+name, a package as its name, anything else as \"an object\"."
+  (with-output-to-string (out)
+    (loop with start = 0
+          for open = (search "#<" text :start2 start)
+          do (write-string (substitute #\Space #\Newline (subseq text start (or open (length text)))) out)
+             (unless open (return))
+             (let* ((close (or (position #\> text :start open) (1- (length text))))
+                    (object (subseq text open (1+ close)))
+                    (file (search "#P\"" object))
+                    (file-end (and file (position #\" object :start (+ file 3)))))
+               (cond (file-end
+                      (format out "~s" (file-namestring (subseq object (+ file 3) file-end))))
+                     ((and (> (length object) 3) (char= (char object 2) #\"))
+                      (write-string (subseq object 3 (or (position #\" object :start 3) 3)) out))
+                     (t (write-string "an object" out)))
+               (setf start (1+ close))))))
+
+(defun %library-failure-text (condition)
+  "Why a signed library did not load, in the words of the report."
+  (typecase condition
+    (end-of-file "it ends in the middle of an expression: the file is damaged or cut short. ")
+    (reader-error "it is damaged: it cannot be read as a course library. ")
+    (package-error
+     (let ((package (ignore-errors (package-error-package condition))))
+       (cond ((and (or (stringp package) (symbolp package)) package (not (find-package package)))
+              (format nil "it needs the package ~a, which does not exist (a library it builds on was not loaded). "
+                      (string package)))
+             ((and package (find-package package) (ext:package-locked-p (find-package package)))
+              (format nil "it tries to change the package ~a, which no course library may change (the file is damaged or not a library of this course). "
+                      (package-name (find-package package))))
+             (t (format nil "loading it failed: ~a" (%condition-text condition))))))
+    (t (format nil "loading it failed: ~a" (%condition-text condition)))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files

@@ -106,25 +106,34 @@
        (translating-conditions (funcall function-name))))))
 
 (defun test-eval (test)
-  "Runs one test, writing its part of the report to the standard output; true when it passed."
+  "Runs one test, writing its part of the report to the standard output; true when it passed.
+When the user aborts it (the progress dialog's Abort), answers NIL and :ABORTED."
   (%with-course-printing
     (format t "~%~%Test ~s (~s): " (test-example-name test) (test-fun-name test))
-    (handler-case
-        (if (%call-test-function (test-fun-name test))
-            (progn (write-string "OK ") t)
-            (error "Výsledek není True"))
-      (serious-condition (condition)
-        (format t "~%Chyba při vyhodnocování výrazu:~%")
-        (let ((*print-readably* t) (*print-pretty* nil))
-          (handler-case (print (test-form test))
-            (error () (print (prin1-to-string (test-form test))))))
-        (format t "~%~%~a" (%condition-text-in-course condition))
-        nil))))
+    ;; The abort of an endless test ends the run here, so the report of the finished tests stays.
+    (restart-case
+        (handler-case
+            (if (%call-test-function (test-fun-name test))
+                (progn (write-string "OK ") t)
+                (error "Výsledek není True"))
+          (serious-condition (condition)
+            (format t "~%Chyba při vyhodnocování výrazu:~%")
+            (let ((*print-readably* t) (*print-pretty* nil))
+              (handler-case (print (test-form test))
+                (error () (print (prin1-to-string (test-form test))))))
+            (format t "~%~%~a" (%condition-text-in-course condition))
+            nil))
+      (abort ()
+        :report "Abort the test run."
+        (write-string "Přerušeno.")
+        (values nil :aborted)))))
 
 (defun tests-report (group)
   "Runs the tests of GROUP: the Czech report, and per test (example name passedp).
-A group without tests counts as one failure, so that nothing tested never reads as success."
-  (let ((results '()))
+A group without tests counts as one failure, so that nothing tested never reads as success; a test
+the user aborts counts as one and ends the run, whose report then says so."
+  (let ((results '())
+        (aborted nil))
     (values
      (with-output-to-string (*standard-output*)
        (multiple-value-bind (per-example examples) (find-tests group)
@@ -132,14 +141,20 @@ A group without tests counts as one failure, so that nothing tested never reads 
            (loop for example in examples
                  for tests in per-example
                  for title = (format nil "Příklad ~a" example)
+                 until aborted
                  do (format t "~%~%~a~%~a" title (make-string (length title) :initial-element #\-))
                     (let ((failures 0))
                       (dolist (test tests)
-                        (let ((passed (test-eval test)))
+                        (multiple-value-bind (passed how) (test-eval test)
                           (push (list example (test-example-name test) passed) results)
-                          (unless passed (incf failures))))
+                          (unless passed (incf failures))
+                          (when (eq how :aborted)
+                            (setf aborted t)
+                            (return))))
                       (format t "~%~%Počet chyb: ~a" failures)
                       (incf total failures)))
+           (when aborted
+             (format t "~%~%Testování bylo přerušeno, zbylé testy nebyly spuštěny."))
            (when (null examples)
              (%with-course-printing
                (format t "~%~%Skupina ~a neobsahuje žádný test, nic nebylo otestováno." group))

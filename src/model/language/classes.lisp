@@ -175,21 +175,41 @@ whose value becomes the list of all their names in order."
         (dolist (name (vx-slot-accessor-names slot kind))
           (funcall function name kind (clos:slot-definition-name slot)))))))
 
-(defun %remember-slot-location (cache class slot-name)
-  (let ((slot (find slot-name (clos:class-slots class) :key #'clos:slot-definition-name)))
-    (when (and slot (eq (clos:slot-definition-allocation slot) :instance))
-      (setf (svref cache 0) (cons class (clos:slot-definition-location slot))))))
+(defun slot-location-record (class slot-name)
+  "Where SLOT-NAME lies in the instances of CLASS as it is defined now: a vector of the class,
+its slot list, where the class keeps that list, and the slot's place; nil for a slot of the
+class itself or no such slot. The object system's own path for instances of a class of
+VX-CLASS is slow; a record lets a reader go straight to the place."
+  (let ((slot (find slot-name (clos:class-slots class) :key #'clos:slot-definition-name))
+        (slots-slot (find 'clos::slots (clos:class-slots (class-of class))
+                          :key #'clos:slot-definition-name)))
+    (when (and slot slots-slot (eq (clos:slot-definition-allocation slot) :instance))
+      (vector class (clos:class-slots class) (clos:slot-definition-location slots-slot)
+              (clos:slot-definition-location slot)))))
+
+(declaim (inline slot-location-record-fits-p))
+(defun slot-location-record-fits-p (record object)
+  "True when RECORD tells where the slot lies in OBJECT: OBJECT is of the record's class, up to
+date, and the class has not been redefined (its own or a superclass's slots changed) since."
+  (let ((class (svref record 0)))
+    (and (eq (class-of object) class)
+         (not (si:instance-obsolete-p object))
+         (eq (clos:standard-instance-access class (svref record 2)) (svref record 1)))))
+
+(declaim (inline slot-at-record))
+(defun slot-at-record (object record slot-name)
+  "The slot of OBJECT at the place RECORD gives; an unbound one as SLOT-VALUE reports it."
+  (let ((value (clos:standard-instance-access object (svref record 3))))
+    (if (si:sl-boundp value) value (slot-value object slot-name))))
 
 (defun read-vx-slot (object slot-name cache)
-  "SLOT-NAME of OBJECT, as SLOT-VALUE reads it. CACHE (a vector of one) remembers where the slot
-lies in the class last read, so that the next read of an up-to-date instance of that class goes
-straight there (the object system's own path for instances of a class of VX-CLASS is slow)."
-  (let ((known (svref cache 0)))
-    (if (and known (eq (class-of object) (car known)) (not (si:instance-obsolete-p object)))
-        (let ((value (clos:standard-instance-access object (cdr known))))
-          (if (si:sl-boundp value) value (slot-value object slot-name)))
+  "SLOT-NAME of OBJECT, as SLOT-VALUE reads it. CACHE (a vector of one) keeps the location record
+of the class last read (see SLOT-LOCATION-RECORD)."
+  (let ((record (svref cache 0)))
+    (if (and record (slot-location-record-fits-p record object))
+        (slot-at-record object record slot-name)
         (prog1 (slot-value object slot-name)
-          (%remember-slot-location cache (class-of object) slot-name)))))
+          (setf (svref cache 0) (slot-location-record (class-of object) slot-name))))))
 
 (defun vx-accessor-method-parts (kind class slot-name)
   "Four values: the method's lambda list, its body, its specializers and the ensure operation."
@@ -301,7 +321,9 @@ straight there (the object system's own path for instances of a class of VX-CLAS
          (vx-accessor-method-parts kind class slot-name)
        (declare (ignore specializers))
        (funcall ensure name)
-       (funcall (compile nil `(lambda () (defvxmethod ,name ,lambda-list ,body))))))))
+       (funcall (compile nil `(lambda () (defvxmethod ,name ,lambda-list ,body))))
+       (when (eq kind :reader)
+         (mark-slot-reader (fdefinition name) class slot-name))))))
 
 (defmacro defvxclass (class-name superclasses slot-specifiers &rest class-options)
   "Defines a class of the taught language with its accessor methods."

@@ -18,6 +18,18 @@
 (defvar *vx-call-stack* '()
   "Taught-language calls in progress, innermost first: function names and method labels.")
 
+(defmacro with-call-pushed ((name last) &body body)
+  "Runs BODY with NAME pushed on *VX-CALL-STACK*. LAST is a place holding the cons pushed last
+time: when the stack is the same as then (a loop, a recursion in one body), that cons is pushed
+again instead of a new one. The stack's conses are never changed, so sharing them is safe."
+  (let ((stack (gensym "STACK")) (pushed (gensym "PUSHED")))
+    `(let ((*vx-call-stack*
+             (let ((,stack *vx-call-stack*) (,pushed ,last))
+               (if (and ,pushed (eq (cdr (the cons ,pushed)) ,stack))
+                   ,pushed
+                   (setf ,last (cons ,name ,stack))))))
+       ,@body)))
+
 (defvar *definition-location* '()
   "Where the definitions being evaluated come from: (:SOURCE s :INTERVAL (start . end) :LECTURE n).")
 
@@ -105,8 +117,15 @@ already names stays in force, since lookups take the first one."
 (defun find-symbol-syntax-in-decls (declarations)
   (second (find-if (lambda (d) (%custom-decl-p d "SYNTAX")) declarations)))
 
+(defun find-two-argument-body-in-decls (declarations)
+  "The declaration (TWO-ARGUMENT-BODY form) of a taught function, or nil: FORM gives a function
+of two arguments that does what the body does with them, only faster; the untraced function
+runs it when called with two arguments."
+  (find-if (lambda (d) (%custom-decl-p d "TWO-ARGUMENT-BODY")) declarations))
+
 (defun remove-custom-decls (declarations)
-  (remove-if (lambda (d) (or (%custom-decl-p d "LECTURE") (%custom-decl-p d "SYNTAX")))
+  (remove-if (lambda (d) (or (%custom-decl-p d "LECTURE") (%custom-decl-p d "SYNTAX")
+                             (%custom-decl-p d "TWO-ARGUMENT-BODY")))
              declarations))
 
 (defun %declare-form (declarations)

@@ -63,6 +63,7 @@ which calls of that name inside BODY reach directly."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (multiple-value-bind (symbol-list before-body) (lambda-list-to-symbol-list lambda-list)
       (let* ((lecture (find-lecture-in-decls declarations))
+             (two-argument-body (second (find-two-argument-body-in-decls declarations)))
              (declarations (remove-custom-decls declarations))
              (method-class (%method-class-of class-name symbol-list))
              (method-lambda-list (%body-to-rest lambda-list))
@@ -82,6 +83,7 @@ which calls of that name inside BODY reach directly."
                   :lambda-list ',method-lambda-list
                   :specializers (list ,@(mapcar (constantly '(find-class t)) required))
                   :body ,(%body-lambda method-lambda-list declarations forms self-name)
+                  ,@(and two-argument-body `(:two-argument-body ,two-argument-body))
                   ,@(and (%traceable-method-class-p method-class)
                          `(:trace-body
                            ,(%body-lambda method-lambda-list declarations
@@ -134,7 +136,8 @@ replace a built-in operator (one without a source)."
 (defmacro defvxfun (name lambda-list &body body)
   "Defines a function of the taught language: a shell that pushes the call stack and a core
 that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lecture n on.
-Inside the body, a call of NAME reaches the core's active body without the shell."
+Inside the body, a call of NAME reaches the core's active body without the shell. With
+(DECLARE (TWO-ARGUMENT-BODY f)) an untraced call with two arguments runs F on them."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (let* ((lecture (find-lecture-in-decls declarations))
            (syntax (find-symbol-syntax-in-decls declarations))
@@ -142,7 +145,11 @@ Inside the body, a call of NAME reaches the core's active body without the shell
            (arguments (gensym "ARGUMENTS"))
            (core (gensym "CORE"))
            (shell (gensym "SHELL"))
-           (core-declarations (%declare-form (remove-custom-decls declarations)))
+           ;; The core keeps a TWO-ARGUMENT-BODY declaration: it stands for the core's body.
+           (core-declarations (%declare-form
+                               (append (remove-custom-decls declarations)
+                                       (let ((two (find-two-argument-body-in-decls declarations)))
+                                         (and two (list two))))))
            ;; Calls that fit the parameters go to the body itself; anything else (a wrong count,
            ;; the function taken as an object) through the core's entry and its checks.
            (core-definition
@@ -296,6 +303,7 @@ system's dispatch calls it, with no method wrapper between."
                   :specializers (list ,@(mapcar (lambda (s) `(find-class ',s)) specializers))
                   :lambda-list ',lambda-list
                   :vx-documentation ,documentation
+                  :stack-label ',label
                   ,@(if plain
                         `(:body ,(%method-body-lambda name lambda-list declarations wrapped)
                           :trace-body ,(%method-body-lambda

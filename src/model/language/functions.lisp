@@ -52,11 +52,17 @@
    (active-fun :initform nil)  ; a cell holding the body that runs
    (trace-prologue :initform nil :accessor trace-prologue)
    (trace-epilogue :initform nil :accessor trace-epilogue)
-   (trace-cleanup :initform nil :accessor trace-cleanup)))
+   (trace-cleanup :initform nil :accessor trace-cleanup)
+   ;; A faster function of two arguments for the plain body, or nil (TWO-ARGUMENT-BODY).
+   (two-argument-body :initarg :two-argument-body :initform nil :reader method-two-argument-body)))
 
 (defclass language::method (traceable-vx-method)
   ((definition-location :initform *definition-location* :initarg :definition-location
-                        :accessor definition-location)))
+                        :accessor definition-location)
+   ;; What the method pushes on the call stack, and for a slot reader the slot it reads, so that
+   ;; a message of slot readers can run them without dispatch (reader-entries.lisp).
+   (stack-label :initarg :stack-label :initform nil :reader method-stack-label-of)
+   (reader-slot-name :initform nil :accessor method-reader-slot-name)))
 
 (defmethod shell-function-name ((function vx-function))
   (clos:generic-function-name function))
@@ -258,7 +264,9 @@ and whether other keys are allowed."
 ;; the call (it loses its cache when not called as the generic function).
 (defmethod clos:compute-discriminating-function ((function vx-function))
   (let ((method (%single-plain-method function)))
-    (cond ((or (null method) (typep function 'language::message)) (call-next-method))
+    (cond ((and (typep function 'language::message) (reader-message-p function))
+           (reader-message-entry function (call-next-method)))
+          ((or (null method) (typep function 'language::message)) (call-next-method))
           ((method-body-cell method) (%make-entry function (method-body-cell method)))
           (t (let ((check (%make-argument-check function))
                    (method-function (clos:method-function method)))

@@ -10,6 +10,7 @@
 
 ;;; Arithmetic: the numbers are checked inline and two arguments go straight to the two-argument
 ;;; operation; anything else is reported by VX-ASSERT-TYPE on all the arguments, as written.
+;;; Untraced, a call with two arguments that pass the operation's test makes no list of them.
 
 (defmacro %numbers-or-error (&rest arguments)
   "Checks that the ARGUMENTS (the last one a list) are numbers, with VX-ASSERT-TYPE's message."
@@ -24,19 +25,44 @@
          ((null (cdr ,rest)) (,operation ,first (car ,rest)))
          (t (apply (function ,operation) ,first ,rest))))
 
-(defvxfun language::+ (&rest numbers)
+(eval-when (:compile-toplevel :load-toplevel :execute)
+(defun %two-argument-body (lambda-list test operation forms)
+  "The two-argument body of an operator of LAMBDA-LIST, ([first] &rest rest): two arguments that
+pass TEST (a function name) go to OPERATION at once; others run FORMS on them as the body would."
+  (let* ((first-p (not (eq (first lambda-list) '&rest)))
+         (rest (car (last lambda-list)))
+         (a (if first-p (first lambda-list) (gensym "A")))
+         (b (gensym "B")))
+    `(lambda (,a ,b)
+       (if (and (,test ,a) (,test ,b))
+           (,operation ,a ,b)
+           (let ((,rest ,(if first-p `(list ,b) `(list ,a ,b))))
+             ,@forms)))))
+) ; eval-when
+
+(defmacro %defoperator (name lambda-list (test operation) &body body)
+  "DEFVXFUN of an arithmetic operator whose untraced calls with two arguments that pass TEST go
+straight to OPERATION (see %TWO-ARGUMENT-BODY)."
+  (multiple-value-bind (declarations documentation forms) (split-body body)
+    `(defvxfun ,name ,lambda-list
+       (declare ,@declarations
+                (two-argument-body ,(%two-argument-body lambda-list test operation forms)))
+       ,@(and documentation (list documentation))
+       ,@forms)))
+
+(%defoperator language::+ (&rest numbers) (numberp cl:+)
   (declare (syntax "(+ num1 ... numn)"))
   "Returns the sum of given numbers. (+) is 0, (+ n) is n."
   (%numbers-or-error numbers)
   (if numbers (%arithmetic cl:+ (car numbers) (cdr numbers)) 0))
 
-(defvxfun language::- (number1 &rest numbers)
+(%defoperator language::- (number1 &rest numbers) (numberp cl:-)
   (declare (syntax "(- num1 num2 ... numn)"))
   "Returns the difference of given numbers. (- n1 n2 ... nm) is n1 - n2 - ... - nm in infix. (- n) is -n."
   (%numbers-or-error number1 numbers)
   (%arithmetic cl:- number1 numbers))
 
-(defvxfun language::* (&rest numbers)
+(%defoperator language::* (&rest numbers) (numberp cl:*)
   (declare (syntax "(* num1 ... numn)"))
   "Returns the product of given numbers. (*) is 1, (* n) is n."
   (%numbers-or-error numbers)
@@ -48,27 +74,35 @@
   (when (some #'zerop divisors)
     (error 'division-by-zero :operation 'language::/ :operands operands)))
 
-(defvxfun language::/ (number1 &rest numbers)
+;; The fast path takes a zero dividend too (only the divisor is checked); a zero divisor and
+;; anything else go the general way, which reports them.
+(defun %divide-two (dividend divisor)
+  (if (zerop divisor)
+      (progn (%check-divisors (list dividend divisor) (list divisor)) nil)
+      (cl:/ dividend divisor)))
+
+(%defoperator language::/ (number1 &rest numbers) (numberp %divide-two)
   (declare (syntax "(/ num1 num2 ... numn)"))
   "Returns the quotient of given numbers. (/ n1 n2 n3 ... nm) is ((n1 / n2) / n3) / ... / nm in infix. (/ n) is 1/n."
   (%numbers-or-error number1 numbers)
   (%check-divisors (cons number1 numbers) (or numbers (list number1)))
   (apply #'cl:/ number1 numbers))
 
-(defvxfun language::= (number1 &rest numbers)
+(%defoperator language::= (number1 &rest numbers) (numberp cl:=)
   (declare (syntax "(= num1 num2 ... numn)"))
   "Returns non-nil if all the numbers are equal. Otherwise returns nil."
   (%numbers-or-error number1 numbers)
   (%arithmetic cl:= number1 numbers))
 
-(defvxfun language::< (x1 &rest numbers)
+;; The embedded system's own < names the wrong argument of a complex number: the first one that
+;; is not real is reported here, as the type error the embedded system would signal.
+(%defoperator language::< (x1 &rest numbers) (realp cl:<)
   "Tests the inequality x1 < x2 < ... < xn."
   (%numbers-or-error x1 numbers)
-  ;; The inline comparison would name the wrong argument of a complex number: not real, the
-  ;; embedded system's own < reports it.
-  (if (and numbers (null (cdr numbers)) (realp x1) (realp (car numbers)))
-      (cl:< x1 (car numbers))
-      (apply #'cl:< x1 numbers)))
+  (let ((complex (find-if-not #'realp (cons x1 numbers))))
+    (when complex
+      (error 'type-error :datum complex :expected-type 'real)))
+  (%arithmetic cl:< x1 numbers))
 
 (defvxfun language::eql (val1 val2)
   "If the values are identical, returns non-nil, otherwise returns nil."

@@ -74,6 +74,14 @@ given (even nil), off otherwise."))
           (tracedp method) (and on t))
     method))
 
+;; A message of slot readers may read its slots without running the methods: it takes the
+;; object system's way again while one of them is traced.
+(defmethod vx-trace :after ((method language::method) &rest arguments)
+  (declare (ignore arguments))
+  (let ((message (clos:method-generic-function method)))
+    (when (typep message 'language::message)
+      (%reinstall-entry message))))
+
 (defmethod vx-trace ((function language::function) &rest arguments)
   (apply #'vx-trace (core-function-name function) arguments))
 

@@ -153,15 +153,17 @@ TEST_F(CourseFiles, ReadingKeepsTheTextAndSavingKeepsOrReplacesTheLine) {
   EXPECT_EQ(lisp_print("(with-input-from-string (s \"#| varnix-plist: (:LECTURE 4) |#\nrest\") "
                        "(multiple-value-bind (text md) (course-read-source-file nil s) (list text (fm-lecture md))))"),
             "(\"rest\" 4)");
-  // A file that cannot be written is the embedded system's file error, reported to the caller.
-  EXPECT_EQ(embedded::eval_text("(course-save-source-file nil " + lisp_quote((root / "no" / "dir" / "x.lisp").string()) +
-                                    " \"\" (make-file-metadata))",
-                                "MODEL")
-                .condition_type,
-            "COMMON-LISP:FILE-ERROR");
-  EXPECT_EQ(embedded::eval_text("(course-read-source-file nil " + lisp_quote((root / "missing.lisp").string()) + ")", "MODEL")
-                .condition_type,
-            "COMMON-LISP:FILE-ERROR");
+  // A file that cannot be written or read is a file error whose report gives the cause in words.
+  const std::string no_dir = (root / "no" / "dir" / "x.lisp").string();
+  const std::string missing = (root / "missing.lisp").string();
+  const std::vector<std::pair<std::string, std::string>> failures = {
+      {"(course-save-source-file nil " + lisp_quote(no_dir) + " \"\" (make-file-metadata))", "Cannot write " + no_dir},
+      {"(course-read-source-file nil " + lisp_quote(missing) + ")", "Cannot read " + missing}};
+  for (const auto& [form, message] : failures) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(lisp("(handler-case (progn " + form + " nil) (file-error (e) (princ-to-string e)))").to_utf8(),
+              message + ": No such file or directory.");
+  }
 }
 
 TEST_F(CourseFiles, LectureDocumentsTakeTheirLectureFromTheName) {

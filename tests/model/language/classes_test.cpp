@@ -75,6 +75,47 @@ TEST_F(Classes, AccessorsPushTheirMethodLabelAndCanBeTraced) {
   EXPECT_NE(lines.find(">\n <- function (SETF AGE): 3\""), std::string::npos) << lines;
 }
 
+// A message of readers reads the slot without dispatch; every outcome is the one the reader's own
+// method gives: values of several classes, errors with the reader's label, wrong arguments.
+TEST_F(Classes, ReadersGiveWhatTheirMethodsGive) {
+  load_library(R"lisp(
+(defvxclass child (person) ((toy :initarg :toy :vx-reader toy)))
+(defvxclass other (vx-object) ((age :initarg :age :vx-reader age)))
+(defun reported (expression)
+  ;; The error's class, the call stack where it was signalled and its text up to an address.
+  (let ((stack :none))
+    (handler-case (handler-bind ((error (lambda (c) (declare (ignore c)) (setf stack *vx-call-stack*))))
+                    (eval expression))
+      (error (c) (let ((text (princ-to-string c)))
+                   (list (type-of c) stack (subseq text 0 (search " 0x" text))))))))
+)lisp");
+  expect_cases({
+      {"(let ((p (make-instance 'person :age 30)) (c (make-instance 'child :age 5 :toy 'car))"
+       "      (o (make-instance 'other :age 99)))"
+       "  (list (age p) (age c) (age o) (age p) (age c) (toy c) (name c) (age o)))",
+       "(30 5 99 30 5 CAR \"anonymous\" 99)"},
+      {"(reported '(age (make-instance 'person)))",
+       "(UNBOUND-SLOT ((AGE (PERSON))) \"The slot AGE in the object #<PERSON\")"},
+      {"(reported '(age (make-instance 'child)))",
+       "(UNBOUND-SLOT ((AGE (PERSON))) \"The slot AGE in the object #<CHILD\")"},
+      {"(reported '(age 5))",
+       "(SIMPLE-ERROR NIL \"Generic function: AGE. No primary method given arguments: ((5) NIL)\")"},
+      {"(reported '(age))",
+       "(SIMPLE-TYPE-ERROR NIL \"In function INSTANCE-REF, the value of the first argument is\n  NIL\nwhich is not of the expected type INSTANCE\")"},
+      {"(reported '(age (make-instance 'person :age 1) 2))",
+       "(SI:SIMPLE-PROGRAM-ERROR NIL \"Too many arguments passed to function #<bytecompiled-function AGE\")"},
+      {"(let ((p (make-instance 'person :age 1)))"
+       "  (list (age p) (handler-case (age p 2) (error () :wrong)) (age p)))",
+       "(1 :WRONG 1)"},
+  });
+  // Traced, a reader shows its lines again; untraced, it reads as before.
+  EXPECT_EQ(show("(let ((c (make-instance 'child :age 7))) (age c) (trace-fun #'age) (list (age c) (progn (untrace-fun #'age) (age c))))"),
+            "(7 7)");
+  const std::string lines = show("(trace-lines)");
+  EXPECT_EQ(lines.rfind("\" -> function AGE: OBJ: #<CHILD ", 0), 0u) << lines;
+  EXPECT_NE(lines.find(">\n <- function AGE: 7\""), std::string::npos) << lines;
+}
+
 TEST_F(Classes, SlotSpecifiersTranslateOrFailWithTheirMessages) {
   expect_cases({
       {"(check-and-translate-slot-specifiers '(x (y :accessor y :property z :initform 1)))",
@@ -114,6 +155,27 @@ TEST_F(Classes, RedefinitionReplacesTheAccessors) {
        "  (defclass-translated 'box '((w :initarg :w :reader width)))"
        "  (model::definition-location (find-class 'box)))",
        "(:SOURCE :LISTENER :LECTURE 6)"},
+  });
+}
+
+// A reader remembers where its slot lies; a superclass redefined with other slots moves the slot in
+// every instance, old (updated when next touched) and new alike, and an unbound slot stays an error.
+TEST_F(Classes, ReadersFollowTheSlotWhenASuperclassIsRedefined) {
+  expect_cases({
+      {"(progn (defvxclass base () ((a :initarg :a :vx-reader get-a)))"
+       "  (defvxclass derived (base) ((b :initarg :b :vx-reader get-b)))"
+       "  (defvar *old* (make-instance 'derived :a 1 :b 2))"
+       "  (list (get-a *old*) (get-b *old*) (get-b *old*)))",
+       "(1 2 2)"},
+      {"(progn (defvxclass base () ((z :initform 'zz) (y :initform 'yy) (a :initarg :a :vx-reader get-a)))"
+       "  (defvar *new* (make-instance 'derived :a 10 :b 20))"
+       "  (list (get-a *new*) (get-b *new*) (get-a *old*) (get-b *old*) (get-b *new*) (get-b *old*)))",
+       "(10 20 1 2 20 2)"},
+      {"(progn (defvxclass derived (base) ((c :initform 'cc) (b :initarg :b :vx-reader get-b)))"
+       "  (list (get-b *new*) (get-b (make-instance 'derived :b 30)) (get-a *old*)))",
+       "(20 30 1)"},
+      {"(handler-case (get-b (make-instance 'derived)) (error () :unbound))", ":UNBOUND"},
+      {"(get-b (make-instance 'derived :b 4))", "4"},
   });
 }
 
