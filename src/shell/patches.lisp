@@ -87,8 +87,7 @@ the lowest version it applies to, and the names of older patches it makes obsole
       (%patch-signature-problem (namestring file))))
 
 (defun %error-text (condition)
-  (handler-case (princ-to-string condition)
-    (serious-condition () (format nil "~a" (type-of condition)))))
+  (embedded:plain-condition-text condition))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Interfaces

@@ -451,6 +451,7 @@ TEST_F(Cli, DevelopmentLibrariesCompileAndLoadEachFileInOrderAndADependencyKeeps
     EXPECT_NE(r.err.find("Warning: The course library source \"07-broken.lisp\" could not be compiled: "), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("send a bug report"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("#<"), std::string::npos) << "no printed Lisp object in the report:\n" << r.err;
     EXPECT_FALSE(fs::exists(sources / "VX1" / "07-broken.wlib06"));
     EXPECT_FALSE(fs::exists(sources / "VX1" / "07-broken.wlib06-part"));
     EXPECT_TRUE(fs::exists(sources / "VX1" / "05-extra.wlib06"));

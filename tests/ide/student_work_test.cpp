@@ -5,6 +5,7 @@
 // the window never drops changes that could not be saved without asking.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #include "course_window_support.h"
 #include "ide/code_editor.h"
+#include "ide/file_tree.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/listener_editor.h"
 #include "modal_support.h"
@@ -265,6 +267,9 @@ TEST_F(StudentWork, AFileChangedByAnotherProgramIsShownAsItIsNowUnlessTheEditorH
   ASSERT_TRUE(mine.save());
   EXPECT_TRUE(warned("File \"moje.lisp\" changed on disk. Saving under new name.")) << all_warnings();
   EXPECT_EQ(read_file(q(kept)), head() + "(defun nova () 2)\n");
+  const QString second = QFileInfo(q(kept.parent_path() / "moje-1.lisp")).canonicalFilePath();
+  EXPECT_EQ(read_file(second), head() + ";(defun moje () 1)\n");
+  EXPECT_NE(window->file_tree_pane()->item(second), nullptr) << "the student's work is listed under its new name";
 
   // Evaluate All while the window stays active loads, and shows, the file as it is on disk.
   write_file(q(theirs), head() + "(defun treti () 3)\n");

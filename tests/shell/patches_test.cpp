@@ -180,6 +180,7 @@ TEST_F(PatchesTest, UnsignedTamperedAndUntrustedPatchesNeverRunAndTheStartGoesOn
   EXPECT_NE(all.find("The program patch untrusted.wpatch06 was not loaded: its signature is not valid for any trusted key. "),
             std::string::npos) << all;
   EXPECT_NE(all.find("The program patch damaged.wpatch06 was not loaded: "), std::string::npos) << all;
+  EXPECT_EQ(all.find("#<"), std::string::npos) << "the reasons are words, not printed Lisp objects:\n" << all;
   // Each refusal is in the error log, whose entries after the patches carry the raised version.
   std::string log;
   for (const fs::path& file : utils::log_files()) log += read_text(file);
