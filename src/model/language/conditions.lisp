@@ -191,9 +191,12 @@ taught-language translation."
                    named)))))))
 
 (defun %shell-name (function)
-  (or (and (fboundp 'shell-function-name) (ignore-errors (funcall 'shell-function-name function)))
-      (ignore-errors (clos:generic-function-name function))
-      function))
+  ;; A writer's name is shown as (SETF s), as everywhere else a student sees it.
+  (let ((name (or (and (fboundp 'shell-function-name)
+                       (ignore-errors (funcall 'shell-function-name function)))
+                  (ignore-errors (clos:generic-function-name function))
+                  function)))
+    (if (fboundp 'setf-symbol-to-function-name) (funcall 'setf-symbol-to-function-name name) name)))
 
 (defun %kind-text (function)
   (or (and (fboundp 'le-kind-text) (ignore-errors (funcall 'le-kind-text function)))

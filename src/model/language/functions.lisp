@@ -221,7 +221,7 @@ and whether other keys are allowed."
         (vx-error "Anonymous function with lambda-list ~s called with wrong number of arguments. Arguments: ~:[()~;~:*~s~]. "
                   (clos:generic-function-lambda-list function) arguments)
         (vx-error "Function ~s called with wrong number of arguments. Arguments: ~:[()~;~:*~s~]. "
-                  (shell-function-name function) arguments))))
+                  (setf-symbol-to-function-name (shell-function-name function)) arguments))))
 
 (defun %make-argument-check (function)
   "A function of the argument list that signals the taught-language error of a bad call."
@@ -305,3 +305,21 @@ and whether other keys are allowed."
     (if (before-body-param-count function)
         (substitute '&body '&rest lambda-list)
         lambda-list)))
+
+;; A wrong number of arguments is found where the dispatch looks for methods afresh (its cache has
+;; none for these classes): the object system itself would not say it, or report it as its own
+;; failure. A call the dispatch has cached reaches a method, which checks the count itself.
+(defun %acceptable-argument-count-p (message count)
+  (multiple-value-bind (required optional rest keys)
+      (%lambda-list-shape (clos:generic-function-lambda-list message))
+    (and (>= count required) (or rest (listp keys) (<= count (+ required optional))))))
+
+(defmethod clos:compute-applicable-methods-using-classes :around ((message language::message) classes)
+  ;; Without a fitting count, the methods are looked for with the arguments, where they are checked.
+  (if (%acceptable-argument-count-p message (length classes))
+      (call-next-method)
+      (values '() nil)))
+
+(defmethod compute-applicable-methods :before ((message language::message) arguments)
+  (unless (%acceptable-argument-count-p message (length arguments))
+    (check-message-arguments message arguments)))

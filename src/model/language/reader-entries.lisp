@@ -55,8 +55,9 @@ pushed last and the slot name; nil unless exactly one untraced reader applies."
         (if entry
             (with-call-pushed ((svref entry 1) (svref entry 2))
               (slot-at-record object (svref entry 0) (svref entry 3)))
-            (cond ((eq object absent) (funcall dispatch))
-                  (more (apply dispatch object more))
+            (cond ((eq object absent) (check-message-arguments message '()) (funcall dispatch))
+                  (more (check-message-arguments message (cons object more))
+                        (apply dispatch object more))
                   (t (let ((new (%reader-entry-for message object)))
                        (when new
                          (setf entries (cons new (subseq entries 0 (min (length entries)

@@ -101,9 +101,9 @@ TEST_F(Classes, ReadersGiveWhatTheirMethodsGive) {
       {"(reported '(age 5))",
        "(SIMPLE-ERROR NIL \"Generic function: AGE. No primary method given arguments: ((5) NIL)\")"},
       {"(reported '(age))",
-       "(SIMPLE-TYPE-ERROR NIL \"In function INSTANCE-REF, the value of the first argument is\n  NIL\nwhich is not of the expected type INSTANCE\")"},
+       "(MODEL::VX-SIMPLE-ERROR NIL \"Error: Function AGE called with wrong number of arguments. Arguments: (). \")"},
       {"(reported '(age (make-instance 'person :age 1) 2))",
-       "(SI:SIMPLE-PROGRAM-ERROR NIL \"Too many arguments passed to function #<bytecompiled-function AGE\")"},
+       "(MODEL::VX-SIMPLE-ERROR NIL \"Error: Function AGE called with wrong number of arguments. Arguments: (#<PERSON\")"},
       {"(let ((p (make-instance 'person :age 1)))"
        "  (list (age p) (handler-case (age p 2) (error () :wrong)) (age p)))",
        "(1 :WRONG 1)"},
@@ -114,6 +114,70 @@ TEST_F(Classes, ReadersGiveWhatTheirMethodsGive) {
   const std::string lines = show("(trace-lines)");
   EXPECT_EQ(lines.rfind("\" -> function AGE: OBJ: #<CHILD ", 0), 0u) << lines;
   EXPECT_NE(lines.find(">\n <- function AGE: 7\""), std::string::npos) << lines;
+}
+
+// A call of a message with the wrong number of arguments reads as the student's error, whatever
+// the classes of the arguments and whatever the message's entry has remembered from earlier calls.
+TEST_F(Classes, WrongArgumentCountsOfMessagesReadAsTheStudentsError) {
+  load_library(R"lisp(
+(defvxclass child (person) ((toy :initarg :toy :vx-reader toy)))
+(defvxclass other (vx-object) ((age :initarg :age :vx-reader age)))
+(defvxmethod greet ((p person)) (list :hello p))
+(defvxmethod meet ((p person) q) (list p q))
+(defvar *p* (make-instance 'person :age 30))
+(defun translated (expression)
+  ;; What the listener shows for the error of EXPRESSION, up to the first object's address.
+  ;; Translated where it is signalled, as the listener does, while what it names still exists.
+  (block translated
+    (handler-bind ((error (lambda (c)
+                            (let ((text (princ-to-string (model::translate-condition c))))
+                              (return-from translated (subseq text 0 (search " 0x" text)))))))
+      (eval expression)
+      :no-error)))
+)lisp");
+  // Every entry has seen several classes, setters and writers have run, both messages answered.
+  ASSERT_EQ(show("(let ((c (make-instance 'child :age 5 :toy 'car)) (o (make-instance 'other :age 9)))"
+                 "  (list (age *p*) (age c) (age o) (toy c) (name c) (eq (set-age c 6) c) (vx-setf::age 7 *p*)"
+                 "        (first (greet c)) (second (meet *p* 2)) (age *p*) (age c)))"),
+            "(30 5 9 CAR \"anonymous\" T 7 :HELLO 2 7 6)") << "fixture";
+  const std::string wrong = "Error: Function ~a called with wrong number of arguments. Arguments: ~a. ";
+  struct Call {
+    const char* expression;
+    const char* name;
+    const char* arguments;
+  };
+  // Twice: what the first round left in the dispatch's caches changes nothing.
+  for (int round = 0; round < 2; ++round)
+  for (const Call& call : std::vector<Call>{
+           {"(age)", "AGE", "()"},
+           {"(age 1 2)", "AGE", "(1 2)"},
+           {"(age *p* 2)", "AGE", "(#<PERSON"},
+           {"(toy)", "TOY", "()"},
+           {"(set-age)", "SET-AGE", "()"},
+           {"(set-age 1 2 3)", "SET-AGE", "(1 2 3)"},
+           {"(vx-setf::age)", "(SETF AGE)", "()"},
+           {"(vx-setf::age 1 *p* 3)", "(SETF AGE)", "(1 #<PERSON"},
+           {"(greet)", "GREET", "()"},
+           {"(greet 1 2)", "GREET", "(1 2)"},
+           {"(greet *p* 2)", "GREET", "(#<PERSON"},
+           {"(meet)", "MEET", "()"},
+           {"(meet *p* 2 3)", "MEET", "(#<PERSON"},
+           {"(meet 1 2 3)", "MEET", "(1 2 3)"},
+       }) {
+    std::string expected = wrong;
+    expected.replace(expected.find("~a"), 2, call.name);
+    expected.replace(expected.find("~a"), 2, call.arguments);
+    // The text is compared up to the first object's address.
+    if (const auto object = expected.find("#<PERSON"); object != std::string::npos)
+      expected.erase(object + 8);
+    EXPECT_EQ(show(std::string("(translated '") + call.expression + ")"), "\"" + expected + "\"")
+        << call.expression << " in round " << round;
+  }
+  // The right number of arguments that no method takes stays the object system's failure.
+  expect_cases({
+      {"(translated '(greet 1))", "\"Error: An internal function failed. To get a better message next time or get rid of this error completely, send a bug report. \""},
+      {"(translated '(age 1))", "\"Error: An internal function failed. To get a better message next time or get rid of this error completely, send a bug report. \""},
+  });
 }
 
 TEST_F(Classes, SlotSpecifiersTranslateOrFailWithTheirMessages) {
