@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -127,7 +128,9 @@ TEST_F(LanguageElements, TheBrowserListsTheLecturesElementsFiltersAndSorts) {
   for (model::ElementColumn c : {model::ElementColumn::Traced, model::ElementColumn::Lecture}) {
     const int i = static_cast<int>(c);
     const QString title = browser->list_panel()->model()->headerData(i, Qt::Horizontal).toString();
-    EXPECT_GE(header->sectionSize(i), std::max(50, header->fontMetrics().horizontalAdvance(title))) << title.toStdString();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(header->sectionSize(i), std::max(50, header->fontMetrics().horizontalAdvance(title) + margins))
+        << title.toStdString();
   }
   EXPECT_GT(header->sectionSize(static_cast<int>(model::ElementColumn::Name)),
             browser->list_panel()->fontMetrics().horizontalAdvance("SUM-OF-SQUARES"));
