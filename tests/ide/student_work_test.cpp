@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <csignal>
 #include <filesystem>
 #include <sys/fsuid.h>
@@ -129,6 +130,9 @@ TEST_F(StudentWork, AWriteProtectedFileIsNeverReplaced) {
   EXPECT_TRUE(warned("The file zamčený soubor.lisp is write-protected. It is opened read-only. ")) << all_warnings();
   type_at(e, 0, "x");
   EXPECT_FALSE(e.changed_p());
+  window->file_tree_pane()->refresh();
+  EXPECT_TRUE(window->file_tree_pane()->item(q(locked))->toolTip(0).contains("read-only"))
+      << "the tree shows the lock";
 
   // Made write-protected by another program while the student edits it.
   const fs::path later = student_file("later.lisp", original);
