@@ -22,6 +22,7 @@
 #include "ide/file_tree.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/listener_editor.h"
+#include "ide/termination_close.h"
 #include "modal_support.h"
 
 using namespace ide_testing;
@@ -105,6 +106,7 @@ TEST_F(StudentWork, ASaveChangesOnlyWhatTheStudentTyped) {
       {"nul.lisp", h + nul, 0, "z", h + "z" + nul},
       {"crlf.lisp", hcr + "(a)\r\n(b)\r\n", 3, "\n(c)", hcr + "(a)\r\n(c)\r\n(b)\r\n"},
       {"last.lisp", h + "(a)\n(b)", 0, "x", h + "x(a)\n(b)"},
+      {"smíšený.lisp", h + "(a)\r\n", 0, "x", h + "x(a)\r\n"},
       {"bom.lisp", bom + h + "(defun f () 1)\n", 0, ";", bom + h + ";(defun f () 1)\n"},
   };
   for (const Case& c : cases) {
@@ -322,6 +324,17 @@ TEST_F(StudentWork, EvaluateAllNeverRunsAnOlderFileThanTheEditorShows) {
   EXPECT_EQ(lisp_print("(fboundp (find-symbol \"VERZE\" (course-package *current-course*)))"), "NIL")
       << "the old text on disk was not loaded";
   fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST_F(StudentWork, ATerminationRequestSavesTheEditorsAsExitDoes) {
+  const fs::path file = student_file("odhlášení.lisp", head() + "(a)\n");
+  ide::CodeEditor& e = editor_of(file);
+  ide::close_on_termination(window.get());
+  type_at(e, 0, "(typed just now) ");
+  ASSERT_TRUE(e.save_timer_active_p()) << "not saved yet";
+  ASSERT_EQ(::raise(SIGTERM), 0);  // the session logs out
+  ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }));
+  EXPECT_EQ(read_file(q(file)), head() + "(typed just now) (a)\n");
 }
 
 }  // namespace
