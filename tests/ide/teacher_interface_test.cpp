@@ -218,6 +218,31 @@ TEST_F(TeacherMode, InitTestingWithoutTheStudentFileSaysSo) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A teacher whose home folder has Czech letters and spaces: the teacher file is found and read,
+// and the teacher window finds the course's tests and the student's solution there.
+class TeacherModeInACzechHome : public TeacherMode {
+ protected:
+  std::string folder_prefix() const override { return "vx-Jiří Novák – domů-"; }
+};
+
+TEST_F(TeacherModeInACzechHome, ThePasswordUnlocksTeacherModeAndTheTestsAreFound) {
+  make_teacher_file(kPassword);
+  write_student_file("tests.lisp", fixture("tests.lisp"));
+  write_student_file("student.lisp", fixture("student-wrong.lisp"));
+  model::CourseListenerBackend backend;
+  ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
+  window.show();
+  ide::teacher_mode_init(window);
+  answer_password(kPassword);
+  ASSERT_EQ(typed(window, "(teacher)"), "(teacher)\nT\n\n> ");
+  EXPECT_EQ(lisp_print("(last-available-lecture *current-course*)"), "4");
+  ide::TeacherInterface* teacher = ide::TeacherInterface::display(window);
+  QTest::mouseClick(teacher->init_testing_button(), Qt::LeftButton);
+  EXPECT_EQ(teacher->test_group_choice()->count(), 2);
+  teacher->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(TeacherMode, AbortingAnEndlessTestKeepsTheReportOfTheFinishedTests) {
   make_teacher_file(kPassword);
   write_student_file("tests.lisp", fixture("tests.lisp"));
