@@ -101,10 +101,13 @@ const char* kUsage =
     "Without --eval and --load, a listener on standard input.\n"
     "  --test-solutions ...     check a class's solutions against course tests (--test-solutions --help)\n";
 
-void write_item_to(std::FILE* out, const model::OutputItem& item) {
-  std::fputs(model::listener_text(item).c_str(), out);
+// Written whole: a NUL character in a value or an input must not cut the line short.
+void write_text_to(std::FILE* out, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
 }
+
+void write_item_to(std::FILE* out, const model::OutputItem& item) { write_text_to(out, model::listener_text(item)); }
 
 int run_steps(const std::vector<Step>& steps) {
   model::EvalContext context([](const model::OutputItem& item) { write_item_to(stdout, item); }, "varnix-cli");
@@ -134,9 +137,7 @@ int run_listener() {
   std::fflush(stdout);
   for (std::string line; std::getline(std::cin, line);) {
     if (echo) {
-      std::fputs(line.c_str(), stdout);
-      std::fputc('\n', stdout);
-      std::fflush(stdout);  // the input shows before a long evaluation starts
+      write_text_to(stdout, line + '\n');  // the input shows before a long evaluation starts
     }
     input += line;
     input += '\n';

@@ -17,6 +17,7 @@
 #include "model/course_listener_backend.h"
 #include "ide/ide_interface.h"
 #include "ide/keyboard_shortcuts.h"
+#include "ide/termination_close.h"
 #include "ide/listener_editor.h"
 #include "ide/teacher_interface.h"
 #include "model/course_choice.h"
@@ -130,6 +131,7 @@ void ide_interface_init(const shell::StartOptions& options, const shell::Startup
       }
     });
   }
+  ide::close_on_termination(main_window.get());
   main_window->show();
 }
 

@@ -1,6 +1,7 @@
 #include "ide/about_windows.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -26,7 +28,8 @@ QPointer<SecondaryAboutWindow> secondary_register;
 
 // A window that cannot be minimised, with the "Theme" preference's colours, gone when closed.
 void set_up_window(QWidget* w, const QString& title) {
-  w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // Customised, so the window manager offers only the close button, no minimise.
+  w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->setWindowTitle(title);
 }
@@ -120,6 +123,13 @@ SecondaryAboutWindow::SecondaryAboutWindow()
   setMinimumSize(300, 250);
   text_->setAccessibleName("Credits");
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Each credit line whole, as written: wide enough for the longest line beside the scroll bar.
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  int longest = 0;
+  for (const QString& line : text_->toPlainText().split('\n'))
+    longest = std::max(longest, text_->fontMetrics().horizontalAdvance(line));
+  text_->setMinimumWidth(longest + 2 * int(text_->document()->documentMargin()) +
+                         text_->verticalScrollBar()->sizeHint().width() + 2 * text_->frameWidth() + 8);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->addWidget(text_);

@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrlQuery>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "shell/error_log.h"
@@ -39,8 +41,11 @@ BugReportInterface::BugReportInterface(const QString& report_text, QWidget* pare
   ++window_counter;
   setWindowTitle(QString("Bug Report %1").arg(window_counter));
   bug_pane_ = new QPlainTextEdit;  // plain text: log contents are never read as markup
+  bug_pane_->setAccessibleName("Bug report");
   bug_pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  bug_pane_->setMinimumSize(500, 550);
+  // 500 x 550 at the least, unless the screen leaves no room for that beside the buttons and frame.
+  const QSize room = screen()->availableGeometry().size() - QSize(60, 140);
+  bug_pane_->setMinimumSize(std::min(500, room.width()), std::min(550, room.height()));
   bug_pane_->setPlainText(QString("Please send this bug report to %1\n%2").arg(report_email_address(), report_text));
   copy_button_ = new QPushButton("Copy Report…");
   open_client_button_ = new QPushButton("Open Mail Client…");

@@ -64,6 +64,7 @@ char32_t first_code_point(const QByteArray& bytes) {
 
 CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent) : QsciScintilla(parent), backend_(backend) {
   setObjectName("code-editor");
+  setAccessibleName("Code editor");
   setUtf8(true);
   lexer_ptr_ = new LispLexer(this);
   font_ = preference::editor_font_desc();
@@ -146,6 +147,8 @@ CodeEditor::~CodeEditor() {
 
 void CodeEditor::set_file(const QString& path) {
   file_ = path;
+  // A screen reader names the editor by its file, as the file tree and the title do.
+  setAccessibleName(path.isEmpty() ? QString("Code editor") : "Code editor: " + QFileInfo(path).fileName());
   if (!path.isEmpty() && QFileInfo::exists(path)) load_file(path);
   update_enabled_state();
 }

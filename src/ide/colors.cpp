@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -75,6 +76,28 @@ bool dark_theme_p(Theme theme) {
 const QPalette& system_palette() {
   static const QPalette palette = QGuiApplication::palette();
   return palette;
+}
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable_on(const QColor& color, const QColor& background) {
+  constexpr double kMinimum = 3.0;
+  const QColor toward = background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+  QColor c = color;
+  for (int step = 1; step <= 20 && contrast_ratio(c, background) < kMinimum; ++step) {
+    const double t = step / 20.0;
+    c = QColor::fromRgbF(color.redF() + (toward.redF() - color.redF()) * t,
+                         color.greenF() + (toward.greenF() - color.greenF()) * t,
+                         color.blueF() + (toward.blueF() - color.blueF()) * t);
+  }
+  return c;
 }
 
 QColor theme_color(const QColor& light, const QColor& dark, Theme theme) {

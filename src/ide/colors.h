@@ -26,6 +26,13 @@ const QPalette& system_palette();
 // THEME-COLOR: the light or the dark colour as the theme says.
 QColor theme_color(const QColor& light, const QColor& dark, Theme theme);
 
+// The contrast ratio of two colours, 1 (the same) to 21 (black on white), from their relative luminance.
+double contrast_ratio(const QColor& a, const QColor& b);
+// `color` as it is when text in it stands out from `background` at least 3 : 1; otherwise moved
+// toward white (on a dark background) or black (on a light one) until it does, so a fixed colour
+// chosen for one theme stays readable in the other.
+QColor readable_on(const QColor& color, const QColor& background);
+
 // Text and background of editors in one theme.
 struct ThemeColors {
   QColor foreground;

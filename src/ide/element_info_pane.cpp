@@ -23,15 +23,17 @@ QTextCharFormat LanguageElementInfoPane::face(model::DetailsFace face) const {
     f.setForeground(color);
     f.setFontItalic(italic);
   };
+  // The program's fixed colours, made readable on this theme's background.
+  auto fixed = [&](const QColor& color) { return readable_on(color, background_); };
   switch (face) {
     case model::DetailsFace::None:
     case model::DetailsFace::Base: styled(foreground_, false); break;
     case model::DetailsFace::DocType: styled(foreground_, true); break;
-    case model::DetailsFace::SectionTitle: styled(kColorOrange, false); break;
-    case model::DetailsFace::FunctionDoc: styled(kColorNavy, true); break;
-    case model::DetailsFace::VariableDoc: styled(kColorCyan, true); break;
-    case model::DetailsFace::SpecialOpDoc: styled(kColorDarkGreen, true); break;
-    case model::DetailsFace::ClassDoc: styled(kColorBrown, true); break;
+    case model::DetailsFace::SectionTitle: styled(fixed(kColorOrange), false); break;
+    case model::DetailsFace::FunctionDoc: styled(fixed(kColorNavy), true); break;
+    case model::DetailsFace::VariableDoc: styled(fixed(kColorCyan), true); break;
+    case model::DetailsFace::SpecialOpDoc: styled(fixed(kColorDarkGreen), true); break;
+    case model::DetailsFace::ClassDoc: styled(fixed(kColorBrown), true); break;
   }
   return f;
 }
@@ -49,6 +51,7 @@ void LanguageElementInfoPane::display_elements(const std::vector<model::Handle>&
 
 void LanguageElementInfoPane::update_theme_colors(const ThemeColors& colors) {
   foreground_ = colors.foreground;
+  background_ = colors.background;
   QPalette p = palette();
   p.setColor(QPalette::Base, colors.background);
   p.setColor(QPalette::Text, colors.foreground);

@@ -32,6 +32,7 @@ class LanguageElementInfoPane : public QPlainTextEdit, public ThemedPane {
  private:
   std::vector<model::Handle> elements_;
   QColor foreground_ = Qt::black;
+  QColor background_ = Qt::white;
 };
 
 }  // namespace ide

@@ -18,6 +18,7 @@ namespace ide {
 
 LanguageElementsBrowser::LanguageElementsBrowser(QWidget* parent) : QWidget(parent) {
   setObjectName("language-elements-browser");
+  setAccessibleName("Language elements browser");
   proxy_.setSourceModel(&model_);
 
   lisp_ = new QCheckBox("Lisp files");

@@ -25,6 +25,7 @@ std::string opened_files_warning(const std::vector<std::pair<model::ReadOnlyReas
 FileSwitchableLayout::FileSwitchableLayout(model::ListenerBackend& backend, QWidget* parent)
     : QStackedWidget(parent), backend_(backend) {
   setObjectName("file-panes");
+  setAccessibleName("Code editors");
   setFrameShape(QFrame::NoFrame);
 }
 
@@ -48,7 +49,9 @@ CodeEditor* FileSwitchableLayout::make_child(const QString& file) {
   connect(editor, &CodeEditor::current_symbol, this, &FileSwitchableLayout::current_symbol);
   connect(editor, &CodeEditor::edited, this, &FileSwitchableLayout::edited);
   connect(editor, &CodeEditor::selection_text_changed, this, &FileSwitchableLayout::selection_text_changed);
-  // The file set answers a renamed file with no action: the editor now names the new file.
+  // The file set itself answers a renamed file with no action (the editor now names the new file);
+  // the window lists it.
+  connect(editor, &CodeEditor::file_renamed, this, &FileSwitchableLayout::file_renamed);
   return editor;
 }
 

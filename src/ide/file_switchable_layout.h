@@ -53,6 +53,7 @@ class FileSwitchableLayout : public QStackedWidget {
   void current_symbol(ide::CodeEditor* editor, const QString& symbol, bool operatorp);
   void edited(ide::CodeEditor* editor);
   void selection_text_changed(ide::CodeEditor* editor);
+  void file_renamed(ide::CodeEditor* editor, const QString& file);  // saved under a new name
 
  private:
   CodeEditor* make_child(const QString& file);

@@ -163,7 +163,10 @@ FindBar::FindBar(std::function<CodeEditor*()> editor_function, std::function<voi
   replace_title_->setBuddy(replace_pane_);
   const int field = find_pane_->fontMetrics().averageCharWidth() * kFindBarFieldWidth + 12;
   for (QLineEdit* f : {find_pane_, replace_pane_}) {
-    f->setFixedWidth(field);
+    // The field's width, narrower only where the row has no room for it (rather than overlapping).
+    f->setMaximumWidth(field);
+    f->setMinimumWidth(field / 3);
+    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     f->installEventFilter(this);
   }
   status_pane_->setObjectName("find-bar-status-pane");
@@ -180,13 +183,21 @@ FindBar::FindBar(std::function<CodeEditor*()> editor_function, std::function<voi
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::TabFocus);
   }
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 2, 4, 2);
-  for (QWidget* w : std::initializer_list<QWidget*>{find_title_, find_pane_, previous_, next_, replace_title_,
-                                                    replace_pane_, replace_, replace_all_})
-    row->addWidget(w);
-  row->addWidget(status_pane_, 1);
-  row->addWidget(done_);
+  auto group = [this](std::initializer_list<QWidget*> widgets) {
+    auto* g = new QWidget(this);
+    auto* row = new QHBoxLayout(g);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : widgets) row->addWidget(w, w == status_pane_ ? 1 : 0);
+    return g;
+  };
+  find_group_ = group({find_title_, find_pane_, previous_, next_});
+  replace_group_ = group({replace_title_, replace_pane_, replace_, replace_all_});
+  tail_group_ = group({status_pane_, done_});
+  rows_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+  rows_->setContentsMargins(4, 2, 4, 2);
+  rows_->addWidget(find_group_);
+  rows_->addWidget(replace_group_);
+  rows_->addWidget(tail_group_, 1);
   connect(previous_, &QPushButton::clicked, this, &FindBar::find_previous);
   connect(next_, &QPushButton::clicked, this, &FindBar::find_next);
   connect(replace_, &QPushButton::clicked, this, &FindBar::replace);
@@ -216,8 +227,22 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
 
 void FindBar::set_mode(bool replacing) {
   replacing_ = replacing;
-  for (QWidget* w : std::initializer_list<QWidget*>{replace_title_, replace_pane_, replace_, replace_all_})
-    w->setVisible(replacing);
+  replace_group_->setVisible(replacing);
+  fit_rows();
+}
+
+void FindBar::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  fit_rows();
+}
+
+void FindBar::fit_rows() {
+  const QMargins m = rows_->contentsMargins();
+  int one_row = m.left() + m.right() + frameWidth() * 2 - rows_->spacing();
+  for (QWidget* g : {find_group_, replace_group_, tail_group_})
+    if (!g->isHidden()) one_row += g->minimumSizeHint().width() + rows_->spacing();
+  const auto direction = width() >= one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (rows_->direction() != direction) rows_->setDirection(direction);
 }
 
 void FindBar::activate(bool replacing) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -72,6 +73,7 @@ class FindBar : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // FIND-BAR-CALL-IN-EDITOR with the report of the result.
@@ -90,6 +92,13 @@ class FindBar : public QFrame {
   QPushButton* replace_all_;
   QLabel* status_pane_;
   QPushButton* done_;
+  // The find part, the replace part and the status with "Done": one row, or a line each where the
+  // row has no room for them all (a small screen, a large scale), instead of overlapping.
+  QWidget* find_group_ = nullptr;
+  QWidget* replace_group_ = nullptr;
+  QWidget* tail_group_ = nullptr;
+  QBoxLayout* rows_ = nullptr;
+  void fit_rows();
 };
 
 }  // namespace ide

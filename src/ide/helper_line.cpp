@@ -1,5 +1,6 @@
 #include "ide/helper_line.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QThread>
@@ -9,10 +10,28 @@
 namespace ide {
 namespace {
 const QString kExtentSample = QString::fromUtf8("Áy");
+
+// A screen reader hears the helper line as a line of text, its message as the description.
+class HelperLineAccessible : public QAccessibleWidget {
+ public:
+  explicit HelperLineAccessible(HelperLine* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) return static_cast<const HelperLine*>(widget())->message();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* helper_line_accessible(const QString& key, QObject* object) {
+  auto* line = qobject_cast<HelperLine*>(object);
+  return key == HelperLine::staticMetaObject.className() && line ? new HelperLineAccessible(line) : nullptr;
 }
+}  // namespace
 
 HelperLine::HelperLine(QWidget* parent) : QWidget(parent) {
   setObjectName("helper-line");
+  setAccessibleName("Helper line");
+  static const bool installed = (QAccessible::installFactory(helper_line_accessible), true);
+  (void)installed;
   set_editor_font(preference::editor_font_desc());
 }
 
@@ -23,6 +42,10 @@ void HelperLine::set_message(const QString& text) {
   }
   message_ = text;
   update();
+  if (QAccessible::isActive()) {
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 void HelperLine::set_editor_font(const QFont& font) {

@@ -221,6 +221,7 @@ QAction* IdeInterface::add_hook_item(QMenu* m, const QString& title, const QStri
 
 void IdeInterface::build_commands() {
   QMenuBar* bar = menuBar();
+  bar->setAccessibleName("Menu bar");
   auto make_menu = [&](const QString& title) {
     QMenu* m = bar->addMenu(title);
     m->setToolTipsVisible(true);  // a disabled item tells why

@@ -22,6 +22,12 @@ void IdeInterface::connect_file_tree() {
   // An edit makes the source "not loaded": its node is redrawn once per event-loop turn.
   connect(file_panes_, &FileSwitchableLayout::edited, this,
           [this](CodeEditor* editor) { note_file_changed(editor->file()); });
+  // A file saved under a new name (its old one was changed by another program) is listed and
+  // selected, so the student finds the work there.
+  connect(file_panes_, &FileSwitchableLayout::file_renamed, this, [this](CodeEditor* editor, const QString& file) {
+    file_tree_->refresh_keeping_state(file);
+    if (file_panes_->current_editor() == editor) note_visit(file);
+  });
 }
 
 void IdeInterface::note_file_changed(const QString& path) {

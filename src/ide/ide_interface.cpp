@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -47,6 +48,17 @@ void release_panel_width(QWidget* pane, int minimum) {
   pane->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
+// The saved side-panel widths, made narrower (never below their minimums, each by its share of
+// what it has above its minimum) where they would leave the middle column less than a quarter of
+// the window: the editors and the find bar stay usable on a small screen or at a large scale.
+std::pair<int, int> fit_side_panels(int window_width, int tree, int lei) {
+  const int excess = tree + lei + window_width / 4 - window_width;
+  const int slack_tree = tree - kIdeFileTreeMinWidth, slack_lei = lei - kIdeLeiMinWidth;
+  if (excess <= 0 || slack_tree + slack_lei <= 0) return {tree, lei};
+  const double share = std::min(1.0, double(excess) / (slack_tree + slack_lei));
+  return {tree - int(std::lround(slack_tree * share)), lei - int(std::lround(slack_lei * share))};
+}
+
 }  // namespace
 
 int valid_panel_width(const LispData& stored, int minimum) {
@@ -67,7 +79,9 @@ IdeInterface::IdeInterface(model::ListenerBackend& backend, CourseSummary course
                            QWidget* parent)
     : QMainWindow(parent), VarnixInterface(this), backend_(backend), course_(std::move(course)) {
   setObjectName("ide-interface");
-  setMinimumSize(454, 480);
+  // 454 x 480 at the least, unless the screen is smaller (a large scale on a small screen).
+  const QRect room = screen()->availableGeometry().adjusted(0, 0, -16, -48);
+  setMinimumSize(std::min(454, room.width()), std::min(480, room.height()));
   build_panes();
   build_commands();
   install_course_callbacks();
@@ -79,16 +93,23 @@ IdeInterface::IdeInterface(model::ListenerBackend& backend, CourseSummary course
 
   set_content_layout_description(prefs::ide_interface_file_tree_visible_p().is_true(),
                                  prefs::ide_interface_lei_visible_p().is_true());
-  // The side panels keep their saved widths until the window is on screen.
-  pin_panel_width(file_tree_, valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth));
-  pin_panel_width(lei_, valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
   set_editor_layout_description(file.has_value());
   update_interface_for_current_lecture(course_);
   file_tree_->refresh();
   if (file) open_file(*file);
 
   const QByteArray geometry = preference::saved_geometry(kGeometryKey);
-  if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(1280, 800);
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+    // The default size, but never more than the screen offers with room for the window's frame
+    // (the frame is not known before the window is shown), so a small screen shows it whole.
+    resize(std::min(1280, room.width()), std::min(800, room.height()));
+  }
+  // The side panels keep their saved widths until the window is on screen.
+  const auto [tree_width, lei_width] =
+      fit_side_panels(width(), valid_panel_width(prefs::ide_interface_file_tree_width(), kIdeFileTreeMinWidth),
+                      valid_panel_width(prefs::ide_interface_lei_width(), kIdeLeiMinWidth));
+  pin_panel_width(file_tree_, tree_width);
+  pin_panel_width(lei_, lei_width);
   update_element_theme_colors();
 }
 

@@ -28,6 +28,7 @@ ListenerEditor::ListenerEditor(model::ListenerBackend& backend, QString language
       language_name_(std::move(language_name)),
       maximum_lines_(preference::listener_maximum_lines()) {
   setObjectName("listener");
+  setAccessibleName("Listener");
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -8,6 +8,7 @@ namespace ide {
 ListenerLayout::ListenerLayout(model::ListenerBackend& backend, QWidget* parent)
     : QStackedWidget(parent), backend_(backend), history_file_(std::make_unique<ListenerHistoryFile>()) {
   setObjectName("listener-layout");
+  setAccessibleName("Listener area");
   reinit();
 }
 

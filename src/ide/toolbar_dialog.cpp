@@ -63,10 +63,16 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(const QStringList& items, QWidget
   middle->addWidget(reset);
 
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel("Available buttons:"));
+  auto* available_label = new QLabel("Available buttons:");
+  available_label->setBuddy(available_);
+  available_->setAccessibleName("Available buttons");
+  left->addWidget(available_label);
   left->addWidget(available_);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel("Toolbar:"));
+  auto* shown_label = new QLabel("Toolbar:");
+  shown_label->setBuddy(shown_);
+  shown_->setAccessibleName("Toolbar buttons");
+  right->addWidget(shown_label);
   right->addWidget(shown_);
 
   auto* row = new QHBoxLayout;

@@ -18,6 +18,7 @@ namespace ide {
 
 ValueInspector::ValueInspector(QWidget* parent) : QWidget(parent) {
   setObjectName("value-inspector");
+  setAccessibleName("Value inspector");
   toolbar_ = new QToolBar;
   toolbar_->setAccessibleName("Value toolbar");
   toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "embedded/boundary.h"
+#include "model/course_files.h"
 
 namespace model {
 namespace {
@@ -18,7 +19,8 @@ CourseFileEntry entry_of(const embedded::Value& data) {
   e.path = text_of(f[0]);
   e.name = text_of(f[1]);
   e.kind = course_file_kind(e.name);
-  e.read_only = !f[3].is_nil();
+  // A write-protected source opens read-only, so it shows the lock too.
+  e.read_only = !f[3].is_nil() || (e.kind == CourseFileKind::Source && file_write_protected_p(e.path));
   e.new_p = !f[4].is_nil();
   e.loaded_p = !f[5].is_nil();
   return e;

@@ -14,7 +14,7 @@ struct CourseFileEntry {
   std::string path;  // full name
   std::string name;  // file name with type
   CourseFileKind kind = CourseFileKind::Other;
-  bool read_only = false;  // the course reports the file read-only
+  bool read_only = false;  // the course reports the file read-only, or it is write-protected
   bool new_p = false;      // among the course's newly downloaded files
   bool loaded_p = false;   // a source the course has loaded
 };

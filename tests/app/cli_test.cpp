@@ -359,6 +359,57 @@ TEST_F(Cli, UnderAnAddressSpaceLimitTheProgramRunsOrSaysWhyItCannot) {
   }
 }
 
+TEST_F(Cli, AnEvaluationThatRunsOutOfMemorySaysSoAndTheDefinitionsSurvive) {
+  // Under an address-space limit the number's growth meets the end of the memory in seconds.
+  const std::string command = "ulimit -v 1500000 && exec timeout 120 " + shell_quote(VX_CLI_PATH) +
+                              " --no-network --trust-library-key " + courses_test::demo_public_key() +
+                              " --eval '(defun five () 5)' --eval '(expt 10 (expt 10 12))' --eval '(five)'";
+  CliRun r = testing_support::run_child("sh -c " + shell_quote(command), "", root);
+  EXPECT_EQ(r.out,
+            "FIVE\nError in function EXPT: Out of memory: the evaluation needed more memory than the program may "
+            "use. \n5\n")
+      << r.err;
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Cli, StudentCodeCannotReplaceTheSystemsOwnOperators) {
+  // They outlive every course load: replaced once, IF or + would stay broken until the program ends.
+  struct Case {
+    const char* definition;
+    const char* out;
+  } cases[] = {
+      {"(defun if (x) x)", "Error: Cannot redefine built-in Special operator IF. \n7\n"},
+      {"(defun + (x) x)", "Error: Cannot redefine built-in Function +. \n7\n"},
+      {"(defun bind (x) x)", "Error: Cannot redefine built-in Special operator BIND. \n7\n"},
+      // An operator of the embedded system, not an internal failure.
+      {"(defun let (x) x)", "Error: Cannot redefine built-in Special operator LET. \n7\n"},
+      // The course's own functions may be replaced: the next course load brings them back.
+      {"(defun car (x) x)", "CAR\n(7)\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun r = run({"--eval", c.definition, "--eval", "(if (= (+ 1 2) 3) (car (list 7)) 0)"});
+    EXPECT_EQ(r.out, c.out) << c.definition << "\n" << r.err;
+  }
+  const fs::path file = root / "mine.lisp";
+  std::ofstream(file) << "(defun two () 2)\n(defun - (x) x)\n";
+  CliRun loaded = run({"--load", file.string(), "--eval", "(- 5 (two))"});
+  EXPECT_EQ(loaded.out, "TWO\nError: Cannot redefine built-in Function -. \n3\n") << loaded.err;
+}
+
+TEST_F(Cli, EnormousResultsAreCutOffAndNulCharactersKept) {
+  CliRun r = run({"--eval", "(expt 10 1000000)", "--eval", "(defun d (x n) (if (= n 0) x (d (list x x) (- n 1))))",
+                  "--eval", "(d 1 60)", "--eval", "(+ 1 2)"});
+  const std::string note = " ... [cut off after 100,000 characters]\n";
+  const std::string expected =
+      "1" + std::string(99999, '0') + note + "D\n" + std::string(60, '(') + "1 1) (1 1)) ((1 1) (1 1))";
+  EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.size() - note.size() - 2), note + "3\n");
+  EXPECT_EQ(r.out.size(), 2 * (100000 + note.size()) + 2 + 2) << r.err;
+  const std::string nul("(list \"a\0b\")\n", 13);
+  CliRun typed = run({}, nul);
+  EXPECT_EQ(typed.out, "> " + nul + std::string("(\"a\0b\")\n\n> ", 11)) << typed.err;
+}
+
 TEST_F(Cli, DevelopmentLibrariesAreCompiledFromLocalSourcesWithoutSignatures) {
   const fs::path sources = root / "library-sources";
   fs::create_directories(sources);

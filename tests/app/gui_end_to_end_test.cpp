@@ -107,6 +107,20 @@ TEST_F(GuiEndToEnd, TheListenerOfTheSampleCourseEvaluatesTypedInput) {
   EXPECT_EQ(again.out, report + "\n> (first (list 7 8))\n7\n\n> \n") << again.err;
 }
 
+TEST_F(GuiEndToEnd, EnormousResultsAndRedefinedBuiltInsLeaveTheWindowsListenerWorking) {
+  testing_support::ApacheServer apache(root / "served");
+  // A million digits in one line took the window's text layout minutes; they are cut off in the
+  // evaluation's own thread, so the window stays responsive and the session ends in time.
+  const ProgramRun r = run(apache.host_and_port(), {"(expt 10 1000000)", "(defun if (x) x)", "(if (= 1 1) 2 3)"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transcript(r.out),
+            "> (expt 10 1000000)\n1" + std::string(99999, '0') +
+                " ... [cut off after 100,000 characters]\n\n"
+                "> (defun if (x) x)\nError: Cannot redefine built-in Special operator IF. \n\n"
+                "> (if (= 1 1) 2 3)\n2\n\n> \n")
+      << r.err;
+}
+
 // The files below a folder with their contents.
 std::map<std::string, std::string> contents(const fs::path& root) {
   std::map<std::string, std::string> out;

@@ -29,6 +29,28 @@ TEST(NamedColor, RefusesWhatNamesNoColour) {
   EXPECT_EQ(ide::named_color_or("NOT-A-COLOUR", Qt::green), QColor(Qt::green));
 }
 
+TEST(ReadableOn, KeepsAColourThatReadsAndMovesOneThatDoesNotTowardTheOtherEnd) {
+  const QColor white(Qt::white), grey13(33, 33, 33);
+  struct Case {
+    QColor color, background;
+    bool kept;
+  };
+  const Case cases[] = {
+      {QColor(8, 72, 160), white, true},     {QColor(8, 72, 160), grey13, false},   // navy
+      {QColor(44, 215, 255), white, false},  {QColor(44, 215, 255), grey13, true},  // cyan
+      {QColor(110, 85, 50), grey13, false},  {QColor(249, 102, 0), white, true},    // brown, orange
+      {grey13, grey13, false},               {white, white, false},
+  };
+  for (const Case& c : cases) {
+    const QColor shown = ide::readable_on(c.color, c.background);
+    EXPECT_GE(ide::contrast_ratio(shown, c.background), 3.0) << c.color.name().toStdString();
+    EXPECT_EQ(shown == c.color, c.kept) << c.color.name().toStdString() << " on " << c.background.name().toStdString();
+    if (!c.kept && c.color != c.background)  // lighter on dark, darker on light
+      EXPECT_EQ(shown.lightness() > c.color.lightness(), c.background.lightness() < 128) << c.color.name().toStdString();
+  }
+  EXPECT_DOUBLE_EQ(ide::contrast_ratio(Qt::black, Qt::white), 21.0);
+}
+
 TEST(ThemeColor, PicksTheColourOfTheTheme) {
   EXPECT_EQ(ide::theme_color(Qt::white, Qt::black, ide::Theme::Light), QColor(Qt::white));
   EXPECT_EQ(ide::theme_color(Qt::white, Qt::black, ide::Theme::Dark), QColor(Qt::black));

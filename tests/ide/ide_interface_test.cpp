@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -132,6 +133,7 @@ TEST_F(IdeInterfaceTest, HidingTheEditorAreaStoresItsProportionForItsReturn) {
 
 TEST_F(IdeInterfaceTest, SidePanelsStartAtTheirSavedWidthsAndComeBackAtTheWidthTheyHad) {
   auto w = make_window("a.lisp");
+  w->resize(1280, 800);  // as on a large screen
   show(*w);
   EXPECT_EQ(width_of(*w, 0), 250);
   EXPECT_EQ(width_of(*w, 2), 300);
@@ -202,6 +204,44 @@ TEST_F(IdeInterfaceTest, InvalidStoredRatiosGiveTheDefaults) {
       {"(150 50)", R{150, 50}},
   };
   for (const Case& c : cases) EXPECT_EQ(ide::valid_editor_listener_ratios(D(c.stored)), c.expected) << c.stored;
+}
+
+TEST_F(IdeInterfaceTest, OnASmallScreenTheWindowFitsAndWideSavedPanelsLeaveRoomForTheEditors) {
+  // The test platform's screen (800 x 600) is smaller than the default size.
+  prefs::set_ide_interface_file_tree_width(D("400"));
+  prefs::set_ide_interface_lei_width(D("400"));
+  auto w = make_window("a.lisp");
+  show(*w);
+  const QRect screen = w->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(w->geometry())) << w->width() << "x" << w->height();
+  EXPECT_GE(width_of(*w, 1), w->width() / 4 - 10);  // the middle column, less the dividers
+  EXPECT_GE(width_of(*w, 0), ide::kIdeFileTreeMinWidth);
+  EXPECT_GE(width_of(*w, 2), ide::kIdeLeiMinWidth);
+  EXPECT_GT(width_of(*w, 0), ide::kIdeFileTreeMinWidth);  // narrowed by its share, not to the minimum
+}
+
+TEST_F(IdeInterfaceTest, TheFindBarsControlsNeverOverlapHoweverNarrowTheEditorsAre) {
+  auto w = make_window("a.lisp");
+  show(*w);
+  w->find_bar()->activate(true);  // replace mode: every control shown
+  w->set_find_bar_visible_p(true);
+  for (int width : {1280, 700, 520}) {
+    w->resize(width, 600);
+    QTest::qWait(30);
+    QList<QWidget*> controls;
+    for (QWidget* c : w->find_bar()->findChildren<QWidget*>())
+      if (c->isVisibleTo(w->find_bar()) && QString(c->metaObject()->className()) != "QWidget") controls << c;
+    ASSERT_EQ(controls.size(), 10);
+    for (int i = 0; i < controls.size(); ++i) {
+      const QRect a(controls[i]->mapTo(w->find_bar(), QPoint()), controls[i]->size());
+      EXPECT_TRUE(w->find_bar()->rect().contains(a)) << width << " " << controls[i]->accessibleName().toStdString();
+      for (int j = i + 1; j < controls.size(); ++j) {
+        const QRect b(controls[j]->mapTo(w->find_bar(), QPoint()), controls[j]->size());
+        EXPECT_FALSE(a.intersects(b)) << width << ": " << controls[i]->accessibleName().toStdString() << " and "
+                                      << controls[j]->accessibleName().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(IdeInterfaceTest, ClosingStoresTheLayoutAndTheNextWindowRestoresIt) {

@@ -201,6 +201,10 @@ TEST_F(LanguageElements, DetailsTextOfEachKindInItsFaces) {
   const QColor dark_name = format_at(lei->info_pane()->toPlainText().indexOf("TWICE")).foreground().color();
   EXPECT_NE(light_name, dark_name);
   EXPECT_GT(dark_name.lightness(), 128);
+  // Navy would be nearly invisible on the dark background: the kind word is lightened until it reads.
+  const QColor dark_kind = format_at(lei->info_pane()->toPlainText().indexOf("Function")).foreground().color();
+  EXPECT_NE(dark_kind, ide::kColorNavy);
+  EXPECT_GE(ide::contrast_ratio(dark_kind, lei->info_pane()->palette().color(QPalette::Base)), 3.0);
   w->update_element_theme_colors(ide::Theme::Light);
 
   // One block that fails (an operator proxy whose symbol lost its definition) ends with the error's

@@ -15,12 +15,13 @@ template <class Dialog = QWidget>
 void on_next_modal(std::function<void(Dialog*)> act, QWidget* except = nullptr, int timeout_ms = 20000) {
   QPointer<QWidget> skip(except);
   QTimer::singleShot(20, [act, skip, except, timeout_ms] {
+    if (except && !skip) return;  // the owner is gone: no dialog of its can come any more
     QWidget* m = QApplication::activeModalWidget();
     auto* d = qobject_cast<Dialog*>(m);
     if (d && m != except) {
       act(d);
     } else if (timeout_ms > 0) {
-      on_next_modal<Dialog>(act, except, timeout_ms - 20);
+      on_next_modal<Dialog>(act, skip.data(), timeout_ms - 20);
     }
   });
 }

@@ -5,9 +5,11 @@
 // the window never drops changes that could not be saved without asking.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <csignal>
 #include <filesystem>
 #include <sys/fsuid.h>
@@ -17,8 +19,10 @@
 
 #include "course_window_support.h"
 #include "ide/code_editor.h"
+#include "ide/file_tree.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/listener_editor.h"
+#include "ide/termination_close.h"
 #include "modal_support.h"
 
 using namespace ide_testing;
@@ -127,6 +131,9 @@ TEST_F(StudentWork, AWriteProtectedFileIsNeverReplaced) {
   EXPECT_TRUE(warned("The file zamčený soubor.lisp is write-protected. It is opened read-only. ")) << all_warnings();
   type_at(e, 0, "x");
   EXPECT_FALSE(e.changed_p());
+  window->file_tree_pane()->refresh();
+  EXPECT_TRUE(window->file_tree_pane()->item(q(locked))->toolTip(0).contains("read-only"))
+      << "the tree shows the lock";
 
   // Made write-protected by another program while the student edits it.
   const fs::path later = student_file("later.lisp", original);
@@ -265,6 +272,9 @@ TEST_F(StudentWork, AFileChangedByAnotherProgramIsShownAsItIsNowUnlessTheEditorH
   ASSERT_TRUE(mine.save());
   EXPECT_TRUE(warned("File \"moje.lisp\" changed on disk. Saving under new name.")) << all_warnings();
   EXPECT_EQ(read_file(q(kept)), head() + "(defun nova () 2)\n");
+  const QString second = QFileInfo(q(kept.parent_path() / "moje-1.lisp")).canonicalFilePath();
+  EXPECT_EQ(read_file(second), head() + ";(defun moje () 1)\n");
+  EXPECT_NE(window->file_tree_pane()->item(second), nullptr) << "the student's work is listed under its new name";
 
   // Evaluate All while the window stays active loads, and shows, the file as it is on disk.
   write_file(q(theirs), head() + "(defun treti () 3)\n");
@@ -313,6 +323,17 @@ TEST_F(StudentWork, EvaluateAllNeverRunsAnOlderFileThanTheEditorShows) {
   EXPECT_EQ(lisp_print("(fboundp (find-symbol \"VERZE\" (course-package *current-course*)))"), "NIL")
       << "the old text on disk was not loaded";
   fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST_F(StudentWork, ATerminationRequestSavesTheEditorsAsExitDoes) {
+  const fs::path file = student_file("odhlášení.lisp", head() + "(a)\n");
+  ide::CodeEditor& e = editor_of(file);
+  ide::close_on_termination(window.get());
+  type_at(e, 0, "(typed just now) ");
+  ASSERT_TRUE(e.save_timer_active_p()) << "not saved yet";
+  ASSERT_EQ(::raise(SIGTERM), 0);  // the session logs out
+  ASSERT_TRUE(wait_until([&] { return !window->isVisible(); }));
+  EXPECT_EQ(read_file(q(file)), head() + "(typed just now) (a)\n");
 }
 
 }  // namespace

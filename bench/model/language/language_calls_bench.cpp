@@ -125,5 +125,15 @@ int main(int argc, char** argv) {
   measure_pair("slot reader of a taught class (accessor method)",
                "(dotimes (i 100000) (bench-radius *circle*))", "slot reader of a plain class (defclass :reader)",
                "(dotimes (i 100000) (lisp-radius *lisp-circle*))", loop_calls);
+  // A message traced and untraced again must cost what a never traced one costs; so must a reader.
+  eval_or_die("(defvxmethod was-traced-area ((c bench-circle)) 1)");
+  eval_or_die("(progn (trace-fun #'was-traced-area) (was-traced-area *circle*) (untrace-fun #'was-traced-area))");
+  measure_pair("message traced then untraced", "(dotimes (i 100000) (was-traced-area *circle*))",
+               "message never traced", "(dotimes (i 100000) (bench-area *circle*))", loop_calls);
+  eval_or_die("(defvxclass traced-circle () ((r :initarg :r :vx-reader traced-radius)))");
+  eval_or_die("(defvar *traced-circle* (make-instance 'traced-circle :r 2))");
+  eval_or_die("(progn (trace-fun #'traced-radius) (traced-radius *traced-circle*) (untrace-fun #'traced-radius))");
+  measure_pair("slot reader traced then untraced", "(dotimes (i 100000) (traced-radius *traced-circle*))",
+               "slot reader never traced", "(dotimes (i 100000) (bench-radius *circle*))", loop_calls);
   return 0;
 }

@@ -297,6 +297,10 @@ taught-language translation."
                                      :type (ext:stack-overflow-type condition)
                                      :original condition))
 
+(defmethod %translate ((condition ext:storage-exhausted))
+  ;; Not an internal failure: the student's computation needed more memory than the program has.
+  "Out of memory: the evaluation needed more memory than the program may use. ")
+
 (defun translate-condition (condition)
   "The taught-language condition that stands for CONDITION."
   (if (typep condition 'vx-condition)

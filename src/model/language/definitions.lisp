@@ -115,6 +115,20 @@ and NAME is never taken as a function object: then such calls may go straight to
 
 ) ; eval-when
 
+;;; The system's own operators outlive every course load, so student code may not replace them.
+(defun %student-source-p (source)
+  (or (eq source :listener)
+      (and (or (pathnamep source) (stringp source))
+           (string-equal (pathname-type (pathname source)) "lisp"))))
+
+(defun check-redefinable (name)
+  "Signals when the definition of NAME being evaluated, from the listener or a source file, would
+replace a built-in operator (one without a source)."
+  (when (%student-source-p (getf *definition-location* :source))
+    (let ((element (funcall 'symbol-language-element name 'vx-operator)))
+      (when (and element (null (funcall 'le-source element)))
+        (vx-error "Cannot redefine built-in ~a. " (funcall 'le-title element))))))
+
 (defmacro vx-fun (name class-name lambda-list &body body)
   "A function object of CLASS-NAME with one method of the body; nothing is installed."
   (%vx-fun-expansion name class-name lambda-list body nil))
@@ -150,7 +164,7 @@ Inside the body, a call of NAME reaches the core's active body without the shell
                       (declare (ignorable (function ,name)))
                       ,@forms))))
            (definition
-             `(let ((,core ,core-definition)
+             `(let ((,core (progn (check-redefinable ',name) ,core-definition))
                     (,shell (vx-fun ,name language::function ,lambda-list
                               ,@(and lecture `((declare (lecture ,lecture))))
                               ,@(and documentation (list documentation))
@@ -180,6 +194,7 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
 (defun %install-vx-macro (name function)
   (unless (typep function 'vx-function)
     (error "The expander of the taught macro ~s must be a taught-language function." name))
+  (check-redefinable name)
   (setf (macro-function name)
         (lambda (form environment)
           ;; Evaluation and compilation pass an environment; other requests for the expansion

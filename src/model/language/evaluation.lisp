@@ -59,12 +59,20 @@ is printed once, however many printing wrappers it passes.")
   (:method ((context eval-context)) 'write-to-listener)
   (:method (context) (error "eval-printer for context ~s not defined. " context)))
 
+(defstruct (%printed (:constructor %printed (text)))
+  "A value already turned into its listener text by the thread that evaluated it."
+  (text "" :type string))
+
 (defun %element-text (element readablyp)
-  (cond ((typep element 'condition)
-         (handler-case (princ-to-string element)
-           (serious-condition () (format nil "#<~a>" (type-of element)))))
-        (readablyp (prin1-to-string element))
-        (t (princ-to-string element))))
+  (if (%printed-p element)
+      (%printed-text element)
+      ;; A value or message whose own printing fails still shows as its type.
+      (handler-case
+          (bounded-print-text (lambda (stream)
+                                (if (and readablyp (not (typep element 'condition)))
+                                    (prin1 element stream)
+                                    (princ element stream))))
+        (serious-condition () (format nil "#<~a>" (type-of element))))))
 
 (defun %course-print-bindings ()
   (let ((course *current-course*))
@@ -104,10 +112,12 @@ otherwise one that runs the context's printer in the thread that owns it and wai
   (let ((printer (context-eval-printer context)))
     (when printer
       (lambda (elements &key (kind :print) (readablyp nil))
-        (%call-in-context-thread
-         (lambda ()
-           (funcall printer context elements :kind kind :readablyp readablyp)
-           nil))
+        ;; Printed here, where an endless or enormous value can be aborted, not in the window's thread.
+        (let ((printed (mapcar #'%printed (elements-texts elements readablyp))))
+          (%call-in-context-thread
+           (lambda ()
+             (funcall printer context printed :kind kind :readablyp readablyp)
+             nil)))
         nil))))
 
 ;;; ------------------------------------------------------------------------------------------

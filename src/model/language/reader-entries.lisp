@@ -8,12 +8,17 @@
 (defconstant +reader-entry-classes+ 8
   "How many classes the entry of a message of slot readers remembers.")
 
+(defun recompute-message-entry (message)
+  "Computes the entry of MESSAGE again, through the object system: a dispatch installed by hand
+loses the object system's fast path (a call then costs several times as much)."
+  (reinitialize-instance message))
+
 (defun mark-slot-reader (message class slot-name)
   "Records that MESSAGE's method for CLASS reads SLOT-NAME, and computes MESSAGE's entry again."
   (let ((method (find-method message '() (list class) nil)))
     (when (typep method 'language::method)
       (setf (method-reader-slot-name method) slot-name)
-      (%reinstall-entry message))))
+      (recompute-message-entry message))))
 
 (defun %untraced-reader-method-p (method)
   (and (typep method 'language::method)
