@@ -106,6 +106,7 @@ TEST_F(StudentWork, ASaveChangesOnlyWhatTheStudentTyped) {
       {"nul.lisp", h + nul, 0, "z", h + "z" + nul},
       {"crlf.lisp", hcr + "(a)\r\n(b)\r\n", 3, "\n(c)", hcr + "(a)\r\n(c)\r\n(b)\r\n"},
       {"last.lisp", h + "(a)\n(b)", 0, "x", h + "x(a)\n(b)"},
+      {"smíšený.lisp", h + "(a)\r\n", 0, "x", h + "x(a)\r\n"},
       {"bom.lisp", bom + h + "(defun f () 1)\n", 0, ";", bom + h + ";(defun f () 1)\n"},
   };
   for (const Case& c : cases) {

@@ -199,13 +199,23 @@ void write_source_file(const fs::path& file, const std::string& contents) {
   if (write_protected(target))
     throw std::system_error(std::make_error_code(std::errc::permission_denied),
                             "The file is write-protected: " + target.string());
-  bool keep_mark = false;
-  if (contents.rfind(kByteOrderMark, 0) != 0) {
+  // The start of the file as it is: its byte-order mark and how its first line ends stay.
+  std::string old_start(64 * 1024, '\0');
+  {
     std::ifstream in(target, std::ios::binary);
-    char start[3] = {};
-    keep_mark = in.read(start, 3) && std::string(start, 3) == kByteOrderMark;
+    in.read(old_start.data(), static_cast<std::streamsize>(old_start.size()));
+    old_start.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   }
-  write_file_atomically(target, keep_mark ? kByteOrderMark + contents : contents);
+  std::string out = contents;
+  const std::size_t old_lf = old_start.find('\n'), new_lf = out.find('\n');
+  if (old_lf != std::string::npos && new_lf != std::string::npos) {
+    const bool old_crlf = old_lf > 0 && old_start[old_lf - 1] == '\r';
+    const bool new_crlf = new_lf > 0 && out[new_lf - 1] == '\r';
+    if (old_crlf && !new_crlf) out.insert(new_lf, 1, '\r');
+    if (!old_crlf && new_crlf) out.erase(new_lf - 1, 1);
+  }
+  if (old_start.rfind(kByteOrderMark, 0) == 0 && out.rfind(kByteOrderMark, 0) != 0) out = kByteOrderMark + out;
+  write_file_atomically(target, out);
 }
 
 }  // namespace courses

@@ -35,7 +35,8 @@ void write_file_atomically(const std::filesystem::path& file, const std::string&
 
 // Saves a student's source file: through a symbolic link to the file it names; never over a
 // write-protected file (std::system_error with EACCES); a file that began with a UTF-8 byte-order
-// mark keeps it. Otherwise as write_file_atomically.
+// mark keeps it, and its first line keeps its line end (LF or CR LF). Otherwise as
+// write_file_atomically.
 void write_source_file(const std::filesystem::path& file, const std::string& contents);
 
 // True when `file` exists and no one may write it by its permissions, or this process may not.
