@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -36,8 +37,14 @@ LanguageElementsBrowser::LanguageElementsBrowser(QWidget* parent) : QWidget(pare
   list_->setSortingEnabled(true);
   list_->horizontalHeader()->setStretchLastSection(true);
   list_->horizontalHeader()->setMinimumSectionSize(20);
-  list_->setColumnWidth(static_cast<int>(model::ElementColumn::Traced), 50);
-  list_->setColumnWidth(static_cast<int>(model::ElementColumn::Lecture), 50);
+  // At least 50 pixels, and never narrower than the column's title; names get room for about 18
+  // characters, so the usual ones are read whole rather than cut.
+  QHeaderView* header = list_->horizontalHeader();
+  for (model::ElementColumn c : {model::ElementColumn::Traced, model::ElementColumn::Lecture}) {
+    const QString title = proxy_.headerData(static_cast<int>(c), Qt::Horizontal).toString();
+    list_->setColumnWidth(static_cast<int>(c), std::max(50, header->fontMetrics().horizontalAdvance(title) + 16));
+  }
+  list_->setColumnWidth(static_cast<int>(model::ElementColumn::Name), list_->fontMetrics().averageCharWidth() * 18 + 12);
   list_->sortByColumn(static_cast<int>(model::ElementColumn::Name), Qt::AscendingOrder);
 
   auto* checks = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolBar>
 
 #include "ide/qsci.h"
@@ -476,6 +477,13 @@ CodeEditor* IdeInterface::open_file(const QString& path) {
 
 void IdeInterface::editor_switched(CodeEditor* editor) {
   if (!editor) return;
+  // Tab goes as the window reads: the editors come after the find bar above them, before the
+  // listener below (an editor made later would otherwise come last).
+  QWidget* before = find_bar_->done_button();
+  for (CodeEditor* e : file_panes_->editors()) {
+    QWidget::setTabOrder(before, e);
+    before = e;
+  }
   note_visit(editor->file());
   file_tree_->select_file(editor->file());
   find_bar_->update_buttons();

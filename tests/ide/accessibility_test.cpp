@@ -17,10 +17,12 @@
 #include "course_window_support.h"
 #include "ide/about_windows.h"
 #include "ide/bug_report.h"
+#include "ide/code_editor.h"
 #include "ide/dependees_interface.h"
 #include "ide/file_attributes_interface.h"
 #include "ide/file_info_panel.h"
 #include "ide/file_tree.h"
+#include "ide/find_bar.h"
 #include "ide/language_elements_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/preferences_interface.h"
@@ -111,6 +113,24 @@ TEST_F(Accessibility, EveryPaneAndControlOfTheMainWindowHasANameAndARole) {
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
   ASSERT_TRUE(wait_until([&] { return w.file_info_pane()->isVisible(); }));
   expect_all_named(&w, "main window, file information");
+}
+
+// Tab goes through the main window's panes as it reads: the file tree, the find bar, the code
+// editor under it, the listener, then the language-elements panel.
+TEST_F(Accessibility, TabGoesThroughThePanesOfTheMainWindowInReadingOrder) {
+  ide::IdeInterface& w = open(own_file());
+  w.action(QString::fromUtf8("Find\u2026"))->trigger();
+  ASSERT_TRUE(wait_until([&] { return w.find_bar_visible_p(); }));
+  const QList<QWidget*> panes = {w.file_tree_pane(), w.find_bar(), w.current_editor(), w.listener(), w.lei_pane()};
+  QList<int> order;  // the pane of each widget that Tab reaches, in the order it reaches them
+  for (QWidget* at = w.nextInFocusChain(); at != &w; at = at->nextInFocusChain()) {
+    if (!at->isVisibleTo(&w) || !(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled()) continue;
+    for (int i = 0; i < panes.size(); ++i)
+      if (panes[i] == at || panes[i]->isAncestorOf(at)) {
+        if (order.isEmpty() || order.last() != i) order << i;
+      }
+  }
+  EXPECT_EQ(order, QList<int>({0, 1, 2, 3, 4}));
 }
 
 TEST_F(Accessibility, EveryDialogAndWindowOfTheMainWindowHasNamedControls) {

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -123,6 +124,16 @@ TEST_F(LanguageElements, TheBrowserListsTheLecturesElementsFiltersAndSorts) {
 
   // A click on a header sorts by that column; a second click reverses it.
   QHeaderView* header = browser->list_panel()->horizontalHeader();
+  // Each title reads whole, and the course's longer names are not cut.
+  for (model::ElementColumn c : {model::ElementColumn::Traced, model::ElementColumn::Lecture}) {
+    const int i = static_cast<int>(c);
+    const QString title = browser->list_panel()->model()->headerData(i, Qt::Horizontal).toString();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(header->sectionSize(i), std::max(50, header->fontMetrics().horizontalAdvance(title) + margins))
+        << title.toStdString();
+  }
+  EXPECT_GT(header->sectionSize(static_cast<int>(model::ElementColumn::Name)),
+            browser->list_panel()->fontMetrics().horizontalAdvance("SUM-OF-SQUARES"));
   auto click_header = [&](model::ElementColumn c) {
     const int x = header->sectionViewportPosition(static_cast<int>(c)) + header->sectionSize(static_cast<int>(c)) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
