@@ -563,6 +563,34 @@ TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRu
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The sample course's shapes library as a development library: a reader and a message called
+// with a wrong number of arguments at the listener, after they have answered calls on several
+// classes, are the student's error.
+TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
+  const fs::path sources = root / "library-sources";
+  fs::create_directories(sources);
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  // The shapes library in the course language's package, its constructors and messages exported.
+  std::ifstream shapes(testing_support::source_dir() / "sample" / "varnix" / "courses" / "2025" / "VX1" / "library" /
+                       "shapes.lisp");
+  std::ofstream(sources / "VX1" / "20-shapes.lisp")
+      << "(in-package \"VX1-LANGUAGE\")\n"
+      << std::string(std::istreambuf_iterator<char>(shapes), std::istreambuf_iterator<char>())
+      << "\n(export '(make-circle make-square make-rectangle area shape-name width) \"VX1-LANGUAGE\")\n";
+  const std::string calls =
+      "(list (area (make-circle 1)) (area (make-square 2)) (area (make-rectangle 1 2)) (shape-name (make-circle 1))"
+      " (shape-name (make-square 2)) (shape-name (make-rectangle 1 2)))";
+  CliRun r = run({"--development-libraries", "--library-sources", sources.string()},
+                 calls + "\n(shape-name)\n(area 1 2)\n(width 1 2)\n", false);
+  EXPECT_EQ(r.out,
+            "> " + calls + "\n(3 4 2 \"circle\" \"square\" \"rectangle\")\n\n"
+            "> (shape-name)\nError: Function SHAPE-NAME called with wrong number of arguments. Arguments: (). \n\n"
+            "> (area 1 2)\nError: Function AREA called with wrong number of arguments. Arguments: (1 2). \n\n"
+            "> (width 1 2)\nError: Function WIDTH called with wrong number of arguments. Arguments: (1 2). \n\n"
+            "> ")
+      << r.err;
+}
+
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   CliRun r = run({}, "(+ 1\n2)\n\n(list 1 2)\n*\n(1 2)\n");
   EXPECT_EQ(r.out,
