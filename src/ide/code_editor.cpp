@@ -44,14 +44,16 @@ std::optional<fs::file_time_type> write_time(const fs::path& p) {
 }
 
 // UTILS::UNIQUE-FILE-NAME without a suffix: "name-1.type", "name-2.type", ... next to the file.
-fs::path unique_file_name(const fs::path& file) {
+// A name that another editor holds (its file deleted meanwhile) is taken too.
+fs::path unique_file_name(const fs::path& file, const std::function<bool(const QString&)>& taken) {
   const fs::path dir = file.parent_path();
   const std::string stem = file.stem().string();
   const std::string ext = file.extension().string();
   for (int n = 1;; ++n) {
     fs::path candidate = dir / (stem + "-" + std::to_string(n) + ext);
     std::error_code ec;
-    if (!fs::exists(candidate, ec) && !ec) return candidate;
+    if (!fs::exists(candidate, ec) && !ec && !(taken && taken(QString::fromStdString(candidate.string()))))
+      return candidate;
   }
 }
 
@@ -255,7 +257,7 @@ void CodeEditor::do_save() {
   bool renamed = false;
   if (const auto now = write_time(target); now && last_save_ && *now > *last_save_) {
     // Someone else changed the file since it was loaded or saved: it is never overwritten.
-    target = unique_file_name(target);
+    target = unique_file_name(target, name_taken_);
     renamed = true;
     model::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
                      " changed on disk. Saving under new name.");

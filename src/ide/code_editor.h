@@ -57,6 +57,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   std::string language_name() const;
   bool cannot_analyze_syntax_p() const;
 
+  // Whether a file name is held by another editor: a save under a new name never takes it.
+  void set_name_taken(std::function<bool(const QString&)> taken) { name_taken_ = std::move(taken); }
   // Where this editor's evaluation output goes (LISTENER-WRITE-CALLBACK).
   void set_listener_write(model::OutputSink sink) { listener_write_ = std::move(sink); }
 
@@ -161,6 +163,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   bool not_utf8_ = false;
   bool unreadable_ = false;  // the file could not be read: shown read-only, never saved over  // the file is not UTF-8: shown read-only so that no byte of it changes
   std::optional<std::filesystem::file_time_type> last_save_;
+  std::function<bool(const QString&)> name_taken_;
   model::ReadOnlyReason read_only_reason_ = model::ReadOnlyReason::None;
   model::CannotCompileReason cannot_compile_reason_ = model::CannotCompileReason::None;
   model::OutputSink listener_write_;

@@ -45,6 +45,10 @@ CodeEditor* FileSwitchableLayout::make_child(const QString& file) {
     if (listener_write_) listener_write_(item);
   });
   editor->set_file(file);
+  editor->set_name_taken([this, editor](const QString& path) {
+    const CodeEditor* holder = file_child(path);
+    return holder && holder != editor;
+  });
   connect(editor, &CodeEditor::focus_changed, this, &FileSwitchableLayout::focus_changed);
   connect(editor, &CodeEditor::current_symbol, this, &FileSwitchableLayout::current_symbol);
   connect(editor, &CodeEditor::edited, this, &FileSwitchableLayout::edited);

@@ -30,7 +30,8 @@ ListenerEditor::ListenerEditor(model::ListenerBackend& backend, QString language
   setObjectName("listener");
   setAccessibleName("Listener");
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // At spaces only: breaking a long unbroken line anywhere costs Qt time quadratic in its length.
+  setWordWrapMode(QTextOption::WordWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFont(preference::editor_font_desc());
   viewport()->setCursor(Qt::IBeamCursor);

@@ -185,3 +185,18 @@ TEST_F(CourseListener, AMaximumLinesPreferenceThatIsNoSensibleNumberGivesTheDefa
 }
 
 }  // namespace
+
+TEST_F(CourseListener, APastedMegabyteSymbolIsEvaluatedAndTheListenerGoesOn) {
+  // A line without a space used to be laid out again and again to find a place to break it:
+  // a pasted megabyte froze the window for many minutes.
+  model::CourseListenerBackend backend;
+  ide::ListenerEditor listener(backend, "VX1");
+  listener.show();
+  const QString name(1000000, 'a');
+  listener.insertPlainText("(list (quote " + name + "))");
+  QTest::keyClick(&listener, Qt::Key_Return);
+  type_line(listener, "(+ 1 2)");
+  const std::string shown = "(" + std::string(99999, 'A') + " ... [cut off after 100,000 characters]\n\n";
+  EXPECT_EQ(listener.toPlainText().toStdString(),
+            "> (list (quote " + name.toStdString() + "))\n" + shown + "> (+ 1 2)\n3\n\n> ");
+}

@@ -337,4 +337,21 @@ TEST_F(StudentWork, ATerminationRequestSavesTheEditorsAsExitDoes) {
   EXPECT_EQ(read_file(q(file)), head() + "(typed just now) (a)\n");
 }
 
+TEST_F(StudentWork, ASaveUnderANewNameNeverTakesTheFileOfAnotherEditor) {
+  const fs::path first = student_file("seznam.lisp", head() + "(a)\n");
+  const fs::path held = student_file("seznam-1.lisp", head() + "(held)\n");
+  ide::CodeEditor& other = editor_of(held);
+  type_at(other, 0, ";");
+  fs::remove(held);  // deleted on disk, still open with the student's text
+  ide::CodeEditor& e = editor_of(first);
+  write_file(q(first), head() + "(theirs)\n");
+  fs::last_write_time(first, fs::last_write_time(first) + std::chrono::seconds(5));
+  type_at(e, 0, "mine ");
+  ASSERT_TRUE(e.save());
+  EXPECT_EQ(QFileInfo(e.file()).fileName(), "seznam-2.lisp");
+  EXPECT_EQ(read_file(e.file()), head() + "mine (a)\n");
+  ASSERT_TRUE(other.save());
+  EXPECT_EQ(read_file(q(held)), head() + ";(held)\n") << "each editor keeps a file of its own";
+}
+
 }  // namespace
