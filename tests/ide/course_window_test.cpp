@@ -200,6 +200,26 @@ TEST_F(CourseWindow, ADocumentOpensInTheSystemViewerAndIsNoLongerNew) {
   EXPECT_EQ(viewer.urls.size(), 2) << "the panel's Open button opens it as well";
 }
 
+// The same in a home folder with Czech letters and spaces: opening the document marks it as used.
+class CourseWindowInACzechHome : public CourseWindow {
+ protected:
+  std::string folder_prefix() const override { return "vx-Jiří Novák – domů-"; }
+};
+
+TEST_F(CourseWindowInACzechHome, ADocumentOpenedIsNoLongerNew) {
+  open_window();
+  const QString pdf = path("lectures/03_lecture.pdf");
+  lisp("(progn (push (embedded:os-probe-file " + lisp_quote(pdf.toStdString()) +
+       ") (course-new-files *current-course*)) t)");
+  tree().refresh();
+  EXPECT_EQ(tree().image_id(pdf), "FILE-PDF-NEW");
+  double_click(pdf);
+  ASSERT_EQ(viewer.urls.size(), 1);
+  EXPECT_EQ(viewer.urls[0], QUrl::fromLocalFile(pdf));
+  EXPECT_EQ(lisp_print("(length (course-new-files *current-course*))"), "0");
+  EXPECT_EQ(tree().image_id(pdf), "FILE-PDF");
+}
+
 // The find bar on the student's file: typed text goes into the bar only; Replace All changes the
 // file on disk and nothing else; Escape closes the bar and the editor has the focus again.
 TEST_F(CourseWindow, FindAndReplaceInTheStudentsFile) {

@@ -107,6 +107,18 @@ class TeacherMode : public CourseTest {
     write_file(student / "VX1" / name,
                "#| varnix-plist: (:YEAR " + year + " :COURSE \"VX1\" :LECTURE 3) |#\n" + body);
   }
+  // A teacher file with the password, the course's tests and the student's solution (a fixture).
+  void lay_out_tests_and_solution(const std::string& solution) {
+    make_teacher_file(kPassword);
+    write_student_file("tests.lisp", fixture("tests.lisp"));
+    write_student_file("student.lisp", fixture(solution));
+  }
+  // Teacher mode offered at the window's start and unlocked with (teacher) and the password.
+  static std::string unlock(ide::IdeInterface& window) {
+    ide::teacher_mode_init(window);
+    answer_password(kPassword);
+    return typed(window, "(teacher)");
+  }
   // What the listener shows from the typed input on (course-load messages may come before it).
   static std::string typed(ide::IdeInterface& window, const QString& input) {
     ide::ListenerEditor* listener = window.listener();
@@ -218,16 +230,33 @@ TEST_F(TeacherMode, InitTestingWithoutTheStudentFileSaysSo) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(TeacherMode, AbortingAnEndlessTestKeepsTheReportOfTheFinishedTests) {
-  make_teacher_file(kPassword);
-  write_student_file("tests.lisp", fixture("tests.lisp"));
-  write_student_file("student.lisp", fixture("student-endless.lisp"));
+// A teacher whose home folder has Czech letters and spaces: the teacher file is found and read,
+// and the teacher window finds the course's tests and the student's solution there.
+class TeacherModeInACzechHome : public TeacherMode {
+ protected:
+  std::string folder_prefix() const override { return "vx-Jiří Novák – domů-"; }
+};
+
+TEST_F(TeacherModeInACzechHome, ThePasswordUnlocksTeacherModeAndTheTestsAreFound) {
+  lay_out_tests_and_solution("student-wrong.lisp");
   model::CourseListenerBackend backend;
   ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
   window.show();
-  ide::teacher_mode_init(window);
-  answer_password(kPassword);
-  ASSERT_EQ(typed(window, "(teacher)"), "(teacher)\nT\n\n> ");
+  ASSERT_EQ(unlock(window), "(teacher)\nT\n\n> ");
+  EXPECT_EQ(lisp_print("(last-available-lecture *current-course*)"), "4");
+  ide::TeacherInterface* teacher = ide::TeacherInterface::display(window);
+  QTest::mouseClick(teacher->init_testing_button(), Qt::LeftButton);
+  EXPECT_EQ(teacher->test_group_choice()->count(), 2);
+  teacher->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(TeacherMode, AbortingAnEndlessTestKeepsTheReportOfTheFinishedTests) {
+  lay_out_tests_and_solution("student-endless.lisp");
+  model::CourseListenerBackend backend;
+  ide::IdeInterface window(backend, {"VX1", 3, "Lists"});
+  window.show();
+  ASSERT_EQ(unlock(window), "(teacher)\nT\n\n> ");
   ide::TeacherInterface* teacher = ide::TeacherInterface::display(window);
   QTest::mouseClick(teacher->init_testing_button(), Qt::LeftButton);
   QComboBox* groups = teacher->test_group_choice();

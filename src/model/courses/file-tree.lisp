@@ -46,7 +46,7 @@ with key a lecture number, :NO or :OUTSIDE-COURSE; NIL without a course."
 
 (defun course-use-file-named (namestring &optional (course *current-course*))
   "COURSE-USE-FILE with the true name of the file NAMESTRING, when it exists."
-  (let ((path (probe-file namestring)))
+  (let ((path (embedded:os-probe-file namestring)))
     (when (and course path) (course-use-file course path) t)))
 
 (defun main-help-file ()

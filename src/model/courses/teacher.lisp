@@ -25,8 +25,8 @@
 
 (defun teacher-file ()
   "The path of the teacher file when it exists, otherwise NIL."
-  (probe-file (merge-pathnames "teacher" (%root *app-data-root* 'app-data-path
-                                                "application-data directory"))))
+  (embedded:os-probe-file (merge-pathnames "teacher" (%root *app-data-root* 'app-data-path
+                                                            "application-data directory"))))
 
 (defun %export-language-symbol (symbol)
   "Exports SYMBOL from LANGUAGE. A course package's own symbol of that name (read before the
@@ -47,10 +47,10 @@ operator was offered: it has no definition) gives way to it."
 (defun %read-teacher-file-number (path)
   "The first expression of the teacher file when it is an integer, otherwise NIL."
   (handler-case
-      (with-open-file (stream path :external-format :utf-8)
-        (let* ((text (%read-rest-of-stream stream))
-               (value (utils::read-data-from-string text)))
-          (and (integerp value) (not (minusp value)) value)))
+      (let* ((start (funcall '%read-text-file (namestring path) nil))
+             (value (and start (utils::read-data-from-string
+                                (format nil "~a~%~a" (first start) (or (second start) ""))))))
+        (and (integerp value) (not (minusp value)) value))
     (error () nil)))
 
 (defun teacher-check-password ()

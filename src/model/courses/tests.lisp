@@ -78,7 +78,7 @@
         (print (list defun (test-fun-name test) '() (test-form test)) stream)))))
 
 (defun %student-language-name ()
-  (and *student-file* (probe-file *student-file*)
+  (and *student-file* (embedded:os-probe-file *student-file*)
        (fm-language-name (course-read-file-metadata (%test-course) *student-file*))))
 
 (defun make-and-load-tests-string (tests)
@@ -187,7 +187,7 @@ silently keep the tests or the solution from loading (they come after the course
 (defun testing-files-and-metadata (course)
   "\"tests.lisp\" and then \"student.lisp\" as automatically loaded files of the current lecture."
   (loop for path in (list *tests-file* *student-file*)
-        when (and path (probe-file path))
+        when (and path (embedded:os-probe-file path))
           collect (%as-current-lecture-file course (pathname path))))
 
 (defmethod course-probe-file :around ((course course) name)
@@ -196,5 +196,5 @@ silently keep the tests or the solution from loading (they come after the course
                       (find (%text-file-name (if (pathnamep name) name (string name)))
                             (remove nil (list *tests-file* *student-file*))
                             :key #'%text-file-name :test #'string-equal))))
-    (or (and testing (probe-file testing))
+    (or (and testing (embedded:os-probe-file testing))
         (call-next-method))))

@@ -61,9 +61,12 @@ class CourseTest : public ::testing::Test {
  protected:
   std::filesystem::path root, sync, student, app_data;
 
+  // The name of the private folder before its random part; a home with Czech letters gives its own.
+  virtual std::string folder_prefix() const { return "vx-courses-"; }
+
   void SetUp() override {
     std::random_device rd;
-    root = std::filesystem::temp_directory_path() / ("vx-courses-" + std::to_string(rd()) + std::to_string(rd()));
+    root = std::filesystem::temp_directory_path() / (folder_prefix() + std::to_string(rd()) + std::to_string(rd()));
     app_data = root / "VX Varnix";
     sync = app_data / "sync";
     student = root / "documents" / "VX Varnix";
