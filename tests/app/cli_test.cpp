@@ -396,6 +396,14 @@ TEST_F(Cli, StudentCodeCannotReplaceTheSystemsOwnOperators) {
   EXPECT_EQ(loaded.out, "TWO\nError: Cannot redefine built-in Function -. \n3\n") << loaded.err;
 }
 
+TEST_F(Cli, LambdaListKeywordsTheCourseDoesNotOfferAreWrongSyntaxNotAnInternalFailure) {
+  // VX1 offers no &REST: the student's &REST is a symbol of the course, not the system's keyword.
+  for (const char* definition : {"(defun f (x &rest y) y)", "(defun f (&optional) 1)", "(lambda (&key) 1)"}) {
+    CliRun r = run({"--eval", definition, "--eval", "(+ 1 2)"});
+    EXPECT_EQ(r.out, "Error: Wrong syntax for evaluation process. \n3\n") << definition << "\n" << r.err;
+  }
+}
+
 TEST_F(Cli, EnormousResultsAreCutOffAndNulCharactersKept) {
   CliRun r = run({"--eval", "(expt 10 1000000)", "--eval", "(defun d (x n) (if (= n 0) x (d (list x x) (- n 1))))",
                   "--eval", "(d 1 60)", "--eval", "(+ 1 2)"});

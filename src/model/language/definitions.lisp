@@ -58,8 +58,18 @@ which calls of that name inside BODY reach directly."
                      ,@(%declare-form declarations)
                      ,@body)))))
 
+(defun %check-lambda-list-keywords (lambda-list)
+  ;; A course that does not offer &REST and its kin reads them as its own symbols: the object
+  ;; system would take them for parameters and fail inside; it is the student's wrong syntax.
+  (dolist (item (if (listp lambda-list) lambda-list (list lambda-list)))
+    (when (and (symbolp item)
+               (member (symbol-name item) lambda-list-keywords :key #'symbol-name :test #'string=)
+               (not (member item lambda-list-keywords)))
+      (error 'program-error))))
+
 (defun %vx-fun-expansion (name class-name lambda-list body self-name)
   "The expansion of VX-FUN; see there. SELF-NAME as in %BODY-LAMBDA."
+  (%check-lambda-list-keywords lambda-list)
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (multiple-value-bind (symbol-list before-body) (lambda-list-to-symbol-list lambda-list)
       (let* ((lecture (find-lecture-in-decls declarations))
