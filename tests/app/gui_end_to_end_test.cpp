@@ -119,6 +119,12 @@ TEST_F(GuiEndToEnd, EnormousResultsAndRedefinedBuiltInsLeaveTheWindowsListenerWo
                 "> (defun if (x) x)\nError: Cannot redefine built-in Special operator IF. \n\n"
                 "> (if (= 1 1) 2 3)\n2\n\n> \n")
       << r.err;
+  // Nesting too deep for the printer's stack shows its outer thousand levels.
+  const ProgramRun deep = run(apache.host_and_port(), {"(defun deep (n) (if (= n 0) nil (list (deep (- n 1)))))",
+                                                       "(deep 100000)", "(+ 1 2)"});
+  EXPECT_NE(deep.out.find("\n" + std::string(1000, '(') + "#" + std::string(1000, ')') + "\n\n> (+ 1 2)\n3\n"),
+            std::string::npos)
+      << deep.out.substr(0, 3000) << deep.err;
 }
 
 // The files below a folder with their contents.

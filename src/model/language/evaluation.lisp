@@ -66,13 +66,17 @@ is printed once, however many printing wrappers it passes.")
 (defun %element-text (element readablyp)
   (if (%printed-p element)
       (%printed-text element)
-      ;; A value or message whose own printing fails still shows as its type.
-      (handler-case
-          (bounded-print-text (lambda (stream)
-                                (if (and readablyp (not (typep element 'condition)))
-                                    (prin1 element stream)
-                                    (princ element stream))))
-        (serious-condition () (format nil "#<~a>" (type-of element))))))
+      (flet ((text ()
+               (bounded-print-text (lambda (stream)
+                                     (if (and readablyp (not (typep element 'condition)))
+                                         (prin1 element stream)
+                                         (princ element stream))))))
+        ;; Nesting too deep for the printer's stack shows its outer levels; a value or message
+        ;; whose own printing fails still shows as its type.
+        (handler-case (handler-case (text)
+                        (storage-condition ()
+                          (let ((*print-level* +printed-level-after-overflow+)) (text))))
+          (serious-condition () (format nil "#<~a>" (type-of element)))))))
 
 (defun %course-print-bindings ()
   (let ((course *current-course*))

@@ -6,6 +6,9 @@
 (defparameter *printed-text-limit* 100000
   "The most characters of one printed value that reach the listener.")
 
+(defconstant +printed-level-after-overflow+ 1000
+  "The nesting shown of a value too deeply nested for the printer's stack.")
+
 (defclass %bounded-text-stream (gray:fundamental-character-output-stream)
   ((buffer :initform (make-array 256 :element-type 'character :adjustable t :fill-pointer 0)
            :reader %bounded-buffer)
