@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -217,6 +219,10 @@ DependeesInterface::DependeesInterface(std::vector<model::DependeeCandidate> can
 
   di_set_chosen(di_files_for_names(selected_names));
   for (int c = 0; c < 2; ++c) candidates_pane_->resizeColumnToContents(c);
+  // Wide enough to show both columns of the longest name, within half the screen.
+  const int both = candidates_pane_->header()->length() + 2 * candidates_pane_->frameWidth() +
+                   candidates_pane_->verticalScrollBar()->sizeHint().width();
+  candidates_pane_->setMinimumWidth(std::min(both, screen()->availableGeometry().width() / 2));
   update_element_theme_colors();
 }
 

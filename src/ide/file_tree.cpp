@@ -47,6 +47,8 @@ FileTreeViewInterface::FileTreeViewInterface(QWidget* parent) : QWidget(parent),
   // Long file names are shown whole; the tree scrolls sideways instead of cutting them.
   tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree_->header()->setStretchLastSection(false);
+  // ...and the column fills a pane wider than the names, so the header and the selection do too.
+  tree_->viewport()->installEventFilter(this);
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->setIconSize(QSize(16, 16));
   tree_->setExpandsOnDoubleClick(true);
@@ -75,6 +77,8 @@ bool FileTreeViewInterface::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == tree_->viewport() && event->type() == QEvent::Resize)
+    tree_->header()->setMinimumSectionSize(static_cast<QResizeEvent*>(event)->size().width());
   return QWidget::eventFilter(watched, event);
 }
 

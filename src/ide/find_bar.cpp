@@ -187,7 +187,8 @@ FindBar::FindBar(std::function<CodeEditor*()> editor_function, std::function<voi
     auto* g = new QWidget(this);
     auto* row = new QHBoxLayout(g);
     row->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : widgets) row->addWidget(w, w == status_pane_ ? 1 : 0);
+    // Room to spare goes to the text fields (up to their width) and the status, not the buttons.
+    for (QWidget* w : widgets) row->addWidget(w, qobject_cast<QLineEdit*>(w) || w == status_pane_ ? 1 : 0);
     return g;
   };
   find_group_ = group({find_title_, find_pane_, previous_, next_});

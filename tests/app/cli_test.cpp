@@ -396,9 +396,11 @@ TEST_F(Cli, StudentCodeCannotReplaceTheSystemsOwnOperators) {
   EXPECT_EQ(loaded.out, "TWO\nError: Cannot redefine built-in Function -. \n3\n") << loaded.err;
 }
 
-TEST_F(Cli, LambdaListKeywordsTheCourseDoesNotOfferAreWrongSyntaxNotAnInternalFailure) {
+TEST_F(Cli, LambdaListKeywordsTheCourseDoesNotOfferAndNilOrTAsANameAreWrongSyntax) {
   // VX1 offers no &REST: the student's &REST is a symbol of the course, not the system's keyword.
-  for (const char* definition : {"(defun f (x &rest y) y)", "(defun f (&optional) 1)", "(lambda (&key) 1)"}) {
+  for (const char* definition : {"(defun f (x &rest y) y)", "(defun f (&optional) 1)", "(lambda (&key) 1)",
+                                  // Nor do NIL and T name a function.
+                                  "(defun nil () 1)", "(defun t () 1)"}) {
     CliRun r = run({"--eval", definition, "--eval", "(+ 1 2)"});
     EXPECT_EQ(r.out, "Error: Wrong syntax for evaluation process. \n3\n") << definition << "\n" << r.err;
   }

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -198,6 +200,25 @@ TEST_F(CourseWindow, ADocumentOpensInTheSystemViewerAndIsNoLongerNew) {
 
   QTest::mouseClick(w.file_info_pane()->button(), Qt::LeftButton);
   EXPECT_EQ(viewer.urls.size(), 2) << "the panel's Open button opens it as well";
+}
+
+// The file names' column: as wide as a pane wider than the longest name, so the header and the
+// selected row reach across the pane; wider than a narrow pane, which then scrolls sideways.
+TEST_F(CourseWindow, TheTreeColumnFillsAWidePaneAndScrollsInANarrowOne) {
+  open_window();
+  QTreeWidget* view = tree().tree();
+  tree().resize(60, tree().height());
+  QCoreApplication::processEvents();
+  const int names = view->header()->sectionSize(0);  // the longest name's row, in a pane narrower than it
+  ASSERT_GT(names, 60);
+  for (const int width : {names / 2, names + 300}) {
+    SCOPED_TRACE(width);
+    tree().resize(width, tree().height());
+    QCoreApplication::processEvents();
+    const int pane = view->viewport()->width();
+    EXPECT_EQ(view->header()->sectionSize(0), std::max(pane, names));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum() > 0, names > pane);
+  }
 }
 
 // The same in a home folder with Czech letters and spaces: opening the document marks it as used.

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -230,6 +231,8 @@ TEST_F(FileAttributes, TheChooserOrdersDependenciesRefusesACircleAndTheChoiceIsS
           EXPECT_FALSE(offered.contains("04_src.lisp"));
           EXPECT_FALSE(offered.contains("vlastní.lisp"));
           EXPECT_FALSE(c->add_button()->isEnabled());
+          // Both columns of every offered file show whole, with no sideways scrolling.
+          EXPECT_LE(c->candidates_pane()->header()->length(), c->candidates_pane()->viewport()->width());
 
           select_rows(c->candidates_pane(), {"01_src.lisp", "02_src.lisp", "utils.lisp"});
           QTest::mouseClick(c->add_button(), Qt::LeftButton);

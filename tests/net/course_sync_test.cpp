@@ -207,6 +207,8 @@ TEST(StartupRuns, VersionCheckWithTheServerDown) {
   Server s;
   s.start();
   s.apache->stop();
+  testing_support::RefusingPort gone;  // its freed port may be another test's server by now
+  model::set_server_address("127.0.0.1", gone.port());
   EXPECT_FALSE(model::check_app_version(206));
   EXPECT_FALSE(model::network_used_p());
   EXPECT_EQ(s.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "}));

@@ -177,6 +177,8 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
   m.start();
   EXPECT_EQ(m.run("").size(), 2u);
   m.apache->stop();
+  testing_support::RefusingPort gone;  // its freed port may be another test's server by now
+  model::set_server_address("127.0.0.1", gone.port());
 
   EXPECT_TRUE(m.run("").empty());
   EXPECT_FALSE(model::network_used_p());

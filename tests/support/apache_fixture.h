@@ -18,7 +18,9 @@ class ApacheServer {
 
   int port() const { return port_; }
   std::string host_and_port() const { return "127.0.0.1:" + std::to_string(port_); }
-  // Stops the server now (a server that went away in the middle of a test).
+  // Stops the server now (a server that went away in the middle of a test). Its port is free
+  // again, so another test's server may take it: a test that needs "no server" points the program
+  // at a RefusingPort instead of this port.
   void stop();
 
  private:
@@ -26,6 +28,21 @@ class ApacheServer {
   std::string state_;
   int watchdog_pipe_ = -1;
   int watchdog_pid_ = -1;
+};
+
+// A port on 127.0.0.1 that refuses every connection for as long as this object lives: a socket
+// bound to it that never listens, so no other server can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 }  // namespace testing_support

@@ -134,6 +134,8 @@ and NAME is never taken as a function object: then such calls may go straight to
 (defun check-redefinable (name)
   "Signals when the definition of NAME being evaluated, from the listener or a source file, would
 replace a built-in operator (one without a source)."
+  ;; NIL, T and keywords name no function: wrong syntax, as a number there is.
+  (when (and (symbolp name) (constantp name)) (error 'program-error))
   (when (%student-source-p (getf *definition-location* :source))
     (let ((element (funcall 'symbol-language-element name 'vx-operator)))
       (when (and element (null (funcall 'le-source element)))

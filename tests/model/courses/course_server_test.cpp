@@ -67,6 +67,8 @@ TEST_F(CourseServer, ACourseTheServerDoesNotHaveIsMadeFromTheLocalCopy) {
 TEST_F(CourseServer, WithoutTheServerTheLastMirroredCopyIsUsed) {
   EXPECT_EQ(lisp_print("(mapcar #'course-name (year-courses " + y() + "))"), "(\"VX1\" \"VX2\")");
   apache->stop();
+  testing_support::RefusingPort gone;  // its freed port may be another test's server by now
+  model::set_server_address("127.0.0.1", gone.port());
   lisp("(clrhash *course-plists*)");
   EXPECT_EQ(lisp_print("(mapcar #'course-name (year-courses " + y() + "))"), "(\"VX1\" \"VX2\")");
   EXPECT_EQ(lisp_print("(years-with-course)"), "(" + y() + ")");
