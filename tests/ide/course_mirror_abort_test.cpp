@@ -15,6 +15,7 @@
 
 #include "embedded/boundary.h"
 #include "ide/progress_dialog.h"
+#include "progress_abort.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/sample_served.h"
@@ -72,23 +73,13 @@ TEST_F(CourseTest, AbortDuringThePropertyListMirrorEndsTheRunAndKeepsTheMirror) 
     if (e.is_regular_file()) fs::last_write_time(e.path(), fs::file_time_type::clock::now() + std::chrono::hours(2));
   lisp("(clrhash *course-plists*)");
   slow = true;
-  bool clicked = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (clicked || !slow_request_started) return;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<progress::ProgressDialog*>(w); d && d->isVisible()) {
-        clicked = true;
-        aborted = true;
-        QTest::mouseClick(d->pd_abort_button(), Qt::LeftButton);
-      }
-  });
-  watch.start(20);
+  ide_testing::AbortWhenProgressShows abort_button(20, [&] { return bool(slow_request_started); },
+                                            [&] { aborted = true; });
   testing::internal::CaptureStderr();
   const embedded::CallResult r = embedded::eval_text(make, "MODEL");
   const std::string said = testing::internal::GetCapturedStderr();
-  watch.stop();
-  ASSERT_TRUE(clicked) << "the dialog was up while the property list was being mirrored";
+  abort_button.stop();
+  ASSERT_TRUE(abort_button.clicked()) << "the dialog was up while the property list was being mirrored";
   EXPECT_EQ(r.status, embedded::CallResult::Status::Aborted) << r.condition_type << ": " << r.message;
   EXPECT_EQ(requests_after_abort, 0) << "the run ended at the property list's directory";
   EXPECT_EQ(said.find("Could not mirror"), std::string::npos) << "an abort is no failed mirror:\n" << said;

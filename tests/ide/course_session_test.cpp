@@ -18,6 +18,7 @@
 #include "ide/ide_preferences.h"
 #include "ide/listener_editor.h"
 #include "ide/progress_dialog.h"
+#include "progress_abort.h"
 #include "listener_support.h"
 #include "model/course_listener_backend.h"
 #include "model/courses/course_fixture.h"
@@ -115,19 +116,10 @@ TEST_F(CourseSession, AbortFromTheProgressDialogPrintsAbortedOnce) {
   ide_testing::type_and_enter(*window->listener(),
                               "(defun spin (n) (if (= n 0) 0 (+ (spin (- n 1)) (spin (- n 1)))))");
   // The student presses "Abort" once the evaluation's dialog is up.
-  bool clicked = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<progress::ProgressDialog*>(w); d && d->isVisible() && !clicked) {
-        clicked = true;
-        QTest::mouseClick(d->pd_abort_button(), Qt::LeftButton);
-      }
-  });
-  watch.start(50);
+  ide_testing::AbortWhenProgressShows abort_button;
   ide_testing::type_and_enter(*window->listener(), "(spin 40)");
-  watch.stop();
-  EXPECT_TRUE(clicked);
+  abort_button.stop();
+  EXPECT_TRUE(abort_button.clicked());
   EXPECT_TRUE(listener_text().endsWith("> (spin 40)\nAborted.\n\n> ")) << listener_text().toStdString();
   EXPECT_EQ(listener_text().count("Aborted."), 1);
   ide_testing::type_and_enter(*window->listener(), "(spin 2)");

@@ -20,6 +20,7 @@
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/progress_dialog.h"
+#include "progress_abort.h"
 #include "ide/teacher_interface.h"
 #include "model/courses/course_fixture.h"
 #include "model/courses/library_signatures.h"
@@ -264,19 +265,10 @@ TEST_F(TeacherMode, AbortingAnEndlessTestKeepsTheReportOfTheFinishedTests) {
   ASSERT_EQ(groups->currentText().toStdString(), "1");
 
   // The teacher presses "Abort" once the endless test's dialog is up.
-  bool clicked = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<progress::ProgressDialog*>(w); d && d->isVisible() && !clicked) {
-        clicked = true;
-        QTest::mouseClick(d->pd_abort_button(), Qt::LeftButton);
-      }
-  });
-  watch.start(50);
+  ide_testing::AbortWhenProgressShows abort_button;
   QTest::mouseClick(teacher->reset_and_test_button(), Qt::LeftButton);
-  watch.stop();
-  ASSERT_TRUE(clicked);
+  abort_button.stop();
+  ASSERT_TRUE(abort_button.clicked());
   const std::string out = window.listener()->toPlainText().toStdString();
   const std::size_t at = out.find("\"\n\nPříklad 1");
   ASSERT_NE(at, std::string::npos) << out;
