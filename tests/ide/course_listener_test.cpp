@@ -24,9 +24,7 @@ class CourseListener : public CourseTest {
  protected:
   void SetUp() override {
     CourseTest::SetUp();
-    lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
-    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
+    ASSERT_NO_FATAL_FAILURE(make_sample_course_current(root / "served", sync));
   }
   static void type_line(ide::ListenerEditor& listener, const QString& text) {
     QTest::keyClicks(&listener, text);

@@ -33,9 +33,7 @@ class CourseSession : public CourseTest {
  protected:
   void SetUp() override {
     CourseTest::SetUp();
-    lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
-    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
+    ASSERT_NO_FATAL_FAILURE(make_sample_course_current(root / "served", sync));
     year = lisp_print("(current-academic-year)");
     window = std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 3, "Lists"});
     window->show();

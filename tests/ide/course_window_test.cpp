@@ -54,9 +54,7 @@ class CourseWindow : public CourseTest {
  protected:
   void SetUp() override {
     CourseTest::SetUp();
-    lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
-    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
+    ASSERT_NO_FATAL_FAILURE(make_sample_course_current(root / "served", sync));
     QDesktopServices::setUrlHandler("file", &viewer, "open");
     year = lisp_print("(current-academic-year)");
     course = sync / "courses" / year / "VX1";

@@ -49,9 +49,7 @@ class LanguageElements : public CourseTest {
     QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
               QSettings::IniFormat)
         .clear();
-    lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
-    lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
+    ASSERT_NO_FATAL_FAILURE(make_sample_course_current(root / "served", sync));
     w = std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 3, "Lists"});
     w->resize(1300, 800);
     w->show();

@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "model/courses/course_fixture.h"
+#include "model/courses/library_signatures.h"
 #include "support/temp_env.h"
 
 namespace courses_test {
@@ -29,6 +32,14 @@ inline std::string demo_public_key() {
   std::string key;
   in >> key;
   return key;
+}
+
+// Where most window tests start: the sample course laid out as the local mirror, its library key
+// trusted, and VX1 of this year at lecture 3 the current course.
+inline void make_sample_course_current(const std::filesystem::path& folder, const std::filesystem::path& mirror) {
+  lay_out_sample(folder, mirror);
+  ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+  lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
 }
 
 }  // namespace courses_test
