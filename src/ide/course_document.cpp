@@ -107,7 +107,7 @@ void CourseDocument::load_file(const QString& path) {
     loading_ = false;
     changed_ = false;
     unreadable_ = true;  // an empty text saved over the file would destroy it
-    model::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
+    utils::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
                      " It is opened read-only, so that nothing is saved over it. ");
     return;
   }
@@ -117,10 +117,10 @@ void CourseDocument::load_file(const QString& path) {
   metadata_ = source.metadata;
   not_utf8_ = source.not_utf8;
   if (not_utf8_)
-    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+    utils::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
                      " is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
   else if (model::file_write_protected_p(path.toStdString()))
-    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+    utils::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
                      " is write-protected. It is opened read-only. ");
   on_disk_ = before;
   changed_ = false;
@@ -185,7 +185,7 @@ bool CourseDocument::changed_on_disk_p() const {
 void CourseDocument::do_save() {
   if (!changed_) return;
   if (file_.isEmpty()) {
-    model::user_warn("File of Code Editor is NIL. ");
+    utils::user_warn("File of Code Editor is NIL. ");
     return;
   }
   fs::path target = file_.toStdString();
@@ -194,7 +194,7 @@ void CourseDocument::do_save() {
     // Another program changed the file since this one read or wrote it: it is never overwritten.
     target = unique_file_name(target, name_taken_);
     renamed = true;
-    model::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
+    utils::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
                      " changed on disk. Saving under new name.");
   }
   try {
@@ -204,7 +204,7 @@ void CourseDocument::do_save() {
     save_timer_.stop();
     if (!save_failed_) {
       save_failed_ = true;
-      model::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
+      utils::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
                        " The text stays in the editor and saving is tried again at the next change or evaluation. ");
     }
     return;

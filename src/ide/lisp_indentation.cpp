@@ -25,7 +25,7 @@ bool lisp_symbol_char_p(QChar c) {
 }
 
 int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
-  using model::syntax::Piece;
+  using language::syntax::Piece;
   std::vector<OpenList> stack;
   int column = 0;
   int line = 0;
@@ -42,8 +42,8 @@ int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
     }
   };
   const std::u16string_view text(reinterpret_cast<const char16_t*>(before.utf16()), before.size());
-  model::syntax::ScanState state;
-  model::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const model::syntax::ScanState&) {
+  language::syntax::ScanState state;
+  language::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const language::syntax::ScanState&) {
     const int start_column = column;
     for (int k = start; k < end; ++k) {
       if (text[k] == u'\n') {

@@ -43,9 +43,9 @@ bool number_text_p(std::string_view t) {
 
 std::vector<LispToken> scan_lisp_tokens(std::string_view text, LispScanState& state,
                                         std::vector<LispScanState>* line_ends) {
-  using model::syntax::Piece;
+  using language::syntax::Piece;
   std::vector<LispToken> tokens;
-  model::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const model::syntax::ScanState& inner) {
+  language::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const language::syntax::ScanState& inner) {
     LispStyle style = LispStyle::Default;
     switch (kind) {
       case Piece::Blank: break;

@@ -29,7 +29,7 @@ enum class LispStyle : int {
 
 // Where a scan starts or stops: inside nothing, a string, or a block comment of some depth.
 // Kept between lines as Scintilla's line state.
-struct LispScanState : model::syntax::ScanState {
+struct LispScanState : language::syntax::ScanState {
   bool operator==(const LispScanState&) const = default;
   int encode() const { return in_string ? 1 : (comment_depth > 0 ? 1 + comment_depth : 0); }
   static LispScanState decode(int v) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-using model::syntax::Piece;
+using language::syntax::Piece;
 
 struct Expected {
   Piece kind;
@@ -99,8 +99,8 @@ std::string utf8_of(std::u32string_view s) {
 template <class Char>
 std::vector<Found> pieces_of(std::basic_string_view<Char> text) {
   std::vector<Found> out;
-  model::syntax::ScanState state;
-  model::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const model::syntax::ScanState& inner) {
+  language::syntax::ScanState state;
+  language::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const language::syntax::ScanState& inner) {
     if (kind == Piece::Blank) return;
     const std::string piece = utf8_of(text.substr(start, end - start));
     const bool continues = (kind == Piece::BlockComment && inner.comment_depth > 0) ||
@@ -163,7 +163,7 @@ TEST(TaughtSyntax, EveryScannerFindsTheSameBoundaries) {
     const std::string utf8 = c.text;
     const QString q = QString::fromUtf8(c.text);
     const std::u16string utf16(reinterpret_cast<const char16_t*>(q.utf16()), q.size());
-    const std::u32string utf32 = model::decode_utf8(utf8);
+    const std::u32string utf32 = language::decode_utf8(utf8);
 
     // The shared scanner, in each encoding: the same pieces.
     const std::vector<Found> bytes = pieces_of(std::string_view(utf8));
@@ -172,7 +172,7 @@ TEST(TaughtSyntax, EveryScannerFindsTheSameBoundaries) {
     EXPECT_EQ(bytes, expected_of(c));
     EXPECT_EQ(units, expected_of(c));
     ASSERT_EQ(points, expected_of(c));
-    EXPECT_EQ(model::syntax::unclosed_parentheses(std::u32string_view(utf32)), c.unclosed);
+    EXPECT_EQ(language::syntax::unclosed_parentheses(std::u32string_view(utf32)), c.unclosed);
 
     // The colouring: every byte of a piece in the piece's style.
     ide::LispScanState state;
@@ -191,7 +191,7 @@ TEST(TaughtSyntax, EveryScannerFindsTheSameBoundaries) {
 
     // The reader and the interval scanner end each datum where the scanner does; a text the taught
     // syntax refuses is read with the standard syntax, whose lexical rules are the scanner's.
-    model::IntervalScanner intervals(utf32);
+    language::IntervalScanner intervals(utf32);
     std::vector<int> open;
     for (std::size_t k = 0; k < points.size(); ++k) {
       const Found& p = points[k];
@@ -223,11 +223,11 @@ TEST(TaughtSyntax, EveryScannerFindsTheSameBoundaries) {
       if (k > 0 && points[k - 1].kind == Piece::Prefix) continue;
       EXPECT_EQ(reader_end(utf8, p.start, !c.taught), datum_end) << "reader from " << p.text;
       if (!c.taught) continue;
-      const model::ScanEntry entry = intervals.entry_at(p.start);
+      const language::ScanEntry entry = intervals.entry_at(p.start);
       if (datum_end == -2) {
-        EXPECT_EQ(entry.kind, model::ScanEntry::Kind::InTheMiddle) << "interval scanner from " << p.text;
+        EXPECT_EQ(entry.kind, language::ScanEntry::Kind::InTheMiddle) << "interval scanner from " << p.text;
       } else {
-        EXPECT_EQ(entry.kind, model::ScanEntry::Kind::Valid) << "interval scanner from " << p.text;
+        EXPECT_EQ(entry.kind, language::ScanEntry::Kind::Valid) << "interval scanner from " << p.text;
         EXPECT_EQ(entry.right, datum_end) << "interval scanner from " << p.text;
       }
     }
@@ -243,8 +243,8 @@ TEST(TaughtSyntax, TheTaughtReaderRefusesWhatOnlyTheStandardSyntaxAllows) {
   for (const char* text : {"|a (b| c", "#\\( x", "'a"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(reader_end(text, 0, false), -1);
-    model::IntervalScanner intervals(model::decode_utf8(text));
-    EXPECT_EQ(intervals.entry_at(0).kind, model::ScanEntry::Kind::Error);
+    language::IntervalScanner intervals(language::decode_utf8(text));
+    EXPECT_EQ(intervals.entry_at(0).kind, language::ScanEntry::Kind::Error);
   }
 }
 

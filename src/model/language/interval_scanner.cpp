@@ -5,7 +5,7 @@
 #include "model/language/syntax_scanner.h"
 
 
-namespace model {
+namespace language {
 
 namespace {
 
@@ -326,4 +326,4 @@ std::u32string decode_utf8(const std::string& s) {
   return out;
 }
 
-}  // namespace model
+}  // namespace language

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace model {
+namespace language {
 
 enum class ScanStep { Line = 0, Character = 1, Expression = 2 };
 
@@ -62,4 +62,4 @@ class IntervalScanner {
 // UTF-8 to code points; invalid sequences become U+FFFD, one per byte.
 std::u32string decode_utf8(const std::string& utf8);
 
-}  // namespace model
+}  // namespace language

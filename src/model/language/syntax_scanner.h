@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace model::syntax {
+namespace language::syntax {
 
 enum class Piece {
   Blank,            // a run of whitespace
@@ -214,4 +214,4 @@ std::vector<int> unclosed_parentheses(std::basic_string_view<Char> text) {
   return open;
 }
 
-}  // namespace model::syntax
+}  // namespace language::syntax
