@@ -125,7 +125,7 @@ void CommandActions::apply(const CommandContext& context) {
 
 // ---- the toolbar's arrangement ----
 
-void CommandActions::apply_toolbar_states(const utils::LispData& states) {
+void CommandActions::apply_toolbar_states(const shell::LispData& states) {
   toolbar_->clear();
   for (const QString& item : toolbar_state_items(ide_interface_toolbar_states(states))) {
     if (item.startsWith(':')) {
@@ -136,7 +136,7 @@ void CommandActions::apply_toolbar_states(const utils::LispData& states) {
   }
 }
 
-utils::LispData CommandActions::toolbar_states() const {
+shell::LispData CommandActions::toolbar_states() const {
   QStringList items;
   for (QAction* a : toolbar_->actions()) items << (a->isSeparator() ? QString(":SPACE") : a->objectName());
   return toolbar_states_of(items);

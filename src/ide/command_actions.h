@@ -44,8 +44,8 @@ class CommandActions : public QObject {
   // Enabled states, titles, visibility and reasons of every item and button.
   void apply(const CommandContext& context);
 
-  utils::LispData toolbar_states() const;  // as arranged now
-  void apply_toolbar_states(const utils::LispData& states);
+  shell::LispData toolbar_states() const;  // as arranged now
+  void apply_toolbar_states(const shell::LispData& states);
 
  private:
   void build_menus();

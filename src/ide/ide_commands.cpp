@@ -25,7 +25,7 @@
 
 namespace ide {
 
-using utils::LispData;
+using shell::LispData;
 
 QString ide_interface_undefine_question(const QStringList& titles) {
   const int shown = std::min<int>(titles.size(), kIdeInterfaceUndefineTitlesLimit);

@@ -60,8 +60,8 @@ constexpr int kIdeEditorListenerDefaultRatios[2] = {200, 100};  // *IDE-EDITOR-L
 // Stored values as the window accepts them: a width below the minimum (or not a number) gives the
 // minimum; ratios must be exactly two real numbers above zero, else the defaults.
 // (The store keeps integers only, so a real ratio never reaches the window.)
-int valid_panel_width(const utils::LispData& stored, int minimum);
-std::pair<double, double> valid_editor_listener_ratios(const utils::LispData& stored);
+int valid_panel_width(const shell::LispData& stored, int minimum);
+std::pair<double, double> valid_editor_listener_ratios(const shell::LispData& stored);
 
 constexpr int kIdeFocusTimerIntervalMs = 200;        // *IDE-FOCUS-TIMER-INTERVAL* (0.2 s)
 constexpr int kIdeInterfaceUndefineTitlesLimit = 10;  // *IDE-INTERFACE-UNDEFINE-TITLES-LIMIT*
@@ -235,8 +235,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void run_command_hook(CommandId id);
 
   // ---- toolbar ----
-  utils::LispData toolbar_states() const;  // as arranged now
-  void apply_toolbar_states(const utils::LispData& states);
+  shell::LispData toolbar_states() const;  // as arranged now
+  void apply_toolbar_states(const shell::LispData& states);
   void customize_toolbar();
   bool toolbar_visible_p() const;
   void set_toolbar_visible_p(bool visible);

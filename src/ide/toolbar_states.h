@@ -9,9 +9,9 @@ namespace ide {
 
 // IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
 // button (keywords such as :SPACE stay); anything unusable gives the defaults.
-utils::LispData ide_interface_toolbar_states(const utils::LispData& stored);
+shell::LispData ide_interface_toolbar_states(const shell::LispData& stored);
 // The item names of a states value, ":SPACE" for a gap.
-QStringList toolbar_state_items(const utils::LispData& states);
-utils::LispData toolbar_states_of(const QStringList& items);
+QStringList toolbar_state_items(const shell::LispData& states);
+shell::LispData toolbar_states_of(const QStringList& items);
 
 }  // namespace ide

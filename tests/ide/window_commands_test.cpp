@@ -215,7 +215,7 @@ TEST(WindowCommands, ATitleOrAToolbarNameNamesOneCommand) {
 // The window builds every row: its item in its menu with its accelerator, its button with the
 // row's text and tooltip, one action per command, nothing else in the menus.
 TEST(WindowCommands, TheWindowsMenusAndToolbarAreTheTable) {
-  QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+  QSettings(QString::fromStdString(shell::preferences_file(shell::product_path(shell::kProduct))),
             QSettings::IniFormat)
       .clear();
   model::EmbeddedListenerBackend backend{"VX1", "CL-USER"};
