@@ -97,13 +97,13 @@ int main(int argc, char** argv) {
       {"top-level intervals, reading from every character",
        "(lambda (text rt) (let ((*readtable* rt)) (length (model::str-top-level-expr-intervals text :step-by :character))))"},
   };
-  const std::u32string characters = model::decode_utf8(source);
+  const std::u32string characters = language::decode_utf8(source);
   std::printf("Interval scanning, %zu characters (%zu bytes), 2000 lines, %zu top-level forms\n",
               characters.size(), source.size(), static_cast<size_t>(2000 / 10));
   {
     auto start = std::chrono::steady_clock::now();
     std::size_t count = 0;
-    for (int i = 0; i < 10; ++i) count += model::IntervalScanner(characters).entries(model::ScanStep::Line).size();
+    for (int i = 0; i < 10; ++i) count += language::IntervalScanner(characters).entries(language::ScanStep::Line).size();
     std::printf("C++ scanner alone, entries from every line start: %.2f ms (%zu entries)\n",
                 milliseconds(std::chrono::steady_clock::now() - start) / 10, count / 10);
   }

@@ -165,7 +165,7 @@ void CodeEditor::load_file(const QString& path) {
     loading_ = false;
     changed_ = false;
     unreadable_ = true;  // an empty editor saved over the file would destroy it
-    model::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
+    utils::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
                      " It is opened read-only, so that nothing is saved over it. ");
     return;
   }
@@ -186,10 +186,10 @@ void CodeEditor::load_file(const QString& path) {
   metadata_ = source.metadata;
   not_utf8_ = source.not_utf8;
   if (not_utf8_)
-    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+    utils::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
                      " is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
   else if (model::file_write_protected_p(path.toStdString()))
-    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
+    utils::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
                      " is write-protected. It is opened read-only. ");
   last_save_ = write_time(path.toStdString());
   changed_ = false;
@@ -250,7 +250,7 @@ bool CodeEditor::save() {
 void CodeEditor::do_save() {
   if (!changed_) return;
   if (file_.isEmpty()) {
-    model::user_warn("File of Code Editor is NIL. ");
+    utils::user_warn("File of Code Editor is NIL. ");
     return;
   }
   fs::path target = file_.toStdString();
@@ -259,7 +259,7 @@ void CodeEditor::do_save() {
     // Someone else changed the file since it was loaded or saved: it is never overwritten.
     target = unique_file_name(target, name_taken_);
     renamed = true;
-    model::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
+    utils::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
                      " changed on disk. Saving under new name.");
   }
   try {
@@ -269,7 +269,7 @@ void CodeEditor::do_save() {
     save_timer_.stop();
     if (!save_failed_) {
       save_failed_ = true;
-      model::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
+      utils::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
                        " The text stays in the editor and saving is tried again at the next change or evaluation. ");
     }
     return;

@@ -32,7 +32,7 @@
 
 namespace ide {
 
-using utils::LispData;
+using shell::LispData;
 
 namespace {
 
@@ -128,7 +128,7 @@ bool toolbar_item_p(const std::string& name) {
 }  // namespace
 
 LispData ide_interface_toolbar_states(const LispData& stored) {
-  const LispData defaults = utils::read_lisp_data(prefs::ide_interface_default_toolbar_states);
+  const LispData defaults = shell::read_lisp_data(prefs::ide_interface_default_toolbar_states);
   if (!stored.is_list()) return defaults;
   const std::vector<LispData>& plist = stored.items();
   for (std::size_t i = 0; i + 1 < plist.size(); i += 2) {

@@ -32,7 +32,7 @@
 
 namespace ide {
 
-using utils::LispData;
+using shell::LispData;
 
 namespace {
 

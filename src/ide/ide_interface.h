@@ -58,8 +58,8 @@ constexpr int kIdeEditorListenerDefaultRatios[2] = {200, 100};  // *IDE-EDITOR-L
 // Stored values as the window accepts them: a width below the minimum (or not a number) gives the
 // minimum; ratios must be exactly two real numbers above zero, else the defaults.
 // (The store keeps integers only, so a real ratio never reaches the window.)
-int valid_panel_width(const utils::LispData& stored, int minimum);
-std::pair<double, double> valid_editor_listener_ratios(const utils::LispData& stored);
+int valid_panel_width(const shell::LispData& stored, int minimum);
+std::pair<double, double> valid_editor_listener_ratios(const shell::LispData& stored);
 
 constexpr int kIdeFocusTimerIntervalMs = 200;        // *IDE-FOCUS-TIMER-INTERVAL* (0.2 s)
 constexpr int kIdeInterfaceUndefineTitlesLimit = 10;  // *IDE-INTERFACE-UNDEFINE-TITLES-LIMIT*
@@ -77,10 +77,10 @@ QIcon toolbar_image(const QString& id);
 QIcon app_icon();
 // IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
 // button (keywords such as :SPACE stay); anything unusable gives the defaults.
-utils::LispData ide_interface_toolbar_states(const utils::LispData& stored);
+shell::LispData ide_interface_toolbar_states(const shell::LispData& stored);
 // The item names of a states value, ":SPACE" for a gap.
-QStringList toolbar_state_items(const utils::LispData& states);
-utils::LispData toolbar_states_of(const QStringList& items);
+QStringList toolbar_state_items(const shell::LispData& states);
+shell::LispData toolbar_states_of(const QStringList& items);
 
 // IDE-INTERFACE-UNDEFINE-QUESTION: "Really undefine ~{~a~^, ~}~@[ and ~d more~]?" over at most
 // the first ten titles.
@@ -244,8 +244,8 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   QString missing_hook_reason(const QString& title) const;
 
   // ---- toolbar ----
-  utils::LispData toolbar_states() const;  // as arranged now
-  void apply_toolbar_states(const utils::LispData& states);
+  shell::LispData toolbar_states() const;  // as arranged now
+  void apply_toolbar_states(const shell::LispData& states);
   void customize_toolbar();
   bool toolbar_visible_p() const;
   void set_toolbar_visible_p(bool visible);

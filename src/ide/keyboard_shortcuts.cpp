@@ -26,7 +26,7 @@ std::optional<QKeySequence> key_sequence(const std::string& text) {
 }
 
 // Why the form cannot be applied, or "" when it was.
-std::string apply_form(IdeInterface& window, const utils::LispData& form) {
+std::string apply_form(IdeInterface& window, const shell::LispData& form) {
   if (!form.is_list() || form.items().size() < 2 || form.items().size() > 3)
     return "not a list of a command, a key and optionally :GLOBAL: " + form.print();
   const auto& items = form.items();
@@ -57,7 +57,7 @@ ShortcutLoad load_shortcut_file(IdeInterface& window, const fs::path& file) {
     skip(1, "the file cannot be read");
     return load;
   }
-  for (const utils::DataForm& f : utils::read_lisp_data_forms(text.str())) {
+  for (const shell::DataForm& f : shell::read_lisp_data_forms(text.str())) {
     if (!f.data) {
       skip(f.line, f.error);
     } else if (!f.data->is_nil()) {  // an empty form is no binding
@@ -89,7 +89,7 @@ ShortcutLoad load_keyboard_shortcuts(IdeInterface& window, const fs::path& direc
 }
 
 ShortcutLoad load_keyboard_shortcuts(IdeInterface& window) {
-  return load_keyboard_shortcuts(window, model::local_sync_path(model::Path::relative("shortcuts/")).to_local());
+  return load_keyboard_shortcuts(window, shell::local_sync_path(shell::Path::relative("shortcuts/")).to_local());
 }
 
 }  // namespace ide

@@ -160,7 +160,7 @@ void ToolbarCustomizeDialog::add_space() {
 }
 
 void ToolbarCustomizeDialog::reset_to_defaults() {
-  set_items(toolbar_state_items(utils::read_lisp_data(prefs::ide_interface_default_toolbar_states)));
+  set_items(toolbar_state_items(shell::read_lisp_data(prefs::ide_interface_default_toolbar_states)));
 }
 
 void ToolbarCustomizeDialog::update_buttons() {

@@ -40,6 +40,6 @@ std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::st
 std::optional<std::string> decode_html_entities(std::string_view text);
 
 // URL-DIRECTORY-CONTENT: the names and times of a remote directory's entries.
-Listing url_directory_content(const model::Path& directory);
+Listing url_directory_content(const shell::Path& directory);
 
 }  // namespace utils

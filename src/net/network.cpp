@@ -10,12 +10,12 @@
 #include "shell/startup.h"
 #include "shell/user_warning.h"
 
-namespace model {
+namespace net {
 
 // *USE-NETWORK* itself belongs to the shell (shell/startup.h), which sets it from the start option.
-bool network_used_p() { return use_network(); }
+bool network_used_p() { return shell::use_network(); }
 
-void set_use_network_at_start(bool use) { set_use_network(use); }
+void set_use_network_at_start(bool use) { shell::set_use_network(use); }
 
 void log_network_line(const std::string& line) {
   // Names in these lines come from the server: control characters are shown, not sent.
@@ -33,7 +33,7 @@ void log_network_line(const std::string& line) {
   std::fprintf(stderr, "varnix: %s\n", safe.c_str());
 }
 
-void signal_user_warning(const std::string& text) { model::user_warn(text); }
+void signal_user_warning(const std::string& text) { utils::user_warn(text); }
 
 void warn_network_not_used(const std::exception&) { signal_user_warning(kNetworkNotUsedWarning); }
 
@@ -41,7 +41,7 @@ void switch_network_off(const std::exception& error) {
   // With the backtrace of the thread that met the failure, as every other logged error.
   utils::log_unhandled_error_noexcept(error.what());
   // Only the caller that turned the switch warns, so concurrent failures give one warning.
-  if (switch_use_network_off()) warn_network_not_used(error);
+  if (shell::switch_use_network_off()) warn_network_not_used(error);
 }
 
 namespace {
@@ -56,7 +56,7 @@ std::set<std::string> reported_texts;
 
 }  // namespace
 
-std::string server_reply_fault_text(const Path& path, const std::exception& error) {
+std::string server_reply_fault_text(const shell::Path& path, const std::exception& error) {
   if (const auto* status = dynamic_cast<const utils::HttpErrorCondition*>(&error))
     return "The course server answered " + std::to_string(status->status_code()) + " " + status->status_text() +
            " for " + path.url_path() + "; the local copy is used. ";
@@ -64,7 +64,7 @@ std::string server_reply_fault_text(const Path& path, const std::exception& erro
          "); the local copy is used. ";
 }
 
-void report_server_reply_fault(const Path& path, const std::exception& error) {
+void report_server_reply_fault(const shell::Path& path, const std::exception& error) {
   const std::string text = server_reply_fault_text(path, error);
   {
     std::lock_guard<std::mutex> lock(reported_mutex);
@@ -74,7 +74,7 @@ void report_server_reply_fault(const Path& path, const std::exception& error) {
   signal_user_warning(text);
 }
 
-bool network_check(const std::function<bool()>& test, const std::string& error_text, const std::optional<Path>& subject) {
+bool network_check(const std::function<bool()>& test, const std::string& error_text, const std::optional<shell::Path>& subject) {
   if (!network_used_p()) return false;
   bool ok = false;
   try {
@@ -83,14 +83,14 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     switch_network_off(e);
     return false;
   } catch (const utils::HttpError& e) {
-    report_server_reply_fault(subject.value_or(remote_sync_path()), e);
+    report_server_reply_fault(subject.value_or(shell::remote_sync_path()), e);
     return false;
   } catch (const utils::HttpErrorCondition& e) {
-    report_server_reply_fault(subject.value_or(remote_sync_path()), e);
+    report_server_reply_fault(subject.value_or(shell::remote_sync_path()), e);
     return false;
   }
   if (!ok) {
-    set_use_network(false);
+    shell::set_use_network(false);
     if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }
@@ -98,7 +98,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
 }
 
 bool check_app_version(int program_version) {
-  const Path marker = Path::relative("minimal-version.txt").merged_onto(remote_sync_path());
+  const shell::Path marker = shell::Path::relative("minimal-version.txt").merged_onto(shell::remote_sync_path());
   return network_check(
       [program_version, &marker] {
         std::string text = utils::url_read_string(marker);
@@ -119,4 +119,4 @@ bool check_app_version(int program_version) {
       kOldVersionWarning, marker);
 }
 
-}  // namespace model
+}  // namespace net

@@ -8,7 +8,7 @@
 
 #include "net/http.h"
 
-namespace model {
+namespace net {
 
 // *USE-NETWORK* / NETWORK-USED-P.
 bool network_used_p();
@@ -29,8 +29,8 @@ void switch_network_off(const std::exception& error);
 // path: the server is there but misconfigured. Logged and told to the student once per path and
 // reply ("The course server answered 404 Not Found for /varnix/.../src/; the local copy is used. ");
 // the network stays on for everything else.
-void report_server_reply_fault(const Path& path, const std::exception& error);
-std::string server_reply_fault_text(const Path& path, const std::exception& error);
+void report_server_reply_fault(const shell::Path& path, const std::exception& error);
+std::string server_reply_fault_text(const shell::Path& path, const std::exception& error);
 
 // WITH-NETWORK: runs `body` while the network is used; empty while offline or after a socket error
 // inside the body (the run goes on offline with the local copy). A reply fault that reaches it
@@ -56,7 +56,7 @@ auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_
 // false the network goes off and the user warning `error_text` is signalled. A reply fault of
 // `subject` is reported and answers false with the network left on.
 bool network_check(const std::function<bool()>& test = [] { return true; }, const std::string& error_text = "",
-                   const std::optional<Path>& subject = std::nullopt);
+                   const std::optional<shell::Path>& subject = std::nullopt);
 
 // CHECK-APP-VERSION: reads the number in "minimal-version.txt" at the server root and answers
 // whether `program_version` is at least that.
@@ -66,7 +66,7 @@ bool check_app_version(int program_version);
 // A line about the mirror's work (a skipped name, a refused path) on standard error, with control
 // characters from the server shown escaped.
 void log_network_line(const std::string& line);
-// The user-warning channel of the shell (model::user_warn).
+// The user-warning channel of the shell (utils::user_warn).
 void signal_user_warning(const std::string& text);
 
-}  // namespace model
+}  // namespace net

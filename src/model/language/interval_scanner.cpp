@@ -3,7 +3,7 @@
 #include <utility>
 
 
-namespace model {
+namespace language {
 
 namespace {
 
@@ -343,4 +343,4 @@ std::u32string decode_utf8(const std::string& s) {
   return out;
 }
 
-}  // namespace model
+}  // namespace language

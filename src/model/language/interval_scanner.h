@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace model {
+namespace language {
 
 enum class ScanStep { Line = 0, Character = 1, Expression = 2 };
 
@@ -61,4 +61,4 @@ class IntervalScanner {
 // UTF-8 to code points; invalid sequences become U+FFFD, one per byte.
 std::u32string decode_utf8(const std::string& utf8);
 
-}  // namespace model
+}  // namespace language
