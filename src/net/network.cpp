@@ -74,7 +74,7 @@ void report_server_reply_fault(const shell::Path& path, const std::exception& er
   signal_user_warning(text);
 }
 
-bool network_check(const std::function<bool()>& test, const std::string& error_text, const std::optional<shell::Path>& subject) {
+bool network_check(const std::function<bool()>& test, const std::string& error_text) {
   if (!network_used_p()) return false;
   bool ok = false;
   try {
@@ -83,10 +83,10 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     switch_network_off(e);
     return false;
   } catch (const utils::HttpError& e) {
-    report_server_reply_fault(subject.value_or(shell::remote_sync_path()), e);
+    switch_network_off(e);  // a program that cannot tell whether it is new enough stays offline
     return false;
   } catch (const utils::HttpErrorCondition& e) {
-    report_server_reply_fault(subject.value_or(shell::remote_sync_path()), e);
+    switch_network_off(e);
     return false;
   }
   if (!ok) {
@@ -116,7 +116,7 @@ bool check_app_version(int program_version) {
         if (text[start] == '-') minimal = -minimal;
         return program_version >= minimal;
       },
-      kOldVersionWarning, marker);
+      kOldVersionWarning);
 }
 
 }  // namespace net

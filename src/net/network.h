@@ -53,10 +53,10 @@ auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_
 }
 
 // NETWORK-CHECK: false while offline; on a socket error as WITH-NETWORK; when the test answers
-// false the network goes off and the user warning `error_text` is signalled. A reply fault of
-// `subject` is reported and answers false with the network left on.
-bool network_check(const std::function<bool()>& test = [] { return true; }, const std::string& error_text = "",
-                   const std::optional<shell::Path>& subject = std::nullopt);
+// false the network goes off and the user warning `error_text` is signalled. A reply that is not
+// what the course server sends goes offline as well: the program cannot tell whether it is new
+// enough for the server's files.
+bool network_check(const std::function<bool()>& test = [] { return true; }, const std::string& error_text = "");
 
 // CHECK-APP-VERSION: reads the number in "minimal-version.txt" at the server root and answers
 // whether `program_version` is at least that.

@@ -376,6 +376,9 @@ std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target
   check_termination();
   if (nesting > kMaxNesting) throw RunLimitReached{std::to_string(kMaxNesting) + " nested folders"};
   std::optional<TargetGuard::Directory> checked;
+  // Whether there is a local copy the student goes on with when the server refuses the folder.
+  std::error_code probe;
+  const bool had_local_copy = fs::is_directory(target, probe) && !fs::is_empty(target, probe);
   try {
     checked = run.guard.directory_inside(target);
     if (!checked) {
@@ -393,7 +396,12 @@ std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target
   try {
     listing = directory_content(source);
   } catch (const utils::HttpErrorCondition& e) {
-    report_server_reply_fault(source, e);  // the folder keeps its local copy, nothing is deleted
+    // The folder keeps its local copy and nothing in it is deleted. A folder a run starts at that
+    // the server lacks and this computer never had (a course without teacher files) is no fault.
+    if (nesting == 0 && e.status_code() == 404 && !had_local_copy)
+      log_network_line("mirror: the server has no folder " + source.url_path());
+    else
+      report_server_reply_fault(source, e);
     return {};
   } catch (const utils::HttpError& e) {
     report_server_reply_fault(source, e);

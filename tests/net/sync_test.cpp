@@ -201,14 +201,22 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
 TEST(Sync, MissingRemoteDirectoryEndsTheRunAndKeepsTheNetwork) {
   Mirror m;
   m.put("a.txt", "a", t0);
+  m.put("courses/2024/VX1/src/01.lisp", "(one)", t0);
   m.start();
-  EXPECT_TRUE(m.run("courses/2030/").empty());
+  // A folder this computer never had: nothing to tell.
   EXPECT_TRUE(m.run("courses/2030/").empty());
   EXPECT_TRUE(net::network_used_p());
+  EXPECT_TRUE(m.warnings.empty());
+  // A folder mirrored before that the server refuses now: told once, its copy stays.
+  ASSERT_EQ(m.run("").size(), 2u);
+  fs::remove_all(m.docroot.path / "varnix" / "courses" / "2024" / "VX1" / "src");
+  EXPECT_TRUE(m.run("courses/2024/VX1/src/").empty());
+  EXPECT_TRUE(m.run("courses/2024/VX1/src/").empty());
   EXPECT_EQ(m.warnings, (std::vector<std::string>{
-                            "The course server answered 404 Not Found for /varnix/courses/2030/; the local copy is used. "}))
+                            "The course server answered 404 Not Found for /varnix/courses/2024/VX1/src/; the local copy is used. "}))
       << "told once";
-  EXPECT_EQ(m.run("").size(), 1u) << "the next run goes on";
+  EXPECT_EQ(read_text(m.target("courses/2024/VX1/src/01.lisp")), "(one)");
+  EXPECT_TRUE(net::network_used_p());
 }
 
 TEST(Sync, ConnectionLostInTheMiddleOfAFileStoresNothing) {
