@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
 #include "model/course_file_tree.h"
 #include "shell/startup.h"
 
