@@ -1,5 +1,6 @@
 #include "ide/code_editor.h"
 
+#include "ide/key_chords.h"
 #include "ide/lisp_indentation.h"
 
 
@@ -335,6 +336,12 @@ void CodeEditor::keyPressEvent(QKeyEvent* event) {
   const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier));
   if (plain && event->key() == Qt::Key_Tab && !isReadOnly()) {
     indent_line();
+    return;
+  }
+  if (chord_with_text_p(event)) {
+    QKeyEvent command = without_text(event);
+    QsciScintilla::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
     return;
   }
   QsciScintilla::keyPressEvent(event);

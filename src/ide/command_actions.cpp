@@ -16,6 +16,13 @@ namespace ide {
 
 namespace {
 QString escape_mnemonics(QString title) { return title.replace('&', "&&"); }
+// "&File": the letter of the title that Alt opens the menu with.
+QString with_mnemonic(const MenuEntry& entry) {
+  QString title = QString::fromUtf8(entry.title);
+  const qsizetype at = title.indexOf(QLatin1Char(entry.mnemonic), 0, Qt::CaseInsensitive);
+  if (at >= 0) title.insert(at, '&');
+  return title;
+}
 }  // namespace
 
 CommandActions::CommandActions(IdeInterface& window) : QObject(&window), window_(window) {
@@ -33,7 +40,7 @@ void CommandActions::build_menus() {
   QMenuBar* bar = window_.menuBar();
   bar->setAccessibleName("Menu bar");
   for (const MenuEntry& entry : window_menus()) {
-    QMenu* m = bar->addMenu(QString::fromUtf8(entry.title));
+    QMenu* m = bar->addMenu(with_mnemonic(entry));
     m->setToolTipsVisible(true);  // a disabled item tells why
     menus_[entry.id] = m;
     if (entry.id == MenuId::Window)  // the one menu that shows the course's state

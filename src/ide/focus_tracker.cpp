@@ -1,6 +1,7 @@
 #include "ide/focus_tracker.h"
 
 #include <QApplication>
+#include <QMenuBar>
 
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
@@ -52,12 +53,26 @@ void FocusTracker::editor_focus_change(QWidget* editor, bool gained) {
 }
 
 void FocusTracker::check() {
-  if (window_.isActiveWindow()) note(panel_with_focus());
+  if (!window_.isActiveWindow()) return;
+  // An open menu, or the menu bar that Escape out of a menu leaves the focus on, borrows the
+  // focus (for a moment no widget may have it): the panel that had it keeps its targets for
+  // Trace, Find Source and Undefine.
+  QWidget* f = QApplication::focusWidget();
+  if (QApplication::activePopupWidget() || !f || f == window_.menuBar()) {
+    if (!focused_ && before_deactivation_) note(before_deactivation_.data());  // the menu took the activation
+    return;
+  }
+  before_deactivation_ = nullptr;
+  note(panel_with_focus());
 }
 
 void FocusTracker::window_activation_changed(bool active) {
-  if (active) check();
-  else note(nullptr);
+  if (active) {
+    check();
+  } else {
+    if (focused_) before_deactivation_ = focused_.data();
+    note(nullptr);
+  }
 }
 
 bool FocusTracker::timer_needed_p() const {

@@ -34,6 +34,7 @@ class FocusTracker : public QObject {
  private:
   IdeInterface& window_;
   QPointer<QWidget> focused_;
+  QPointer<QWidget> before_deactivation_;  // the focused panel when the window last lost the activation
   QTimer timer_;
 };
 

@@ -24,7 +24,9 @@ CommandContext IdeInterface::command_context() const {
   c.editor_area_shown = editor_visible_p();
   c.editor_column_shown = file_panes_visible_p();
   QWidget* focused = focus_->focused_panel();
-  c.focused_editor = editor_of(qobject_cast<CodeEditor*>(focused));
+  // A hidden editor keeps its place as the focused panel until another takes it; it is not a target.
+  auto* focused_code = qobject_cast<CodeEditor*>(focused);
+  c.focused_editor = editor_of(focused_code && focused_code == current_editor() ? focused_code : nullptr);
   c.focused_panel = c.focused_editor                       ? Panel::Editor
                     : focused && focused == listener()     ? Panel::Listener
                     : focused && focused == file_tree_     ? Panel::FileTree

@@ -351,7 +351,11 @@ void IdeInterface::update_interface_for_current_lecture(const CourseSummary& cou
 
 // ---- files ----
 
-CodeEditor* IdeInterface::current_editor() const { return file_panes_->current_editor(); }
+// The editor the student sees: none while the editor area is hidden or shows a PDF or folder, so
+// no command acts on a file that is not on screen.
+CodeEditor* IdeInterface::current_editor() const {
+  return editor_visible_p() && file_panes_visible_p() ? file_panes_->current_editor() : nullptr;
+}
 
 CodeEditor* IdeInterface::open_file(const QString& path) {
   ensure_editor();

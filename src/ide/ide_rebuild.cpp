@@ -20,6 +20,7 @@ void IdeInterface::rebuild(const CourseSummary& course) {
   clear_visited_history();
   editor_area_->setCurrentWidget(editor_column_);
   update_interface_for_current_lecture(course);
+  lei_->clear_history();
   lei_->redisplay(true);
   update_element_theme_colors();
   install_course_callbacks();

@@ -135,6 +135,14 @@ void LanguageElementsInterface::seal_browser_step() {
   update_toolbar();
 }
 
+void LanguageElementsInterface::clear_history() {
+  browser_step_open_ = false;
+  past_.clear();
+  future_.clear();
+  elements_.reset();
+  redisplay(false);
+}
+
 void LanguageElementsInterface::history_back() {
   seal_browser_step();
   if (past_.empty()) return;

@@ -60,6 +60,8 @@ class LanguageElementsInterface : public QFrame {
   bool has_past() const { return !past_.empty(); }
   bool has_future() const { return !future_.empty(); }
   const std::deque<Elements>& past() const { return past_; }
+  // A new course: no elements, no past or future, no open browser step.
+  void clear_history();
 
   // INFO-PANE, BROWSER-PANE or VALUE-PANE.
   QString active_pane_name() const;

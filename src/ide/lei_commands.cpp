@@ -7,7 +7,7 @@ namespace ide {
 
 std::optional<std::string> LeiCommands::editor_symbol() const {
   auto* editor = qobject_cast<CodeEditor*>(window_.focused_panel());
-  if (!editor || !editor->selected_symbol_p()) return std::nullopt;
+  if (!editor || editor != window_.current_editor() || !editor->selected_symbol_p()) return std::nullopt;
   return editor->selected_symbol();
 }
 

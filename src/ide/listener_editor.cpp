@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 
+#include "ide/key_chords.h"
 #include "ide/lisp_indentation.h"
 #include "ide/listener_history_file.h"
 
@@ -371,6 +372,12 @@ void ListenerEditor::keyPressEvent(QKeyEvent* event) {
     c.setPosition(start);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     c.removeSelectedText();
+    return;
+  }
+  if (chord_with_text_p(event)) {
+    QKeyEvent command = without_text(event);
+    QPlainTextEdit::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
     return;
   }
   QPlainTextEdit::keyPressEvent(event);

@@ -45,8 +45,8 @@ TeacherInterface::TeacherInterface(IdeInterface& main_window)
 
   auto* form = new QFormLayout;
   test_group_choice_ = new QComboBox(this);
-  test_group_choice_->setAccessibleName("Test goup:");
-  form->addRow("Test goup:", test_group_choice_);
+  test_group_choice_->setAccessibleName("Test group:");
+  form->addRow("Test group:", test_group_choice_);
   layout->addLayout(form);
 
   reset_and_test_button_ = make_button("Reset and test", this);

@@ -197,8 +197,8 @@ const std::vector<WindowCommand> kCommands = {
 }  // namespace
 
 const std::vector<MenuEntry>& window_menus() {
-  static const std::vector<MenuEntry> menus = {{M::File, "File"}, {M::Edit, "Edit"}, {M::View, "View"},
-                                               {M::Code, "Code"}, {M::Window, "Window"}, {M::Help, "Help"}};
+  static const std::vector<MenuEntry> menus = {{M::File, "File", 'F'}, {M::Edit, "Edit", 'E'}, {M::View, "View", 'V'},
+                                               {M::Code, "Code", 'C'}, {M::Window, "Window", 'W'}, {M::Help, "Help", 'H'}};
   return menus;
 }
 

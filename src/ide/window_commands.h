@@ -28,6 +28,7 @@ enum class MenuId { File, Edit, View, Code, Window, Help };
 struct MenuEntry {
   MenuId id;
   const char* title;
+  char mnemonic;  // Alt and this letter open the menu
 };
 const std::vector<MenuEntry>& window_menus();
 
@@ -49,7 +50,7 @@ struct CommandContext {
   };
   enum class Panel { None, Editor, Listener, FileTree, Lei };
 
-  std::optional<Editor> current_editor;  // the current editor of the file panes, shown or not
+  std::optional<Editor> current_editor;  // the editor on screen; none while the editor column is not shown
   bool editor_area_shown = false;
   bool editor_column_shown = false;      // the editor area shows the editors, not file information
   Panel focused_panel = Panel::None;
