@@ -165,8 +165,9 @@ void LanguageElementsInterface::redisplay(bool refresh) {
   // The course's elements change only by evaluating, loading, tracing or undefining, and those
   // redisplay with refresh: a selection, a tab switch or a history step keeps the browser's list.
   if (refresh) browser_->display_all_symbols(false);
-  // Elements that vanished are dropped; their texts (traced) come anew.
-  store_elements(elements());
+  // Elements that vanished are dropped; their texts (traced) come anew. A panel with no elements
+  // yet stays so: its first elements are no history step.
+  if (elements_) store_elements(elements());
   info_->display_elements(handles_of(elements()));
   browser_->set_selection(elements());
   // The inspector's rows are printed anew only where they are seen (a tab switch redisplays).

@@ -30,6 +30,7 @@
 #include "ide/ide_interface.h"
 #include "ide/ide_preferences.h"
 #include "ide/lisp_lexer.h"
+#include "ide/language_elements_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
 #include "ide/preferences_interface.h"
@@ -223,6 +224,10 @@ TEST_F(PreferencesWindow, TimeMachineOpensOnTheCourseThatFollowsTheCalendarWithI
 TEST_F(PreferencesWindow, ChoosingAnEarlierLectureRebuildsTheMainWindowOnIt) {
   ide::IdeInterface& w = open(course_file("03_src.lisp"));
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // The elements panel has walked through two symbols: a history that belongs to this course.
+  w.lei_pane()->set_elements_for_symbol("twice");
+  w.lei_pane()->set_elements_for_symbol("car");
+  ASSERT_TRUE(w.lei_pane()->has_past());
   settings([&](PreferencesInterface& d) {
     ide::TimeTravelPreferencesSet* time = d.time_travel_preferences_pane();
     show_tab(d, time);
@@ -244,6 +249,8 @@ TEST_F(PreferencesWindow, ChoosingAnEarlierLectureRebuildsTheMainWindowOnIt) {
   });
   // The course of lecture 2 was made and loaded: title, listener and the lecture's first file.
   EXPECT_EQ(w.windowTitle(), "VX1 Lecture 2: Functions");
+  EXPECT_FALSE(w.lei_pane()->has_past()) << "Previous walks no steps of the old course";
+  EXPECT_FALSE(w.lei_pane()->tab_action("BROWSER-PANE", "HISTORY-BACK")->isEnabled());
   EXPECT_EQ(lisp_print("(list (course-lecture (current-course)) (course-freezed-p (current-course)))"), "(2 T)");
   EXPECT_EQ(prefs::current_lecture().print(), "2");
   EXPECT_EQ(prefs::course_freezed_p().print(), "T");
