@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package package-test clean
 
 all: build
 
@@ -26,5 +26,16 @@ bench: build
 	@bash tools/install-deps.sh --bench
 	@bash bench/run-all.sh $(BUILD)
 
+# The Debian package varnix_VERSION_ARCH.deb in $(PACKAGE_BUILD)/; PACKAGE_FLAGS adds CMake flags
+# (the release's course server and trusted keys).
+PACKAGE_BUILD ?= build-package
+PACKAGE_FLAGS ?=
+package: deps
+	@bash tools/build-package.sh $(PACKAGE_BUILD) $(JOBS) $(PACKAGE_FLAGS)
+
+# The package installed, used and removed in a clean Debian 12 root (as root).
+package-test: build package
+	@bash tools/package-test.sh $(PACKAGE_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)

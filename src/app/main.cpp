@@ -1,4 +1,5 @@
 // The program's entry point: boots the embedded Lisp system and runs the start-up.
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -18,8 +19,13 @@
 #include "shell/start_options.h"
 #include "shell/startup.h"
 #include "shell/user_warning.h"
+#include "shell/version.h"
 
 int main(int argc, char** argv) {
+  if (shell::asks_for_version(argc, argv)) {
+    std::fputs(shell::version_text("varnix").c_str(), stdout);
+    return 0;
+  }
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (boot.ok) app::install_all_lisp_bindings();
@@ -39,6 +45,9 @@ int main(int argc, char** argv) {
   app::Application app(argc, argv);
   ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
+  // The desktop entry's name: the desktop groups the windows under its icon (Wayland's app id).
+  QGuiApplication::setDesktopFileName(shell::build::kApplicationId);
+  QApplication::setWindowIcon(QIcon::fromTheme(shell::build::kApplicationId));
   if (parsed.options.scripted_p()) {
     // A scripted session waits for nobody: warnings and messages go to standard error.
     model::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });

@@ -103,6 +103,7 @@ std::string start_options_usage() {
          "  --print-listener         write the listener's text to standard output when the window closes\n"
          "  --exit-when-lisp-ready   end as soon as the Lisp system is ready (start-up benchmark)\n"
          "  --help                   show this text\n"
+         "  --version                show the version\n"
          "A scripted session (--listener-input, --quit-after-input) shows start-up warnings on standard\n"
          "error instead of in message boxes.\n";
 }
