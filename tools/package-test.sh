@@ -31,6 +31,7 @@ deb=${debs[0]}
 version=$(dpkg-deb -f "$deb" Version)
 
 work=$(mktemp -d /var/tmp/vx-package-test.XXXXXX)
+chmod a+x "$work"  # Apache's workers read the served course below it
 root=$work/root
 mounted=()
 server_state=""
@@ -64,8 +65,9 @@ demo_key=$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")
 if grep -rlF "$demo_key" "$unpacked"; then fail "the package trusts the demo key"; fi
 
 step "a clean Debian 12 root (debootstrap, kept in $cache)"
-mirror=$(grep -rhoE '^(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null |
-         awk '{print $2}' | head -1)
+# The machine's own Debian mirror: the first "deb" or "URIs:" source ending in /debian.
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+         awk '($1 == "deb" || $1 == "URIs:") { for (i = 2; i <= NF; i++) if ($i ~ /^https?:\/\/.*\/debian\/?$/) { print $i; exit } }' || true)
 [[ -n "$mirror" ]] || die "no Debian mirror found in /etc/apt/sources.list*"
 mkdir -p "$cache/archives/partial"
 pristine=$cache/$suite-minbase.tar
@@ -133,7 +135,9 @@ as_student DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/tmp $exec_line > "$work/window.lo
 window_pid=$!
 main_window=""
 for _ in $(seq 1 120); do
-  main_window=$(xwininfo -root -tree 2>/dev/null | grep -E '"VX Varnix' | grep -v 'has no name' | head -1 | awk '{print $1}')
+  # The program's windows carry its WM_CLASS; the main one is the large one (not a message box).
+  main_window=$(xwininfo -root -tree 2>/dev/null | grep -F '("varnix" ' |
+                awk '{ if (match($0, /[0-9]+x[0-9]+\+/)) { split(substr($0, RSTART), g, "x"); if (g[1] >= 640) { print $1; exit } } }' || true)
   [[ -n "$main_window" ]] && break
   kill -0 "$window_pid" 2>/dev/null || break
   sleep 0.5
@@ -143,7 +147,7 @@ if [[ -z "$main_window" ]]; then
   fail "no main window appeared"
 else
   sleep 2
-  xwininfo -root -tree | grep -E 'VX Varnix|varnix' | head -5
+  xwininfo -root -tree | grep -F '("varnix" '
   xprop -id "$main_window" WM_CLASS
   xprop -id "$main_window" WM_CLASS | grep -qF "\"$wm_class\"" || fail "WM_CLASS does not name $wm_class of the desktop entry"
   if [[ -n "${VX_PACKAGE_TEST_SCREENSHOT:-}" ]]; then import -window root "$VX_PACKAGE_TEST_SCREENSHOT"; fi
@@ -157,7 +161,8 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq varnix > "$work/
   { cat "$work/purge.log" >&2; fail "the package did not purge"; }
 if in_root dpkg -s varnix > /dev/null 2>&1; then fail "dpkg still knows varnix"; fi
 while IFS= read -r f; do
-  [[ -d "$root$f" ]] && grep -qxF "$f" "$work/files-before" && continue  # a directory it shared
+  # A directory the root had before, or that another installed package owns, was shared.
+  [[ -d "$root$f" ]] && { grep -qxF "$f" "$work/files-before" || in_root dpkg-query -S "$f" > /dev/null 2>&1; } && continue
   [[ -e "$root$f" || -L "$root$f" ]] && fail "left behind: $f"
 done < "$work/package-files"
 if find "$root/usr" "$root/etc" "$root/var/lib" "$root/opt" -xdev -iname '*varnix*' | grep .; then
