@@ -5,15 +5,25 @@
 # started from the installed desktop entry's Exec line under Xvfb; then purges the package and
 # finds nothing of it left.
 #
-#   tools/package-test.sh PACKAGE_BUILD_DIR DEVELOPMENT_BUILD_DIR
+#   tools/package-test.sh [--skip-unless-ready] PACKAGE_BUILD_DIR DEVELOPMENT_BUILD_DIR
 #
 # PACKAGE_BUILD_DIR holds the varnix_*.deb of `make package`; DEVELOPMENT_BUILD_DIR the sample
 # course's compiled library (signed with the demo key, which only this test trusts, on the command
 # line). Needs root (debootstrap, chroot, mounts). The pristine root and the downloaded packages
 # are kept in VX_PACKAGE_TEST_CACHE (default /var/cache/vx-varnix-package-test) between runs.
+# With --skip-unless-ready (the suite's way) it ends with status 77, "skipped", when it is not root
+# or the package was not built.
 set -euo pipefail
-package_build=$(cd "${1:?usage: package-test.sh PACKAGE_BUILD_DIR DEVELOPMENT_BUILD_DIR}" && pwd)
-dev_build=$(cd "${2:?usage: package-test.sh PACKAGE_BUILD_DIR DEVELOPMENT_BUILD_DIR}" && pwd)
+usage="usage: package-test.sh [--skip-unless-ready] PACKAGE_BUILD_DIR DEVELOPMENT_BUILD_DIR"
+if [[ ${1:-} == --skip-unless-ready ]]; then
+  shift
+  if [[ $(id -u) -ne 0 ]]; then echo "package test skipped: it needs root"; exit 77; fi
+  if [[ -z ${1:-} ]] || ! compgen -G "$1/varnix_*.deb" > /dev/null; then
+    echo "package test skipped: no package in \"${1:-}\" (make test builds it with make package)"; exit 77
+  fi
+fi
+package_build=$(cd "${1:?$usage}" && pwd)
+dev_build=$(cd "${2:?$usage}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${VX_PACKAGE_TEST_CACHE:-/var/cache/vx-varnix-package-test}
 suite=bookworm
@@ -65,6 +75,9 @@ demo_key=$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")
 if grep -rlF "$demo_key" "$unpacked"; then fail "the package trusts the demo key"; fi
 
 step "a clean Debian 12 root (debootstrap, kept in $cache)"
+mkdir -p "$cache"
+exec 9> "$cache/lock"
+flock 9  # one run at a time makes the cached root and downloads its packages
 # The machine's own Debian mirror: the first "deb" or "URIs:" source ending in /debian.
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
          awk '($1 == "deb" || $1 == "URIs:") { for (i = 2; i <= NF; i++) if ($i ~ /^https?:\/\/.*\/debian\/?$/) { print $i; exit } }' || true)

@@ -23,6 +23,7 @@
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
+#include "shell/course_server.h"
 #include "shell/paths.h"
 #include "shell/patches.h"
 #include "shell/start_options.h"
@@ -198,8 +199,7 @@ int main(int argc, char** argv) {
   });
   // The network layer keeps its own switch; --no-network must reach it before anything is mirrored.
   if (parsed.options.use_network_p) model::set_use_network_at_start(*parsed.options.use_network_p);
-  model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
-                            parsed.options.server_port.value_or(shell::build::kServerPort));
+  shell::use_course_server(parsed.options);
 
   if (batch_child) app::prepare_batch_child(*batch_child);
   courses::plug_into_startup(cli.course);

@@ -14,6 +14,7 @@
 #include "ide/window_services.h"
 #include "model/program.h"
 #include "shell/build_settings.h"
+#include "shell/course_server.h"
 #include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/start_options.h"
@@ -63,8 +64,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& e : parsed.errors) std::fprintf(stderr, "varnix: %s\n", e.c_str());
 
-  model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
-                            parsed.options.server_port.value_or(shell::build::kServerPort));
+  shell::use_course_server(parsed.options);
 
   ide::install_teacher_password_dialog();
   app::plug_startup_steps();

@@ -44,6 +44,12 @@ struct ParsedOptions {
 };
 
 ParsedOptions parse_start_options(const std::vector<std::string>& args);
+// "HOST[:PORT]" as --server takes it; none when the text is no such address.
+struct ServerAddress {
+  std::string host;
+  std::optional<int> port;
+};
+std::optional<ServerAddress> parse_server_address(const std::string& text);
 std::string start_options_usage();
 
 }  // namespace shell
