@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(shell::build::kApplicationId));
   if (parsed.options.scripted_p()) {
     // A scripted session waits for nobody: warnings and messages go to standard error.
-    model::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });
+    utils::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });
     shell::set_message_presenter([](shell::MessageKind kind, const std::string& text) {
       std::fprintf(stderr, "%s: %s\n", kind == shell::MessageKind::Error ? "Error" : "Warning", text.c_str());
     });

@@ -9,7 +9,7 @@
 #include "net/http.h"
 #include "net/network.h"
 
-namespace model {
+namespace net {
 namespace {
 
 // A new file of a pair, held under a name that no loader, file tree or local listing picks up (and
@@ -28,7 +28,7 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   // Downloaded whole (and on the disk) with the listing's time, which it keeps when moved.
-  void fetch(const Path& source, UniversalTime time) {
+  void fetch(const shell::Path& source, UniversalTime time) {
     const std::vector<std::uint8_t> bytes = read_vector(source);
     held_ = true;
     utils::write_file_whole(path_, bytes, utils::WriteMode::replace);
@@ -95,10 +95,11 @@ std::vector<fs::path> sync_signed_pair(const SignedPairs& pairs, const ListedPai
     incomplete(e);
     throw;
   } catch (const utils::HttpError& e) {
-    incomplete(e);
+    // The mirror tells the student about the reply; the previous pair stays.
+    log_network_line("mirror: new pair of " + pair.code_target.string() + " not stored: " + e.what());
     throw;
   } catch (const utils::HttpErrorCondition& e) {
-    incomplete(e);
+    log_network_line("mirror: new pair of " + pair.code_target.string() + " not stored: " + e.what());
     throw;
   }
   const fs::path& code_file = code.held() ? code.path() : pair.code_target;
@@ -121,4 +122,4 @@ std::vector<fs::path> sync_signed_pair(const SignedPairs& pairs, const ListedPai
   return stored;
 }
 
-}  // namespace model
+}  // namespace net

@@ -13,18 +13,18 @@ void use_course_server(const StartOptions& options) {
   if (options.server_host) {
     host = *options.server_host;
     port = options.server_port.value_or(port);
-  } else if (utils::LispData preferred = prefs::course_server(); !preferred.is_nil()) {
+  } else if (prefs::LispData preferred = prefs::course_server(); !preferred.is_nil()) {
     std::optional<ServerAddress> address;
     if (preferred.is_string()) address = parse_server_address(preferred.text());
     if (address) {
       host = address->host;
       port = address->port.value_or(port);
     } else {
-      model::user_warn("The course server " + (preferred.is_string() ? "\"" + preferred.text() + "\"" : std::string("setting")) +
+      utils::user_warn("The course server " + (preferred.is_string() ? "\"" + preferred.text() + "\"" : std::string("setting")) +
                        " of the preferences is no HOST[:PORT]; the program uses " + host + ":" + std::to_string(port) + ". ");
     }
   }
-  model::set_server_address(host, port);
+  shell::set_server_address(host, port);
 }
 
 }  // namespace shell

@@ -605,6 +605,29 @@ TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   EXPECT_EQ(r.status, 1);
 }
 
+// What "#" builds is bounded and its mistakes are the student's syntax errors: a malformed array
+// gave an internal failure, a length prefix allocated whatever it asked for.
+TEST_F(Cli, SharpSyntaxIsBoundedAndItsErrorsAreSyntaxErrors) {
+  struct Case {
+    const char* input;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"#2a((1 2) (3))", "Error: Not a symbolic expression (the contents of #2A are not nested lists of matching lengths). \n"},
+      {"#100000000(1)", "Error: Not a symbolic expression (#100000000( asks for more than 100,000 elements). \n"},
+      {"#100000000*1", "Error: Not a symbolic expression (#100000000* asks for more than 100,000 elements). \n"},
+      {"#3(1 2 3 4)", "Error: Not a symbolic expression (wrong use of #3(). \n"},
+      {"#c(1)", "Error: Not a symbolic expression (wrong use of #c). \n"},
+      {"#2a((1 2) (3 4))", "#2A((1 2) (3 4))\n"},
+      {"#3(1 2)", "#(1 2 2)\n"},
+      {"#*101", "#*101\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun r = run({"--eval", c.input, "--eval", "(+ 1 2)"});
+    EXPECT_EQ(r.out, std::string(c.out) + "3\n") << c.input << "\n" << r.err;
+  }
+}
+
 // ---- the batch check of a class's solutions ----
 
 std::string teacher_fixture(const std::string& name) {
@@ -667,9 +690,6 @@ TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
       // A test whose expression is 0 passes: only false fails.
       {"2", "Test NULA-JE-PRAVDA (TEST-6): OK \n\nPočet chyb: 0\n\n---------------------\n\nCelkový počet chyb: 0",
        "student,NULA-JE-PRAVDA,chyby,stav\nanna,1,0,zkontrolováno\n"},
-      // A group without tests does not read as success.
-      {"7", "\n\nSkupina 7 neobsahuje žádný test, nic nebylo otestováno.\n\n---------------------\n\nCelkový počet chyb: 1",
-       "student,chyby,stav\nanna,1,zkontrolováno\n"},
   };
   for (const Case& c : cases) {
     const fs::path summary = root / ("summary-" + std::string(c.group) + ".csv");
@@ -685,17 +705,54 @@ TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
   }
 }
 
-TEST_F(Cli, ABatchCheckThatCannotFinishShowsWhyAndGoesOn) {
+TEST_F(Cli, ABatchCheckInACourseThatCannotLoadChecksNobody) {
   const fs::path tests = root / "tests.lisp";
   write_bytes(tests, teacher_fixture("tests.lisp"));
   write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
-  // A course option the course session refuses: every check fails, each says why.
+  // A course option the course session refuses: the tests file cannot be read in the course, so
+  // no solution is checked, and the reason is told once.
   CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", "1", "--year", "0",
                   (root / "class").string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(student_block(r.out, "anna"),
-            "Kontrolu řešení nešlo dokončit (návratový kód 2):\nvarnix-cli: Not a number for --year: 0");
-  EXPECT_NE(r.out.find("student\tchyby\tstav\nanna\t\tchyba\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("could not be checked in the course:\nvarnix-cli: Not a number for --year: 0"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("no solution was checked"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// The class check hands every start option of the terminal listener on to each child, values
+// included: an option whose value was taken for a solution broke every check.
+TEST_F(Cli, ABatchCheckPassesEveryStartOptionOnToItsChildren) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  const std::string key = courses_test::demo_public_key();
+  const std::string sources = (testing_support::source_dir() / "sample" / "patch-sources").string();
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses"))
+    year = std::max(year, std::stoi(entry.path().filename().string()));
+  const std::vector<std::vector<std::string>> options = {
+      {"--trust-patch-key", key},
+      {"--trust-library-key", key},
+      {"--patch-sources", sources},
+      {"--server", "127.0.0.1:1"},
+      {"--server=127.0.0.1:1"},
+      {"--listener-input", "(+ 1 2)"},
+      {"--year", std::to_string(year)},
+      {"--course", "VX1"},
+      {"--lecture", "3"},
+      {"--no-debugger-hook"},
+      {"--no-load-shortcuts"},
+      {"--load-shortcuts"},
+  };
+  for (const auto& option : options) {
+    std::vector<std::string> args = {"--test-solutions", "--tests", tests.string(), "--group", "1"};
+    args.insert(args.end(), option.begin(), option.end());
+    args.push_back((root / "class").string());
+    CliRun r = run(args);
+    EXPECT_EQ(r.status, 0) << option[0] << "\n" << r.err << r.out;
+    EXPECT_NE(student_block(r.out, "anna").find("Celkový počet chyb: 0"), std::string::npos) << option[0] << "\n" << r.out;
+  }
 }
 
 TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
@@ -720,6 +777,68 @@ TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// A tests file that does not read whole, or a group it does not define, stops the class check
+// before any solution runs: the file, the line and the reason on standard error, exit status 2,
+// no report and no summary.
+TEST_F(Cli, ABrokenTestsFileStopsTheClassCheckWithFileAndLine) {
+  write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  const std::string good = teacher_fixture("tests.lisp");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* group;
+    const char* message;  // after "FILE:"
+  };
+  const std::vector<Case> cases = {
+      // The third test holds a character the taught reader refuses: that test and all later ones
+      // would have vanished.
+      {"refused-character", ";; Tests.\n(deftest 1 1 a (= 1 1))\n(deftest 1 1 b (= 2 2))\n(deftest 1 2 c (eq 'x 'x))\n"
+                            "(deftest 1 2 d (= 3 3))\n",
+       "1", "4: Not a symbolic expression (illegal character: ' )."},
+      // Line numbers count the metadata line.
+      {"unfinished", "#| varnix-plist: (:YEAR 2025 :COURSE \"VX1\" :LECTURE 3) |#\n(deftest 1 1 a t)\n\n  (deftest 1 2 b\n (= 1 1)\n",
+       "1", "4: the expression that starts here is not finished"},
+      {"malformed", "(deftest 1 1 a t)\n(deftest 1 2 (= 1 1))\n", "1",
+       "2: DEFTEST wants a group, an example, a name and an expression"},
+      {"unfinished-string", "(deftest 1 1 a t)\n(deftest 1 2 b (equal \"abc t))\n", "1",
+       "2: the expression that starts here is not finished"},
+      {"no-such-group", good, "7", " no test of group 7 (the file defines the groups 1, 2)"},
+      {"no-test-at-all", ";; nothing yet\n", "1", " no test of group 1 (the file defines no test at all)"},
+      {"not-utf-8", "(deftest 1 1 \"p\xF8\xEDklad\" t)\n", "1", "1: the file is not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    const fs::path tests = root / (std::string(c.name) + ".lisp");
+    write_bytes(tests, c.text);
+    CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", c.group, (root / "class").string()});
+    EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(tests.string() + ":" + c.message + "\n"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("no solution was checked"), std::string::npos) << c.name;
+    EXPECT_EQ(r.err.find("checking anna"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
+// The same reading on its own, for course tools: the tests in file order on standard output, a
+// name defined again as a warning (the first definition counts), a refusal as exit status 2.
+TEST_F(Cli, CheckTestsReadsATestsFileWholeInTheCourse) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  CliRun r = run({"--check-tests", tests.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\tSOUCET-PRAZDNEHO\n2\tPOSLEDNI-JEDNOHO\n1\tsoučet tří čísel\n2\tPOSLEDNI-TRI\n1\tNULA-JE-PRAVDA\n");
+  EXPECT_NE(r.err.find(tests.string() + ":6: warning: the test name SOUCET-PRAZDNEHO was defined on line 2 already"),
+            std::string::npos)
+      << r.err;
+  CliRun group = run({"--check-tests", tests.string(), "--group", "2"});
+  EXPECT_EQ(group.out, "1\tNULA-JE-PRAVDA\n") << group.err;
+  write_bytes(tests, "(deftest 1 1 a t)\n(deftest 1 2 b #'car)\n");
+  CliRun broken = run({"--check-tests", tests.string()});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find(tests.string() + ":2: Not a symbolic expression (illegal character combination: #')."),
+            std::string::npos)
+      << broken.err;
 }
 
 // Errors, traces and call stacks of a student's session, as the listener writes them: the
@@ -761,7 +880,7 @@ TEST_F(Cli, TheCourseServerOfThePreferencesIsMirroredFrom) {
                                           " --eval '(twice 21)'",
                                       "", root);
   };
-  prefs::set_course_server(utils::LispData::string(apache.host_and_port()));
+  prefs::set_course_server(shell::LispData::string(apache.host_and_port()));
   CliRun preferred = run_without_server_option();
   EXPECT_EQ(preferred.out, "42\n") << preferred.err;
   EXPECT_EQ(preferred.err.find("Switching to Offline"), std::string::npos) << preferred.err;
@@ -772,7 +891,7 @@ TEST_F(Cli, TheCourseServerOfThePreferencesIsMirroredFrom) {
   CliRun overridden = run({"--eval", "(twice 21)"}, "", true, "127.0.0.1:" + std::to_string(refusing.port()));
   EXPECT_NE(overridden.err.find("Switching to Offline"), std::string::npos) << overridden.err;
 
-  prefs::set_course_server(utils::LispData::string("no server!"));
+  prefs::set_course_server(shell::LispData::string("no server!"));
   CliRun damaged = run_without_server_option();
   EXPECT_NE(damaged.err.find("The course server \"no server!\" of the preferences is no HOST[:PORT]; the program uses "),
             std::string::npos)

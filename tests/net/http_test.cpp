@@ -35,7 +35,7 @@ TEST(HttpClient, ReadsStatusHeadersTextAndBytesFromApache) {
   write_text(tree.varnix() / "notes.txt", "first line\nsecond line\n");
   write_text(tree.varnix() / "data.bin", all_bytes());
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
 
   utils::OpenUrl open = utils::url_open(remote_file({}, "notes.txt"));
   EXPECT_EQ(open.status_code, 200);
@@ -59,8 +59,8 @@ TEST(HttpClient, ErrorStatusRaisesHttpErrorConditionWhichIsNotAnError) {
   ServedTree tree;
   fs::create_directories(tree.varnix());
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
-  model::Path missing = remote_file({"courses"}, "missing.lisp");
+  shell::set_server_address("127.0.0.1", apache.port());
+  shell::Path missing = remote_file({"courses"}, "missing.lisp");
   try {
     utils::url_read_string(missing);
     FAIL() << "no condition";
@@ -78,7 +78,7 @@ TEST(HttpClient, RedirectIsOpenedButItsBodyIsNeverTakenForTheFile) {
   ServedTree tree;
   fs::create_directories(tree.varnix() / "help");
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
   // "help" asked for as a file: Apache redirects to "help/".
   utils::OpenUrl open = utils::url_open(remote_file({}, "help"));
   EXPECT_EQ(open.status_code, 301);
@@ -87,18 +87,19 @@ TEST(HttpClient, RedirectIsOpenedButItsBodyIsNeverTakenForTheFile) {
   try {
     utils::url_read_string(remote_file({}, "help"));
     FAIL() << "the redirect's page was read as the file";
-  } catch (const HttpError& e) {
-    EXPECT_NE(std::string(e.what()).find("answered 301 Moved Permanently"), std::string::npos) << e.what();
+  } catch (const HttpErrorCondition& c) {
+    EXPECT_EQ(c.status_code(), 301);
+    EXPECT_EQ(c.status_text(), "Moved Permanently");
   }
-  EXPECT_THROW(utils::url_read_vector(remote_file({}, "help")), HttpError);
+  EXPECT_THROW(utils::url_read_vector(remote_file({}, "help")), HttpErrorCondition);
 }
 
 TEST(HttpClient, NamesWithBlanksAndCzechLettersArePercentEncoded) {
   ServedTree tree;
   write_text(tree.varnix() / "složka s mezerou" / "úloha č 1.lisp", "(ahoj)");
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
-  model::Path file = remote_file({"složka s mezerou"}, "úloha č 1.lisp");
+  shell::set_server_address("127.0.0.1", apache.port());
+  shell::Path file = remote_file({"složka s mezerou"}, "úloha č 1.lisp");
   EXPECT_EQ(utils::encode_uri_path(file),
             "/varnix/slo%C5%BEka%20s%20mezerou/%C3%BAloha%20%C4%8D%201.lisp");
   EXPECT_EQ(utils::url_read_string(file), "(ahoj)");
@@ -120,14 +121,14 @@ TEST(HttpClient, RequestTargetEncoding) {
       {{"a/b"}, "", "/a%2Fb/"},
   };
   for (const Case& c : cases) {
-    model::Path p;
+    shell::Path p;
     p.host = "127.0.0.1:80";
     p.absolute = true;
     p.directory = c.dirs;
     p.name = c.name;
     EXPECT_EQ(utils::encode_uri_path(p), c.target) << c.name;
   }
-  model::Path bad;
+  shell::Path bad;
   bad.directory = {"varnix"};
   bad.name = "x.li\r\nsp";
   EXPECT_THROW(utils::encode_uri_path(bad), HttpError) << "a control character in the type is refused";
@@ -135,12 +136,12 @@ TEST(HttpClient, RequestTargetEncoding) {
 
 TEST(HttpClient, SendsExactlyThreeRequestLines) {
   TinyServer server([](const std::string&) { return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   EXPECT_EQ(utils::url_read_string(remote_file({"courses"}, "a b.lisp")), "ok");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0], "GET /varnix/courses/a%20b.lisp HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 
-  model::Path hostile = remote_file({}, "x.a\rb");
+  shell::Path hostile = remote_file({}, "x.a\rb");
   EXPECT_THROW(utils::url_read_string(hostile), HttpError);
   EXPECT_EQ(server.requests().size(), 1u) << "nothing is sent for a refused target";
 }
@@ -160,7 +161,7 @@ TEST(HttpClient, RepliesOfOtherShapes) {
   };
   std::string current;
   TinyServer server([&](const std::string&) { return TinyReply{current}; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   for (const Case& c : cases) {
     current = c.reply;
     EXPECT_EQ(utils::url_read_string(remote_file({}, "f.txt")), c.body) << c.what;
@@ -190,13 +191,10 @@ TEST(HttpClient, MalformedRepliesAreErrors) {
          for (int i = 0; i < 100000; ++i) h += "X-" + std::to_string(i) + ": v\r\n";
          return h;
        }() + "\r\n", "Too many header fields"},
-      {"no content", "HTTP/1.0 204 No Content\r\n\r\n", "answered 204 No Content instead of the content of"},
-      {"a redirect with a body", "HTTP/1.0 302 Found\r\nLocation: http://login.example/\r\nContent-Length: 19\r\n\r\n<html>login</html>\n",
-       "answered 302 Found instead of the content of"},
   };
   std::string current;
   TinyServer server([&](const std::string&) { return TinyReply{current}; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   for (const Case& c : cases) {
     current = c.reply;
     try {
@@ -212,6 +210,20 @@ TEST(HttpClient, MalformedRepliesAreErrors) {
     ADD_FAILURE() << "no error";
   } catch (const HttpError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("content-length is NIL in url #P\"http://", 0), 0u) << e.what();
+  }
+  // A status other than 200 is the status's condition, never the file: a redirect, no content.
+  for (const char* reply : {"HTTP/1.0 204 No Content\r\n\r\n",
+                            "HTTP/1.0 302 Found\r\nLocation: http://login.example/\r\nContent-Length: 19\r\n\r\n<html>login</html>\n"}) {
+    current = reply;
+    for (auto read : {+[](const shell::Path& p) { (void)utils::url_read_string(p); },
+                      +[](const shell::Path& p) { (void)utils::url_read_vector(p); }}) {
+      try {
+        read(remote_file({}, "f.txt"));
+        ADD_FAILURE() << reply;
+      } catch (const HttpErrorCondition& c) {
+        EXPECT_EQ(std::to_string(c.status_code()), std::string(reply).substr(9, 3)) << reply;
+      }
+    }
   }
   // The status is judged before any header line is read.
   current = "HTTP/1.0 404 Not Found\r\nthis is no header\r\n\r\n";
@@ -235,11 +247,29 @@ TEST(HttpClient, LostConnectionsAreSocketErrors) {
   };
   std::size_t k = 0;
   TinyServer server([&](const std::string&) { return cases[k].reply; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   for (k = 0; k < std::size(cases); ++k) {
     EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError) << cases[k].what;
     EXPECT_THROW(utils::url_read_vector(remote_file({}, "f.txt")), SocketError) << cases[k].what;
   }
+}
+
+TEST(HttpClient, ARequestThatBringsTooLittleInAProgressWindowIsATimeout) {
+  // A byte every second: the read timeout never trips, the progress window does.
+  TinyServer server([](const std::string&) {
+    return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'x'), false, 1000};
+  });
+  shell::set_server_address("127.0.0.1", server.port());
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    utils::url_read_vector(remote_file({}, "slow.bin"));
+    ADD_FAILURE() << "the trickle was read to its end";
+  } catch (const SocketError& e) {
+    EXPECT_NE(std::string(e.what()).find("(less than 4 KB in 30 s)"), std::string::npos) << e.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, utils::kProgressWindow);
+  EXPECT_LT(took, utils::kProgressWindow + std::chrono::seconds(5));
 }
 
 TEST(HttpClient, AServerThatTricklesIsCutOffAtTheRequestDeadline) {
@@ -247,7 +277,7 @@ TEST(HttpClient, AServerThatTricklesIsCutOffAtTheRequestDeadline) {
   TinyServer server([](const std::string&) {
     return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x'), false, 200};
   });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   utils::set_request_deadline(std::chrono::milliseconds(1500));
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -266,10 +296,10 @@ TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {
     TinyServer gone([](const std::string&) { return TinyReply{}; });
     port = gone.port();
   }
-  model::set_server_address("127.0.0.1", port);
+  shell::set_server_address("127.0.0.1", port);
   EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError);
 
-  model::Path no_host = remote_file({}, "f.txt");
+  shell::Path no_host = remote_file({}, "f.txt");
   no_host.host.clear();
   try {
     utils::url_open(no_host);
@@ -277,7 +307,7 @@ TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {
   } catch (const HttpError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Missing host component: #P\"", 0), 0u) << e.what();
   }
-  model::Path elsewhere = remote_file({}, "f.txt");
+  shell::Path elsewhere = remote_file({}, "f.txt");
   elsewhere.host = "127.0.0.2:" + std::to_string(port);
   EXPECT_THROW(utils::url_open(elsewhere), HttpError) << "only the course server is ever asked";
 }
@@ -289,7 +319,7 @@ TEST(ApacheFixture, ServesTheFolderAndStopsWithItsScope) {
   {
     ApacheServer apache(tree.dir.path);
     port = apache.port();
-    model::set_server_address("127.0.0.1", port);
+    shell::set_server_address("127.0.0.1", port);
     EXPECT_EQ(utils::url_read_string(remote_file({}, "a.txt")), "a");
   }
   EXPECT_THROW(utils::url_read_string(remote_file({}, "a.txt")), SocketError) << "nothing answers after the scope";
