@@ -165,9 +165,9 @@ else
   xprop -id "$main_window" WM_CLASS | grep -qF "\"$wm_class\"" || fail "WM_CLASS does not name $wm_class of the desktop entry"
   if [[ -n "${VX_PACKAGE_TEST_SCREENSHOT:-}" ]]; then import -window root "$VX_PACKAGE_TEST_SCREENSHOT"; fi
 fi
+# chroot and env exec the program: the process started is the window program itself.
 kill "$window_pid" 2>/dev/null || true
 wait "$window_pid" 2>/dev/null || true
-pkill -KILL -u student 2>/dev/null || true  # the root's only user: what the window left behind
 
 step "apt-get purge varnix"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq varnix > "$work/purge.log" 2>&1 ||
