@@ -78,7 +78,7 @@ CliOptions parse(const std::vector<std::string>& args) {
       if (auto v = value("a directory")) o.course.library_sources = *v;
     } else if (a == "--trust-library-key") {
       if (auto v = value("a public key")) {
-        if (!model::add_trusted_library_key(*v)) o.errors.push_back("Not a public key (64 hex digits): " + *v);
+        if (!courses::add_trusted_library_key(*v)) o.errors.push_back("Not a public key (64 hex digits): " + *v);
       }
     } else if (a == "--help" || a == "-h") {
       o.help = true;
@@ -195,15 +195,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnix-cli: %s%s\n", kind == shell::MessageKind::Error ? "error: " : "", text.c_str());
   });
   // The network layer keeps its own switch; --no-network must reach it before anything is mirrored.
-  if (parsed.options.use_network_p) model::set_use_network_at_start(*parsed.options.use_network_p);
-  model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
+  if (parsed.options.use_network_p) net::set_use_network_at_start(*parsed.options.use_network_p);
+  shell::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
   if (batch_child) app::prepare_batch_child(*batch_child);
   courses::plug_into_startup(cli.course);
   // The same patches as the window program: mirrored, checked and loaded before the course.
   shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
-  shell::startup_plugins().sync_patches = [] { model::sync_patches(); };
+  shell::startup_plugins().sync_patches = [] { net::sync_patches(); };
   shell::startup_plugins().ide_interface_init = [](const shell::StartOptions&, const shell::StartupWarnings& warnings) {
     for (const std::string& w : warnings.list()) std::fprintf(stderr, "varnix-cli: warning: %s\n", w.c_str());
   };
