@@ -290,18 +290,19 @@ solution code runs, and freezes them. The file's problems are reported as an err
         (with-printer (printer :print-results-p nil)
           (vx-error "The tests file cannot be read whole: ~{~a~^; ~}. " problems)))))))
 
-(defmethod course-load-source :around ((course course) path &rest options &key printer context &allow-other-keys)
+(defmethod course-load-source :around ((course course) path &rest options
+                                        &key (printer nil printer-p) context &allow-other-keys)
   ;; While testing, the tests file's load defines the frozen tests (its other expressions are
   ;; evaluated with the test functions, after the solution), and the student's file loads after
   ;; them, its errors kept for the report.
-  (let ((printer (or printer (wrapped-context-eval-printer context))))
+  (flet ((printer () (if printer-p printer (wrapped-context-eval-printer context))))
     (cond ((not *teacher-testing-p*) (call-next-method))
           ((%same-file-p path *tests-file*)
-           (load-teacher-tests course printer)
+           (load-teacher-tests course (printer))
            (course-source-loaded course path)
            t)
           ((%same-file-p path *student-file*)
-           (when *tests-file* (load-teacher-tests course printer))
+           (when *tests-file* (load-teacher-tests course (printer)))
            (handler-bind ((vx-serious-condition
                             (lambda (condition)
                               (let ((text (%condition-as-report-data condition)))
