@@ -180,8 +180,14 @@ bool CourseDocument::save() {
 
 bool CourseDocument::changed_on_disk_p() const {
   if (file_.isEmpty() || !on_disk_) return false;
-  const DiskStamp now = DiskStamp::of(file_.toStdString());
-  return now.exists && now != *on_disk_;
+  // A different time or size tells without reading the file; only an equal one needs its bytes.
+  std::error_code ec;
+  const fs::path path = file_.toStdString();
+  if (!fs::exists(path, ec)) return false;
+  if (on_disk_->exists && fs::is_regular_file(path, ec) &&
+      (fs::last_write_time(path, ec) != on_disk_->time || fs::file_size(path, ec) != on_disk_->size))
+    return true;
+  return DiskStamp::of(path) != *on_disk_;
 }
 
 void CourseDocument::do_save() {
