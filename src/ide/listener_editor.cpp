@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include "ide/colors.h"
 #include "ide/ide_preferences.h"
 
 namespace ide {
@@ -61,6 +62,8 @@ void ListenerEditor::init_faces() {
   warning_face_.setForeground(preference::listener_warning_color());
   error_face_ = QTextCharFormat();
   error_face_.setForeground(preference::listener_error_color());
+  echo_face_ = QTextCharFormat();
+  echo_face_.setForeground(dimmed_text(palette().color(QPalette::Text), palette().color(QPalette::Base)));
 }
 
 QTextCharFormat ListenerEditor::face(model::OutputKind kind) const {
@@ -68,6 +71,7 @@ QTextCharFormat ListenerEditor::face(model::OutputKind kind) const {
     case model::OutputKind::Print: return print_face_;
     case model::OutputKind::Warning: return warning_face_;
     case model::OutputKind::Error: return error_face_;
+    case model::OutputKind::Echo: return echo_face_;
     case model::OutputKind::Normal: break;
   }
   return QTextCharFormat();  // no colour of its own: the theme's text colour
@@ -129,8 +133,15 @@ void ListenerEditor::scroll_to_end() { verticalScrollBar()->setValue(verticalScr
 void ListenerEditor::write_to_listener(const model::OutputItem& item) {
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
+  // The lines of one write go in as one insertion (the document's cost is per insertion, and a
+  // program that prints fast writes thousands of lines at a time); the last line break is plain.
+  QString joined;
   for (const std::string& text : item.texts) {
-    insert_program_text(c, QString::fromStdString(text), item.kind);
+    if (&text != &item.texts.front()) joined += '\n';
+    joined += QString::fromStdString(text);
+  }
+  if (!item.texts.empty()) {
+    insert_program_text(c, joined, item.kind);
     insert_program_text(c, "\n", model::OutputKind::Normal);
   }
   forget_undo();
