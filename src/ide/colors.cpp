@@ -88,8 +88,10 @@ double contrast_ratio(const QColor& a, const QColor& b) {
 }
 
 QColor readable_on(const QColor& color, const QColor& background) {
-  constexpr double kMinimum = 3.0;
-  const QColor toward = background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+  constexpr double kMinimum = 4.5;
+  // Toward whichever of white and black stands out more: on a mid grey only one of them reaches 4.5.
+  const QColor toward = contrast_ratio(Qt::white, background) > contrast_ratio(Qt::black, background)
+                            ? QColor(Qt::white) : QColor(Qt::black);
   QColor c = color;
   for (int step = 1; step <= 20 && contrast_ratio(c, background) < kMinimum; ++step) {
     const double t = step / 20.0;

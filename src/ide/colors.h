@@ -28,9 +28,9 @@ QColor theme_color(const QColor& light, const QColor& dark, Theme theme);
 
 // The contrast ratio of two colours, 1 (the same) to 21 (black on white), from their relative luminance.
 double contrast_ratio(const QColor& a, const QColor& b);
-// `color` as it is when text in it stands out from `background` at least 3 : 1; otherwise moved
-// toward white (on a dark background) or black (on a light one) until it does, so a fixed colour
-// chosen for one theme stays readable in the other.
+// `color` as it is when text in it stands out from `background` at least 4.5 : 1 (body text);
+// otherwise moved toward white or black, whichever stands out more, until it does, so a fixed
+// colour chosen for one theme, or a colour the student chose, stays readable on any background.
 QColor readable_on(const QColor& color, const QColor& background);
 
 // `text` moved toward `background` as far as half the way, as long as it keeps the 4.5 : 1 contrast

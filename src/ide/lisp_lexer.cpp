@@ -109,10 +109,11 @@ QColor LispLexer::style_color(LispStyle style, bool dark) {
 }
 
 QColor LispLexer::defaultColor(int style) const {
+  const QColor paper = defaultPaper(style);
   const QColor c = style_color(static_cast<LispStyle>(style), colors_.dark);
-  if (c.isValid()) return c;
+  if (c.isValid()) return readable_on(c, paper);  // on the background the student chose, too
   if (static_cast<LispStyle>(style) == LispStyle::Paren)
-    return colors_.dark ? colors_.foreground.darker(130) : colors_.foreground.lighter(250);
+    return dimmed_text(colors_.foreground.isValid() ? colors_.foreground : QColor(Qt::black), paper);
   return colors_.foreground.isValid() ? colors_.foreground : QColor(Qt::black);
 }
 

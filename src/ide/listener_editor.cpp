@@ -56,14 +56,21 @@ QString ListenerEditor::text_before_prompt() const {
 QString ListenerEditor::prompt() const { return text_before_prompt() + "> "; }
 
 void ListenerEditor::init_faces() {
+  // The chosen colours serve both themes: each is made readable on the background in effect.
+  const QColor background = palette().color(QPalette::Base);
   print_face_ = QTextCharFormat();
-  print_face_.setForeground(preference::listener_print_color());
+  print_face_.setForeground(readable_on(preference::listener_print_color(), background));
   warning_face_ = QTextCharFormat();
-  warning_face_.setForeground(preference::listener_warning_color());
+  warning_face_.setForeground(readable_on(preference::listener_warning_color(), background));
   error_face_ = QTextCharFormat();
-  error_face_.setForeground(preference::listener_error_color());
+  error_face_.setForeground(readable_on(preference::listener_error_color(), background));
   echo_face_ = QTextCharFormat();
-  echo_face_.setForeground(dimmed_text(palette().color(QPalette::Text), palette().color(QPalette::Base)));
+  echo_face_.setForeground(dimmed_text(palette().color(QPalette::Text), background));
+}
+
+QColor ListenerEditor::face_color(model::OutputKind kind) const {
+  const QTextCharFormat f = face(kind);
+  return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : palette().color(QPalette::Text);
 }
 
 QTextCharFormat ListenerEditor::face(model::OutputKind kind) const {
@@ -520,6 +527,7 @@ void ListenerEditor::update_theme_colors(const ThemeColors& colors) {
   p.setColor(QPalette::Base, colors.background);
   p.setColor(QPalette::Text, colors.foreground);
   setPalette(p);
+  init_faces();
 }
 
 }  // namespace ide

@@ -72,6 +72,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
 
   // The face colours from the listener preferences (INIT-FACES); later writes use them.
   void init_faces();
+  QColor face_color(model::OutputKind kind) const;  // the text colour of one kind of output
   QTextCharFormat face(model::OutputKind kind) const;
 
   // The most lines of output kept: beyond it the oldest lines go, and a note in the first line

@@ -27,6 +27,20 @@ ApplicationTheme& app_theme() {
   return state;
 }
 
+// The platform's palette with a selection that its text reads on at 4.5 : 1: a highlight too light
+// for white text (Qt's own default blue is) is darkened.
+QPalette light_palette() {
+  QPalette p = system_palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    QColor highlight = p.color(group, QPalette::Highlight);
+    const QColor text = p.color(group, QPalette::HighlightedText);
+    for (int i = 0; i < 20 && contrast_ratio(text, highlight) < 4.5; ++i)
+      highlight = text.lightness() > 127 ? highlight.darker(110) : highlight.lighter(110);
+    p.setColor(group, QPalette::Highlight, highlight);
+  }
+  return p;
+}
+
 QPalette dark_palette() {
   const QColor window(53, 53, 53), base(33, 33, 33), text(Qt::white), disabled(127, 127, 127);
   const QColor highlight(42, 130, 218);
@@ -76,6 +90,7 @@ ThemeColors VarnixInterface::element_theme_colors(Theme theme) {
                                   preference::editor_foreground_color_dark_theme(), theme);
   colors.background = theme_color(preference::editor_background_color_light_theme(),
                                   preference::editor_background_color_dark_theme(), theme);
+  colors.foreground = readable_on(colors.foreground, colors.background);  // a chosen pair too close
   return colors;
 }
 
@@ -85,6 +100,7 @@ void VarnixInterface::apply_application_theme(Theme theme) {
     system_palette();  // remember the platform's palette before it is replaced
     state.light_style = QApplication::style()->name();
     state.initialised = true;
+    QApplication::setPalette(light_palette());
   }
   const bool dark = dark_theme_p(theme);
   if (dark == state.dark) return;  // the application starts light, in its own style
@@ -94,7 +110,7 @@ void VarnixInterface::apply_application_theme(Theme theme) {
     QApplication::setPalette(dark_palette());
   } else {
     QApplication::setStyle(QStyleFactory::create(state.light_style));
-    QApplication::setPalette(system_palette());
+    QApplication::setPalette(light_palette());
   }
 }
 

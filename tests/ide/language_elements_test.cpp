@@ -387,6 +387,68 @@ TEST_F(LanguageElements, FindSourceFindsTheDefinitionInTheEditedTextOfItsEditor)
   EXPECT_EQ(editor->selectedText().toStdString(), "(defun triple (z) (* z 3))") << editor->text().toStdString();
 }
 
+// Blanks typed before a definition, then the definition evaluated again (its expression, the
+// whole file, the whole file after the autosave): Find Source selects the definition each time.
+TEST_F(LanguageElements, FindSourceAfterBlanksAndEvaluatingAgainSelectsTheDefinition) {
+  const std::filesystem::path dir = lisp("(namestring (course-student-local-path *current-course*))").to_utf8();
+  std::filesystem::create_directories(dir);
+  const QString file = QString::fromStdString((dir / "mezery.lisp").string());
+  const std::string year = lisp_print("(current-academic-year)");
+  ide_testing::write_file(file, QByteArray::fromStdString(
+                                    "#| varnix-plist: (:YEAR " + year + " :COURSE \"VX1\" :LECTURE 3) |#\n"
+                                    ";; Čtyřnásobek\n(defun quad (x)\n  (* 4 x))\n\n(quad 2)\n"));
+  ide::CodeEditor* editor = w->open_file(file);
+  ASSERT_NE(editor, nullptr);
+  const QString definition = "(defun quad (x)\n  (* 4 x))";
+  auto find_source = [&](const char* after) {
+    SCOPED_TRACE(after);
+    click_row("QUAD");
+    ASSERT_TRUE(enabled("Find Source"));
+    w->action("Find Source")->trigger();
+    ASSERT_EQ(w->current_editor(), editor);
+    EXPECT_EQ(editor->selectedText(), definition) << editor->text().toStdString()
+        << lisp_print("(model::top-level-expression-intervals " + lisp_quote(editor->text().toStdString()) + ")")
+        << lisp_print("(model::file-definition-sites " + lisp_quote(file.toStdString()) + ")") << w->listener()->toPlainText().toStdString();
+  };
+  auto blanks_before_definition = [&](const QString& blanks) {
+    editor->setFocus();
+    editor->setCursorPosition(1, 0);
+    for (QChar ch : blanks) {
+      if (ch == '\n') QTest::keyClick(editor, Qt::Key_Return);
+      else QTest::keyClick(editor, Qt::Key_Space);
+    }
+  };
+  auto evaluate_all = [&](const char* result) {
+    editor->setFocus();
+    ASSERT_TRUE(enabled("Evaluate All Expressions"));
+    const qsizetype before = w->listener()->toPlainText().size();
+    w->action("Evaluate All Expressions")->trigger();
+    ASSERT_TRUE(wait_until([&] { return w->listener()->toPlainText().mid(before).contains(result); }))
+        << w->listener()->toPlainText().toStdString();
+  };
+  evaluate_all("\n8\n");
+  find_source("the first evaluation");
+
+  blanks_before_definition("    ");
+  editor->setFocus();
+  const int line = editor->text().split('\n').indexOf("    (defun quad (x)");
+  ASSERT_GT(line, 0) << editor->text().toStdString();
+  editor->setCursorPosition(line + 1, 4);  // in the definition
+  ASSERT_TRUE(enabled("Evaluate Expression"));
+  w->action("Evaluate Expression")->trigger();
+  find_source("blanks, then Evaluate Expression");
+
+  blanks_before_definition("\n  \n ");
+  evaluate_all("\n8\n");
+  find_source("more blanks and lines, then Evaluate All");
+
+  blanks_before_definition("  ");
+  ASSERT_TRUE(editor->save());  // the autosave came first
+  find_source("blanks saved, not evaluated");
+  evaluate_all("\n8\n");
+  find_source("then Evaluate All");
+}
+
 TEST_F(LanguageElements, ValueInspectorShowsListsPlistsAndInstances) {
   lisp("(let ((*definition-location* (list :source #p\"/tmp/shapes.lisp\" :lecture 3))"
        "      (*package* (course-package *current-course*)))"

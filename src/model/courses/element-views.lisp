@@ -230,9 +230,14 @@ texts of the warnings signalled meanwhile."
 (DEF...) whose name is ELEMENT's; of several, the one starting nearest NEAR. NIL when none is."
   (let* ((name (ignore-errors (le-name element)))
          (found (and name (symbolp name)
-                     (loop for pair in (ignore-errors (top-level-expression-intervals text))
-                           for (head defined) = (and (consp pair) (integerp (cdr pair))
-                                                     (%form-tokens text (car pair) (cdr pair) 2))
+                     ;; A top-level interval keeps the blanks before its form on the form's line:
+                     ;; the form itself starts after them.
+                     (loop for entry in (ignore-errors (top-level-expression-intervals text))
+                           for pair = (and (consp entry) (integerp (cdr entry))
+                                           (cons (or (position-if-not #'%ws-p text :start (car entry) :end (cdr entry))
+                                                     (car entry))
+                                                 (cdr entry)))
+                           for (head defined) = (and pair (%form-tokens text (car pair) (cdr pair) 2))
                            when (and defined (> (length head) 3) (string-equal "DEF" head :end2 3)
                                      (string-equal defined (symbol-name name)))
                              collect pair))))
