@@ -411,6 +411,13 @@ void CodeEditor::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(command.isAccepted());
     return;
   }
+  const bool edit_key = (!event->text().isEmpty() && event->text().front().isPrint()) ||
+                        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                        event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+  if (edit_key && isReadOnly() && !told_read_only_) {
+    told_read_only_ = true;  // once: the student knows, the status line is not repeated at every key
+    Q_EMIT typed_while_read_only(this);
+  }
   QsciScintilla::keyPressEvent(event);
   if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly()) indent_line();
   const bool blank = event->key() == Qt::Key_Space && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

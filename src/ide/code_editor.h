@@ -115,6 +115,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane, private DocumentView
   void selection_text_changed(ide::CodeEditor* editor);
   void focus_changed(ide::CodeEditor* editor, bool gained);
   void file_renamed(ide::CodeEditor* editor, const QString& file);
+  // The student typed into the file while it is read-only (sent once per editor).
+  void typed_while_read_only(ide::CodeEditor* editor);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -159,6 +161,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane, private DocumentView
   std::vector<Tracked> tracked_;
   QString selected_text_;
   bool selected_symbol_p_ = false;
+  bool told_read_only_ = false;  // typed_while_read_only was sent
   bool has_overlay_ = false;
   std::optional<model::Interval> error_mark_;
   std::vector<int> unclosed_;  // byte positions of the marked unclosed parentheses

@@ -56,6 +56,7 @@ CodeEditor* FileSwitchableLayout::make_child(const QString& file) {
   // The file set itself answers a renamed file with no action (the editor now names the new file);
   // the window lists it.
   connect(editor, &CodeEditor::file_renamed, this, &FileSwitchableLayout::file_renamed);
+  connect(editor, &CodeEditor::typed_while_read_only, this, &FileSwitchableLayout::typed_while_read_only);
   return editor;
 }
 

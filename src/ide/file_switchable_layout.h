@@ -54,6 +54,7 @@ class FileSwitchableLayout : public QStackedWidget {
   void edited(ide::CodeEditor* editor);
   void selection_text_changed(ide::CodeEditor* editor);
   void file_renamed(ide::CodeEditor* editor, const QString& file);  // saved under a new name
+  void typed_while_read_only(ide::CodeEditor* editor);
 
  private:
   CodeEditor* make_child(const QString& file);

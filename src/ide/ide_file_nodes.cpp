@@ -7,6 +7,7 @@
 #include "ide/code_editor.h"
 #include "ide/file_icons.h"
 #include "ide/file_info_panel.h"
+#include "ide/file_header.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/file_tree.h"
 #include "ide/ide_interface.h"
@@ -26,7 +27,9 @@ void IdeInterface::connect_file_tree() {
   // selected, so the student finds the work there.
   connect(file_panes_, &FileSwitchableLayout::file_renamed, this, [this](CodeEditor* editor, const QString& file) {
     file_tree_->refresh_keeping_state(file);
-    if (file_panes_->current_editor() == editor) note_visit(file);
+    if (file_panes_->current_editor() != editor) return;
+    note_visit(file);
+    file_header_->show_editor(editor);
   });
 }
 

@@ -14,6 +14,7 @@
 
 #include "ide/code_editor.h"
 #include "ide/file_attributes_interface.h"
+#include "ide/file_header.h"
 #include "ide/file_info_panel.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/file_tree.h"
@@ -153,7 +154,12 @@ void IdeInterface::build_panes() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(find_bar_);
+  file_header_ = new FileHeader;
+  column->addWidget(file_header_);
   column->addWidget(file_panes_, 1);
+  connect(file_panes_, &FileSwitchableLayout::typed_while_read_only, this, [this](CodeEditor* e) {
+    helper_editor_->set_message(read_only_reason_text(e->read_only_reason()));
+  });
 
   editor_area_ = new QStackedWidget;
   editor_area_->setObjectName("editor-area");
@@ -372,6 +378,7 @@ void IdeInterface::editor_switched(CodeEditor* editor) {
     before = e;
   }
   note_visit(editor->file());
+  file_header_->show_editor(editor);
   file_tree_->select_file(editor->file());
   find_bar_->update_buttons();
   listener_layout_->set_language_name(QString::fromStdString(editor->metadata().language_name));

@@ -48,6 +48,7 @@ class CommandActions;
 class FileInfoPanel;
 class FileSwitchableLayout;
 class FileTreeViewInterface;
+class FileHeader;
 class FindBar;
 class HelperLine;
 class LanguageElementsInterface;
@@ -316,6 +317,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   std::optional<double> hidden_editor_ratio_;  // HIDDEN-PANEL-SIZES :EDITOR
 
   HelperLine* helper_editor_ = nullptr;
+  FileHeader* file_header_ = nullptr;  // the open file's name and read-only state
   FileTreeViewInterface* file_tree_ = nullptr;
   LanguageElementsInterface* lei_ = nullptr;
   QSplitter* content_layout_ = nullptr;

@@ -38,15 +38,16 @@ TEST(ReadableOn, KeepsAColourThatReadsAndMovesOneThatDoesNotTowardTheOtherEnd) {
   const Case cases[] = {
       {QColor(8, 72, 160), white, true},     {QColor(8, 72, 160), grey13, false},   // navy
       {QColor(44, 215, 255), white, false},  {QColor(44, 215, 255), grey13, true},  // cyan
-      {QColor(110, 85, 50), grey13, false},  {QColor(249, 102, 0), white, true},    // brown, orange
-      {grey13, grey13, false},               {white, white, false},
+      {QColor(110, 85, 50), grey13, false},  {QColor(249, 102, 0), white, false},   // brown, orange
+      {QColor(160, 64, 16), white, true},    {grey13, grey13, false},               {white, white, false},
+      {QColor(128, 128, 128), QColor(119, 119, 119), false},  // on a mid grey: toward black, the only end that reads
   };
   for (const Case& c : cases) {
     const QColor shown = ide::readable_on(c.color, c.background);
-    EXPECT_GE(ide::contrast_ratio(shown, c.background), 3.0) << c.color.name().toStdString();
+    EXPECT_GE(ide::contrast_ratio(shown, c.background), 4.5) << c.color.name().toStdString();
     EXPECT_EQ(shown == c.color, c.kept) << c.color.name().toStdString() << " on " << c.background.name().toStdString();
     if (!c.kept && c.color != c.background)  // lighter on dark, darker on light
-      EXPECT_EQ(shown.lightness() > c.color.lightness(), c.background.lightness() < 128) << c.color.name().toStdString();
+      EXPECT_EQ(shown.lightness() > c.color.lightness(), c.background.lightness() < 100) << c.color.name().toStdString();
   }
   EXPECT_DOUBLE_EQ(ide::contrast_ratio(Qt::black, Qt::white), 21.0);
 }

@@ -71,8 +71,9 @@ TEST_F(CourseSession, TheListenerShowsTheCourseLoadReportInItsFaces) {
   EXPECT_TRUE(text.contains("\n;; Errors:\n")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("|#\n\n> ")) << text.toStdString();
   EXPECT_EQ(ide_testing::color_of(*window->listener(), "Error in function FIRST"),
-            ide::preference::listener_error_color());
-  EXPECT_EQ(ide_testing::color_of(*window->listener(), ";; Errors:"), ide::preference::listener_error_color());
+            ide_testing::shown_color(*window->listener(), ide::preference::listener_error_color()));
+  EXPECT_EQ(ide_testing::color_of(*window->listener(), ";; Errors:"),
+            ide_testing::shown_color(*window->listener(), ide::preference::listener_error_color()));
 }
 
 TEST_F(CourseSession, AListenerEvaluationSavesTheChangedEditorsFirst) {

@@ -79,7 +79,8 @@ TEST_F(IdeCommandsTest, MenusInTheirOrderWithTheirAccelerators) {
   QStringList titles;
   for (QAction* a : w->menuBar()->actions()) titles << a->text();
   // The window menu, which this platform's toolkit does not keep, has its place in the menu bar.
-  EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Code", "Window", "Help"}));
+  // Each opens with Alt and its underlined first letter.
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Code", "&Window", "&Help"}));
   QStringList code;
   for (QAction* a : w->menu("Code")->actions()) code << (a->isSeparator() ? "-" : IdeInterface::action_title(a));
   EXPECT_EQ(code, (QStringList{"Evaluate Expression", "Evaluate All Expressions", "Load Required Files", "-", "Trace",

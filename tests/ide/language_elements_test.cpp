@@ -201,9 +201,11 @@ TEST_F(LanguageElements, DetailsTextOfEachKindInItsFaces) {
     return cursor.charFormat();
   };
   const QString text = lei->info_pane()->toPlainText();
-  EXPECT_EQ(format_at(text.indexOf("Function")).foreground().color(), ide::kColorNavy);
+  EXPECT_EQ(format_at(text.indexOf("Function")).foreground().color(), ide::readable_on(ide::kColorNavy, Qt::white));
   EXPECT_TRUE(format_at(text.indexOf("Function")).fontItalic());
-  EXPECT_EQ(format_at(text.indexOf("Syntax:")).foreground().color(), ide::kColorOrange);
+  // Orange is darkened on white until it reads at 4.5 : 1.
+  EXPECT_EQ(format_at(text.indexOf("Syntax:")).foreground().color(), ide::readable_on(ide::kColorOrange, Qt::white));
+  EXPECT_NE(ide::kColorOrange, ide::readable_on(ide::kColorOrange, Qt::white));
   const QColor light_name = format_at(text.indexOf("TWICE")).foreground().color();
   // After a theme change the text is written again in the new theme's foreground.
   w->update_element_theme_colors(ide::Theme::Dark);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 
+#include "ide/colors.h"
 #include "ide/listener_editor.h"
 
 // Readable QString values in test failure messages.
@@ -50,6 +51,12 @@ inline std::optional<QColor> color_of(const ide::ListenerEditor& l, const QStrin
   for (int i = 1; i < needle.size(); ++i)
     if (color_at(l, at + i) != first) return QColor();
   return first;
+}
+
+// A chosen colour as the listener shows it: made readable (4.5 : 1) on the listener's background.
+inline std::optional<QColor> shown_color(const ide::ListenerEditor& l, const std::optional<QColor>& chosen) {
+  if (!chosen) return std::nullopt;
+  return ide::readable_on(*chosen, l.palette().color(QPalette::Base));
 }
 
 inline QString protected_text(const ide::ListenerEditor& l) { return l.toPlainText().left(l.read_only_point()); }

@@ -64,7 +64,7 @@ TEST_F(ListenerTest, CompleteInputPrintsItsOutputInTheKindsColours) {
     EXPECT_TRUE(written.contains(c.output)) << c.input << " wrote " << written.toStdString();
     EXPECT_TRUE(written.endsWith("\n\n> ")) << written.toStdString();
     const int at = before + written.lastIndexOf(c.output);
-    EXPECT_EQ(color_at(listener, at), c.color) << c.input;
+    EXPECT_EQ(color_at(listener, at), shown_color(listener, c.color)) << c.input;
   }
   EXPECT_EQ(listener.read_only_point(), text().size());
 }
@@ -75,8 +75,8 @@ TEST_F(ListenerTest, FaceColoursComeFromTheListenerPreferences) {
   listener.init_faces();
   listener.write_before_prompt("printed", model::OutputKind::Print);
   listener.write_before_prompt("failed", model::OutputKind::Error);
-  EXPECT_EQ(color_of(listener, "printed"), QColor(0, 139, 0));
-  EXPECT_EQ(color_of(listener, "failed"), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(color_of(listener, "printed"), shown_color(listener, QColor(0, 139, 0)));
+  EXPECT_EQ(color_of(listener, "failed"), shown_color(listener, QColor(0x12, 0x34, 0x56)));
   prefs::set_listener_print_color(shell::read_lisp_data(":BLUE"));
   prefs::set_listener_error_color(shell::read_lisp_data(":RED"));
 }
@@ -114,7 +114,7 @@ TEST_F(ListenerTest, ReturnInTheMiddleOfTheInputEvaluatesAllOfIt) {
 TEST_F(ListenerTest, TextAfterTheExpressionIsAnError) {
   type_and_enter(listener, "1 (2");
   EXPECT_EQ(text(), "> 1 (2\nNot a symbolic expression: 1 (2\n. \n\n> ");
-  EXPECT_EQ(color_of(listener, "Not a symbolic expression"), ide::preference::listener_error_color());
+  EXPECT_EQ(color_of(listener, "Not a symbolic expression"), shown_color(listener, ide::preference::listener_error_color()));
 }
 
 TEST_F(ListenerTest, TextBeforeTheInputCannotBeChanged) {
@@ -250,8 +250,8 @@ TEST_F(ListenerTest, OutputFromElsewhereGoesAbovePromptAndKeepsTheInput) {
   EXPECT_EQ(listener.read_only_point(), text().indexOf("> (") + 2);
   // The user's selection moved with the input.
   EXPECT_EQ(listener.textCursor().selectedText(), "li");
-  EXPECT_EQ(color_of(listener, "first"), ide::preference::listener_print_color());
-  EXPECT_EQ(color_of(listener, "second"), ide::preference::listener_warning_color());
+  EXPECT_EQ(color_of(listener, "first"), shown_color(listener, ide::preference::listener_print_color()));
+  EXPECT_EQ(color_of(listener, "second"), shown_color(listener, ide::preference::listener_warning_color()));
   EXPECT_EQ(color_of(listener, "(list 1 2"), std::nullopt);
 
   // After an evaluation, output goes between the last result and the empty line before the prompt.
@@ -306,7 +306,7 @@ TEST_F(ListenerTest, HistoryStepsBackAndForthAndRestoresTheTypedText) {
 TEST_F(ListenerTest, AnAbortedEvaluationSaysAborted) {
   type_and_enter(listener, "(progn (princ \"before\") (abort) 1)");
   EXPECT_EQ(text(), "> (progn (princ \"before\") (abort) 1)\nbefore\nAborted.\n\n> ");
-  EXPECT_EQ(color_of(listener, "Aborted."), ide::preference::listener_error_color());
+  EXPECT_EQ(color_of(listener, "Aborted."), shown_color(listener, ide::preference::listener_error_color()));
   EXPECT_EQ(listener.history().front(), "(progn (princ \"before\") (abort) 1)");
   type_and_enter(listener, "(+ 2 2)");
   EXPECT_TRUE(text().endsWith("> (+ 2 2)\n4\n\n> "));

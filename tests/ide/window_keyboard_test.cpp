@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -16,6 +17,8 @@
 #include "editor_support.h"
 #include "ide/code_editor.h"
 #include "ide/elements_browser.h"
+#include "ide/file_header.h"
+#include "ide/helper_line.h"
 #include "ide/file_tree.h"
 #include "ide/language_elements_interface.h"
 #include "ide/listener_editor.h"
@@ -230,6 +233,36 @@ TEST_F(WindowKeyboard, EscapeOutOfAMenuKeepsThePanelsSelectedElements) {
   EXPECT_TRUE(enabled("Trace"));
   EXPECT_TRUE(enabled("Find Source"));
   EXPECT_EQ(w.focused_panel(), lei);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowKeyboard, TheOpenFileIsNamedAndTypingIntoALockedOneSaysWhyOnce) {
+  ide::IdeInterface& w = open_active();
+  ide::CodeEditor* e = w.open_file(course_file("03_src.lisp"));
+  ASSERT_NE(e, nullptr);
+  auto* header = w.findChild<QLabel*>("file-header");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_EQ(header->text(), QString::fromUtf8("03_src.lisp \u2014 read-only"));
+  e->setFocus();
+  ASSERT_TRUE(wait_until([&] { return e->hasFocus(); }));
+  const QString text = e->text();
+  QTest::keyClicks(e, "x");
+  EXPECT_EQ(e->text(), text);
+  EXPECT_EQ(w.helper()->message(), ide::read_only_reason_text(e->read_only_reason()));
+  EXPECT_FALSE(w.helper()->message().isEmpty());
+  w.helper()->set_message("");
+  QTest::keyClick(e, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.helper()->message(), "") << "said once";
+
+  // The student's own file: its name alone.
+  const fs::path own = student_file("vlastní.lisp", "(list 1)\n");
+  w.open_file(q(own));
+  EXPECT_EQ(header->text(), QString::fromUtf8("vlastní.lisp"));
 }
 
 }  // namespace
