@@ -1,11 +1,14 @@
 #include "ide/dependees_interface.h"
 
+#include "ide/file_icons.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDrag>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
@@ -54,6 +57,15 @@ QStringList paths_of(const QMimeData* data, const char* format) {
   return QString::fromUtf8(data->data(format)).split('\n', Qt::SkipEmptyParts);
 }
 
+// A drag of rows whose drop the dialog carries out itself, rebuilding both lists: the view must
+// not remove the dragged rows afterwards, as a moving drag of an item view does (that made a row
+// moved within the right list vanish from it).
+void drag_rows(QWidget* source, QMimeData* data) {
+  auto* drag = new QDrag(source);
+  drag->setMimeData(data);
+  drag->exec(Qt::MoveAction);
+}
+
 // The left list: offers its rows to drag, accepts only rows of the chosen list (to remove them).
 class CandidatesTree : public QTreeWidget {
  public:
@@ -72,6 +84,7 @@ class CandidatesTree : public QTreeWidget {
     return paths_data(kDependeesCandidatesFormat, paths);
   }
   Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+  void startDrag(Qt::DropActions) override { drag_rows(this, mimeData(selectedItems())); }
   void dragEnterEvent(QDragEnterEvent* e) override { accept_if_chosen(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept_if_chosen(e); }
   void dropEvent(QDropEvent* e) override {
@@ -111,6 +124,7 @@ class ChosenList : public QListWidget {
     return paths_data(kDependeesChosenFormat, paths);
   }
   Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+  void startDrag(Qt::DropActions) override { drag_rows(this, mimeData(selectedItems())); }
   void dragEnterEvent(QDragEnterEvent* e) override { accept_ours(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { accept_ours(e); }
   void dropEvent(QDropEvent* e) override {
@@ -241,7 +255,7 @@ QStringList DependeesInterface::di_files_for_names(const QStringList& names) con
 
 void DependeesInterface::di_set_chosen(const QStringList& chosen, const QStringList& select) {
   chosen_ = chosen;
-  const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
+  const QIcon icon = file_image("FILE-CODE", VarnixInterface::application_dark_p());  // as the file tree shows it
   chosen_pane_->clear();
   for (const QString& f : chosen_) {
     auto* item = new QListWidgetItem(icon, QFileInfo(f).fileName(), chosen_pane_);

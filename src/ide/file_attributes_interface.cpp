@@ -1,5 +1,7 @@
 #include "ide/file_attributes_interface.h"
 
+#include "ide/file_icons.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,7 +71,10 @@ FileAttributesInterface::FileAttributesInterface(const QString& file, const mode
   setAccessibleName("File Attributes");
 
   icon_ = new QLabel;
-  icon_->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+  // The file tree's image of a course file, locked when the file is read-only.
+  icon_->setPixmap(file_image(read_only_ == model::ReadOnlyReason::None ? "FILE-CODE-BIG" : "FILE-CODE-LOCKED-BIG",
+                              VarnixInterface::application_dark_p())
+                       .pixmap(32, 32));
   icon_->setAccessibleName("File icon");
   title_ = new QLabel(QFileInfo(file).fileName());
   title_->setObjectName("title");

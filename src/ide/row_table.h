@@ -15,6 +15,7 @@ inline QTableView* make_row_table(const QString& object_name, const QString& acc
   table->setSelectionMode(mode);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setWordWrap(false);
+  table->setTabKeyNavigation(false);  // Tab goes on to the next pane; the arrows walk the rows
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
   return table;

@@ -1,6 +1,7 @@
 #include "ide/window_commands.h"
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <algorithm>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "ide/bug_report.h"
 #include "ide/code_editor.h"
 #include "ide/edit_commands.h"
+#include "ide/file_tree.h"
 #include "ide/find_bar.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
@@ -30,10 +32,10 @@ bool can_find_and_replace(const Context& c) {
 // IDE-INTERFACE-CAN-COMPILE-P: a code editor has the focus and its file may be evaluated.
 bool can_compile(const Context& c) { return c.focused_editor && c.focused_editor->compilable; }
 // IDE-INTERFACE-CAN-COMPILE-FILE-P: the editor area is shown and the current file may be evaluated.
-bool can_compile_file(const Context& c) {
-  return c.editor_area_shown && c.current_editor && c.current_editor->compilable;
-}
-bool has_editor(const Context& c) { return c.current_editor.has_value(); }
+// The current editor is the one on screen: none while the editor area is hidden or shows a PDF's
+// or folder's information in place of the editors.
+bool has_editor(const Context& c) { return c.editor_area_shown && c.editor_column_shown && c.current_editor; }
+bool can_compile_file(const Context& c) { return has_editor(c) && c.current_editor->compilable; }
 bool has_past(const Context& c) { return c.visited_past; }
 bool has_future(const Context& c) { return c.visited_future; }
 bool can_trace(const Context& c) { return c.trace_possible; }
@@ -148,6 +150,9 @@ const std::vector<WindowCommand> kCommands = {
      [](IdeInterface& w) {
        if (ListenerEditor* l = w.listener()) l->setFocus();
      }},
+    {Id::FocusFileTree, M::View, false, "Set Focus To File Tree", "Ctrl+0", "Ctrl+0", {},
+     [](const Context& c) { return c.file_tree_shown && c.focused_panel != Context::Panel::FileTree; },
+     [](IdeInterface& w) { w.file_tree_pane()->tree()->setFocus(Qt::ShortcutFocusReason); }},
     {Id::ToggleToolbar, M::View, group, "Hide Toolbar", "", "Ctrl+Alt+T", {}, always,
      [](IdeInterface& w) { w.set_toolbar_visible_p(!w.toolbar_visible_p()); }, toolbar_title},
     {Id::CustomizeToolbar, M::View, false, "Customize Toolbar\u2026", "", "", {},

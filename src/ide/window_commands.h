@@ -17,7 +17,7 @@ enum class CommandId {
   FileAttributes, Settings, Exit,
   Cut, Copy, Paste, SelectAll, Undo,
   Find, FindNext, FindReplace, FindReplaceNext, FindReplaceAll,
-  PreviousFile, NextFile, ToggleFileTree, ToggleLei, FocusEditor, FocusListener, ToggleToolbar, CustomizeToolbar,
+  PreviousFile, NextFile, ToggleFileTree, ToggleLei, FocusEditor, FocusListener, FocusFileTree, ToggleToolbar, CustomizeToolbar,
   Evaluate, EvaluateAll, LoadRequiredFiles, Trace, Untrace, FindSource, Undefine, PreviousExpression, NextExpression,
   Minimize, Teacher,
   Help, ReportBug, About,

@@ -103,7 +103,7 @@ std::vector<std::pair<const char*, CommandContext>> states() {
 // X enabled, . disabled; the columns are the states above, in order.
 const std::map<CommandId, const char*> kEnabled = {
     //                            bare editor listener strange file-info no-area lei hidden teacher
-    {Id::FileAttributes,     ".XXXXX..."},
+    {Id::FileAttributes,     ".XXX....."},
     {Id::Settings,           ".XX.....X"},
     {Id::Exit,               "XXXXXXXXX"},
     {Id::Cut,                ".X......."},
@@ -120,13 +120,14 @@ const std::map<CommandId, const char*> kEnabled = {
     {Id::NextFile,           "....X.X.."},
     {Id::ToggleFileTree,     "XXXXXXXXX"},
     {Id::ToggleLei,          "XXXXXXXXX"},
-    {Id::FocusEditor,        ".XXXXX.X."},
+    {Id::FocusEditor,        ".XXX...X."},
     {Id::FocusListener,      "XX.XX.XXX"},
+    {Id::FocusFileTree,      "XXXX.XX.X"},
     {Id::ToggleToolbar,      "XXXXXXXXX"},
     {Id::CustomizeToolbar,   "XXXXXXX.X"},
     {Id::Evaluate,           ".X......."},
-    {Id::EvaluateAll,        ".XX.X..X."},
-    {Id::LoadRequiredFiles,  ".XX.X..X."},
+    {Id::EvaluateAll,        ".XX....X."},
+    {Id::LoadRequiredFiles,  ".XX....X."},
     {Id::Trace,              "......X.."},
     {Id::Untrace,            "......X.."},
     {Id::FindSource,         "......X.."},

@@ -266,3 +266,35 @@ TEST_F(WindowKeyboard, TheOpenFileIsNamedAndTypingIntoALockedOneSaysWhyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowKeyboard, EveryPaneIsReachedFromTheKeyboardAndTabLeavesTheBrowser) {
+  ide::IdeInterface& w = open_active();
+  ASSERT_TRUE(wait_until([&] { return w.shown_p(); }));
+  ide::CodeEditor* e = w.open_file(q(student_file("klávesnice.lisp", "(list 1)\n")));
+  ASSERT_NE(e, nullptr);
+  e->setFocus();
+  ASSERT_TRUE(wait_until([&] { return e->hasFocus(); }));
+  // Ctrl+0, Ctrl+1, Ctrl+2: the file tree, the editor, the listener.
+  QTest::keyClick(e, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_TRUE(wait_until([&] { return QApplication::focusWidget() == w.file_tree_pane()->tree(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+  EXPECT_TRUE(wait_until([&] { return QApplication::focusWidget() == e; }));
+  QTest::keyClick(e, Qt::Key_2, Qt::ControlModifier);
+  EXPECT_TRUE(wait_until([&] { return QApplication::focusWidget() == w.listener(); }));
+
+  // Tab goes from the Browser's table to the next control, not to its next cell.
+  w.lei_pane()->tabs()->setCurrentIndex(1);
+  QTableView* list = w.lei_pane()->browser_pane()->list_panel();
+  list->setFocus();
+  ASSERT_TRUE(wait_until([&] { return list->hasFocus(); }));
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), list);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(list->currentIndex().row(), 0) << "the row stays";
+}
+
+}  // namespace
