@@ -21,6 +21,7 @@
 #include "model/courses/sample_served.h"
 #include "support/apache_fixture.h"
 #include "support/child_process.h"
+#include "shell/preferences_accessors.h"
 
 namespace fs = std::filesystem;
 
@@ -971,6 +972,35 @@ TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
   CliRun before = run({}, input);
   EXPECT_EQ(before.err.find("was not loaded"), std::string::npos) << before.err;
   EXPECT_EQ(before.out, slurp(dir / "errors-traces-call-stacks.out")) << before.err;
+}
+
+// A computer whose course lives elsewhere than the build setting names it in the preferences
+// ("MODEL/Course/Server"); --server still wins, and a setting that is no address is said and the
+// build setting used.
+TEST_F(Cli, TheCourseServerOfThePreferencesIsMirroredFrom) {
+  fs::remove_all(mirror);
+  testing_support::ApacheServer apache(root / "served");
+  auto run_without_server_option = [&] {
+    return testing_support::run_child(shell_quote(VX_CLI_PATH) + " --trust-library-key " + courses_test::demo_public_key() +
+                                          " --eval '(twice 21)'",
+                                      "", root);
+  };
+  prefs::set_course_server(shell::LispData::string(apache.host_and_port()));
+  CliRun preferred = run_without_server_option();
+  EXPECT_EQ(preferred.out, "42\n") << preferred.err;
+  EXPECT_EQ(preferred.err.find("Switching to Offline"), std::string::npos) << preferred.err;
+  EXPECT_TRUE(fs::exists(mirror / "courses"));
+
+  // --server names the server of this run: one that refuses, so the run is offline.
+  testing_support::RefusingPort refusing;
+  CliRun overridden = run({"--eval", "(twice 21)"}, "", true, "127.0.0.1:" + std::to_string(refusing.port()));
+  EXPECT_NE(overridden.err.find("Switching to Offline"), std::string::npos) << overridden.err;
+
+  prefs::set_course_server(shell::LispData::string("no server!"));
+  CliRun damaged = run_without_server_option();
+  EXPECT_NE(damaged.err.find("The course server \"no server!\" of the preferences is no HOST[:PORT]; the program uses "),
+            std::string::npos)
+      << damaged.err;
 }
 
 }  // namespace
