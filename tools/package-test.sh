@@ -49,8 +49,13 @@ xvfb_pid=""
 cleanup() {
   [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
   [[ -z "$server_state" ]] || "$here/tools/serve-sample.sh" stop "$server_state" || true
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-  rm -rf --one-file-system "$work"
+  local still=""
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -l "${mounted[i]}" 2>/dev/null || true
+    if mountpoint -q "${mounted[i]}"; then still="${mounted[i]}"; fi
+  done
+  # A mount left in place (the cached downloads are one) must not be emptied with the root.
+  if [[ -n "$still" ]]; then echo "package-test: $still is still mounted; $work kept" >&2; else rm -rf --one-file-system "$work"; fi
 }
 trap cleanup EXIT
 
