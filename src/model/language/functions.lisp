@@ -33,6 +33,12 @@
   (:metaclass clos:funcallable-standard-class)
   (:default-initargs :method-class (find-class 'language::method)))
 
+;; A message sent to arguments that none of its methods accepts is the student's mistake, told in
+;; the taught language's terms with the arguments themselves (the object system's own error names
+;; only their types).
+(defmethod no-applicable-method ((function language::message) &rest arguments)
+  (apply #'vx-error (%no-method-message function arguments)))
+
 (defclass language::anonymous-function (vx-function) ()
   (:metaclass clos:funcallable-standard-class))
 
@@ -111,11 +117,15 @@
                            (funcall (the cl:function (car active)) arguments next-methods))
                initargs))))
 
+(defvar *body-switch-lock* (mp:make-lock :name "Body switch")
+  "Held while a method's active body is switched, by tracing or by a finished native compile.")
+
 (defun %switch-method-function (method traced)
-  (let ((body (if traced (trace-function method) (non-trace-function method))))
-    (if (method-body-cell method)
-        (setf (car (method-body-cell method)) body)
-        (setf (car (slot-value method 'active-fun)) body))))
+  (mp:with-lock (*body-switch-lock*)
+    (let ((body (if traced (trace-function method) (non-trace-function method))))
+      (if (method-body-cell method)
+          (setf (car (method-body-cell method)) body)
+          (setf (car (slot-value method 'active-fun)) body)))))
 
 ;; The methods of taught functions apply to any argument (specialised on T). The class T's own list
 ;; of its methods would keep every one of them from every course load (a torn-down course's
