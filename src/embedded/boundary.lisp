@@ -60,6 +60,9 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
         (*read-eval* nil))
     (eval (read-from-string text))))
 
+(defvar *debugger-log-function* nil
+  "A function of a condition that logs an unhandled condition, or NIL; the shell's error log sets it.")
+
 (defvar *handles* (make-hash-table :test (quote eql))
   "Objects held by C++ code, by handle number: the collector sees them here.")
 
@@ -68,8 +71,8 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
   (declare (ignore previous-hook))
   (format *error-output* "~&Unhandled Lisp condition: ~a~%" (%condition-text condition))
   ;; Logged once the error log is loaded; a log that cannot be written is only reported.
-  (let ((log (find-symbol "%LOG-ERROR-QUIETLY" "UTILS")))
-    (when (and log (fboundp log))
+  (let ((log *debugger-log-function*))
+    (when log
       (ignore-errors (funcall log condition))))
   (let ((restart (find-restart 'abort)))
     (if restart

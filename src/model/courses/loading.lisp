@@ -34,7 +34,6 @@ course NAME are in its subdirectory NAME/.")
 (defgeneric course-source-loaded (course path))
 (defgeneric course-source-loaded-p (course path))
 (defgeneric course-source-change (course path))
-(defgeneric course-source-undefine (course source))
 
 (defmethod course-source-loaded ((course course) path)
   (pushnew path (course-loaded-sources course) :test #'equalp)
@@ -263,9 +262,6 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files
 
-(defgeneric course-load-source (course path &key context printer print-conditions-p
-                                             print-results-p print-warnings-message-p))
-
 (defmethod course-load-source ((course course) path
                                &key context (printer nil printer-p) (print-conditions-p t)
                                     (print-results-p t) (print-warnings-message-p t))
@@ -291,8 +287,6 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
          (let ((callback (course-after-load-file-callback course)))
            (when callback (funcall callback path context success))))))
     success))
-
-(defgeneric course-load-sources (course &key context printer from-file))
 
 (defun %print-summary (printer conditions title kind)
   (when (and conditions printer)

@@ -462,8 +462,7 @@ VX-VARIABLE)."
                   (le-title element) (file-namestring (pathname source)))))))
 
 (defun %note-undefined-source (source)
-  (when (fboundp 'note-undefined-source)
-    (funcall 'note-undefined-source source)))
+  (course-source-undefine *current-course* source))
 
 (defgeneric %undefine-by-kind (element))
 

@@ -1,0 +1,205 @@
+;;; The Lisp side of the C++ facade: every Lisp name that src/model/*.cpp calls or reads is in the
+;;; export list below, which is the inventory (tools/check-layers.sh refuses a call from there to any
+;;; other name). The entry points that exist only for the facade are defined here; the others are
+;;; operations of the floors below, named here so the facade's reach can be read in one place.
+;;; An evaluation from a window enters Lisp here: %FACADE-LISTENER-EVAL, %FACADE-EDITOR-EVAL,
+;;; %FACADE-EVAL-ALL, %FACADE-LOAD-FILE and %FACADE-LOAD-REQUIRED-FILES run COURSE-EVAL,
+;;; COURSE-READ-AND-EVAL-ALL or COURSE-LOAD-SOURCE(S) (language/evaluation.lisp, courses/loading.lisp).
+(in-package "MODEL")
+
+;; What an evaluation context prints goes to its window through the host function of evaluator.cpp.
+(setf *context-write-function* '%context-write)
+
+(eval-when (:compile-toplevel :load-toplevel :execute)
+  (export (mapcar (lambda (name) (intern name "MODEL"))
+                  '(
+                 ;; Evaluation (evaluator.cpp), answering :COMPLETED, :FAILED, :ABORTED or :INCOMPLETE
+                 "%FACADE-COURSE-DESCRIPTION" "%FACADE-EDITOR-EVAL" "%FACADE-EVAL-ALL" "%FACADE-INPUT-COMPLETE-P"
+                 "%FACADE-LISTENER-EVAL" "%FACADE-LISTENER-MESSAGES" "%FACADE-LOAD-FILE"
+                 "%FACADE-LOAD-REQUIRED-FILES"
+                 ;; Teacher mode and tests (teacher.cpp)
+                 "%FACADE-CHECK-TESTS-FILE" "%FACADE-MAKE-AND-LOAD-TESTS" "%FACADE-RUN-TESTS"
+                 "%FACADE-SET-STUDENT-PANE" "%FACADE-START-TESTING" "%FACADE-TEACHER-MODE-P"
+                 "%FACADE-TESTS-REPORT" "CLEAR-TESTS" "TEACHER-FIND-TEST-FILES" "TEACHER-INIT-TESTING"
+                 "TEACHER-MODE-INIT"
+                 ;; The plain listener (embedded_listener_backend.cpp)
+                 "PLAIN-EVALUATE" "PLAIN-INPUT-COMPLETE-P"
+                 ;; Time travel (course_choice.cpp)
+                 "MAKE-TIME-TRAVEL-TABLE" "TIME-TRAVEL-CHANGE" "TIME-TRAVEL-COURSE-CHANGE"
+                 "TIME-TRAVEL-LECTURE-CHANGE" "TIME-TRAVEL-STATE" "TIME-TRAVEL-STORE" "TIME-TRAVEL-SYNC-COURSES"
+                 "TIME-TRAVEL-YEAR-CHANGE"
+                 ;; Language elements (language_elements.cpp)
+                 "FILE-DEFINITION-SITES" "LEV-COURSE-ELEMENTS" "LEV-DEFINITION-IN-TEXT" "LEV-DETAILS-PIECES"
+                 "LEV-ELEMENT-ROWS" "LEV-ELEMENT-SOURCE" "LEV-INDENTATION-RULES" "LEV-SYMBOL-ELEMENTS"
+                 "LEV-TRACE-ELEMENTS" "LEV-UNDEFINE-ELEMENTS" "STORE-DEFINITION-SITE-INTERVAL"
+                 ;; File attributes and dependencies (file_attributes.cpp)
+                 "FAI-COURSE-INFO" "FAI-DEPENDEE-CANDIDATES" "FAI-METADATA-NEW-PROBLEMS" "FILE-METADATA-FIELDS"
+                 ;; The value inspector (value_inspection.cpp)
+                 "*VI-TOP-LEVEL*" "VI-PUT-TO-LISTENER" "VI-ROWS" "VI-VIEWS"
+                 ;; Editor texts (listener_backend.cpp)
+                 "TEXT-EXPRESSION-AT" "TEXT-NEAREST-OPERATOR-NAME" "TEXT-SELECTED-SYMBOL-NAME"
+                 "TEXT-TOP-LEVEL-INTERVALS"
+                 ;; The course, its files and its session
+                 "*CURRENT-COURSE*" "COURSE-FILE-CANNOT-COMPILE-P" "COURSE-FILE-READ-ONLY-P"
+                 "COURSE-FILE-STATE-DATA" "COURSE-FILE-TREE-DATA" "COURSE-READ-SOURCE-FILE"
+                 "COURSE-SAVE-SOURCE-FILE" "COURSE-SYMBOL-SYNTAX-TEXT" "COURSE-USE-FILE-NAMED"
+                 "CURRENT-COURSE-LANGUAGE-NAME" "CURRENT-COURSE-PACKAGE-NAME" "CURRENT-COURSE-SUMMARY"
+                 "ELEMENTS-TEXTS" "FM-LANGUAGE-NAME" "FM-LECTURE" "INSTALL-WINDOW-COURSE-CALLBACKS"
+                 "LAST-FAILURE-LOCATION" "MAIN-HELP-FILE" "MAKE-EVAL-CONTEXT" "MAKE-FILE-METADATA"
+                 "MAKE-NEW-COURSE" "MAKE-NEW-COURSE-FILE" "RESET-COURSE-PLISTS"))
+          "MODEL"))
+
+;;; ------------------------------------------------------------------------------------------
+;;; Evaluation (model/evaluator.cpp). Each answers :COMPLETED, :FAILED (the error has
+;;; been printed), :ABORTED ("Aborted." has been printed) or :INCOMPLETE (nothing was evaluated).
+
+(defun %language-designator (name)
+  (if (and (stringp name) (plusp (length name))) name nil))
+
+(defun %muffle-printed-warning (warning)
+  ;; At the outermost level a taught-language warning has been printed into the listener; it
+  ;; must not also open a message box.
+  (when (typep warning 'vx-warning)
+    (let ((restart (find-restart 'muffle-warning warning)))
+      (when restart (invoke-restart restart)))))
+
+(defun %facade-run (context function)
+  (let ((printer (wrapped-context-eval-printer context)))
+    (setf *last-failure-location* nil
+          *pending-failure-location* nil)
+    (restart-case
+        (handler-bind ((warning #'%muffle-printed-warning))
+          (handler-case (progn (funcall function) :completed)
+            (no-expression () :incomplete)
+            ;; Where it failed is kept only when the evaluation ends with the error.
+            (vx-serious-condition () (setf *last-failure-location* *pending-failure-location*) :failed)))
+      (abort ()
+        :report "Abandon this evaluation."
+        (when printer
+          (funcall printer (list "Aborted.") :kind :error :readablyp nil))
+        :aborted))))
+
+(defun %facade-listener-eval (context text language-name)
+  (let ((language-name (%language-designator language-name)))
+    (%facade-run
+     context
+     (lambda ()
+       (let ((course *current-course*))
+         (multiple-value-bind (expression end)
+             (current-course-read text language-name context
+                                  :eof-error-type 'no-expression :eof-error-args nil
+                                  :junk-error-type 'vx-simple-error)
+           (let ((*definition-location* (list :source :listener
+                                              :interval (cons 0 end)
+                                              :lecture (funcall 'course-lecture course))))
+             (course-eval expression course language-name context :listenerp t))))))))
+
+(defun %facade-input-complete-p (text language-name)
+  (handler-case
+      (%with-language-syntax (*current-course* (%language-designator language-name))
+        (vx-read-from-string text :eof-error-type 'no-expression :eof-error-args nil
+                                  :junk-error-p nil)
+        t)
+    (no-expression () nil)
+    (error () t)))
+
+(defun %facade-editor-eval (context text position source language-name lecture)
+  (let ((language-name (%language-designator language-name)))
+    (%facade-run
+     context
+     (lambda ()
+       (multiple-value-bind (expression interval)
+           (current-course-read-at-pos text position language-name context)
+         (let ((*definition-location* (list :source source :interval interval :lecture lecture)))
+           (course-eval expression *current-course* language-name context)))))))
+
+(defun %facade-eval-all (context text source language-name lecture)
+  (%facade-run
+   context
+   (lambda ()
+     (course-read-and-eval-all text *current-course* (%language-designator language-name) context
+                               :source source :lecture lecture))))
+
+(defun %facade-load-file (context path)
+  "Evaluate All of a file: COURSE-LOAD-SOURCE, so the file counts as loaded and the callbacks run."
+  (%facade-run
+   context
+   (lambda ()
+     (funcall 'course-load-source *current-course* (pathname path) :context context))))
+
+(defun %facade-load-required-files (context path)
+  "Load Required Files: the file and every file it depends on, in dependency order."
+  (%facade-run
+   context
+   (lambda ()
+     (funcall 'course-load-sources *current-course* :context context :from-file (pathname path)))))
+
+(defun %facade-listener-messages ()
+  "The current course's listener messages as (kind texts) entries."
+  (let ((course *current-course*))
+    (and course
+         (loop for (elements . options) in (funcall 'course-listener-messages course)
+               collect (list (getf options :kind :print)
+                             (elements-texts elements (getf options :readablyp nil)))))))
+
+(defun %facade-course-description ()
+  (let ((course *current-course*))
+    (if course
+        (format nil "~a ~a, lecture ~a" (funcall 'course-name course) (funcall 'course-year course)
+                (funcall 'course-lecture course))
+        "")))
+
+;;; ------------------------------------------------------------------------------------------
+;;; Teacher mode and tests (model/teacher.cpp)
+
+(defun %facade-teacher-mode-p ()
+  "True while teacher mode is on."
+  (and *teacher-mode-p* t))
+
+(defun %facade-set-student-pane (context)
+  "Makes CONTEXT the student's file's evaluation context (where generated tests and reports go)."
+  (setf *student-pane* context))
+
+(defun %facade-make-and-load-tests ()
+  "Generates and evaluates the test functions of the whole test list (in definition order)."
+  (make-and-load-tests-string (reverse *tests*))
+  t)
+
+(defun %facade-run-tests (group-text)
+  "RUN-TESTS of the group shown as GROUP-TEXT: the report text, also written to the student pane."
+  (run-tests (%test-group-named group-text)))
+
+(defun %facade-tests-report (group-text)
+  "The report of the group shown as GROUP-TEXT and its results as (report (example name passedp)...),
+examples and names printed as the course prints them."
+  (multiple-value-bind (report results) (tests-report (%test-group-named group-text))
+    (cons report
+          (%with-course-printing
+            (mapcar (lambda (result)
+                      (list (princ-to-string (first result)) (princ-to-string (second result))
+                            (and (third result) t)))
+                    results)))))
+
+(defun %facade-start-testing (tests-path student-path)
+  "Testing without the teacher window (the terminal's batch check): the two files join the course
+files and DEFTEST is offered, before the course is made. Teacher mode itself stays off."
+  (setf *tests-file* (pathname tests-path)
+        *student-file* (pathname student-path)
+        *teacher-testing-p* t)
+  (%export-language-symbol 'language::deftest)
+  t)
+
+(defun %facade-check-tests-file (path shown-path group-text)
+  "The tests file at PATH read whole in the current course: (problems tests warnings), problems
+and warnings as texts \"FILE:LINE: reason\", tests as (example name) texts of the group shown as
+GROUP-TEXT (of every group when it is NIL), in file order."
+  (multiple-value-bind (problems tests warnings)
+      (if group-text
+          (tests-file-problems path :shown-path shown-path :group-text group-text)
+          (multiple-value-bind (tests problems warnings) (read-tests-file path :shown-path shown-path)
+            (values problems tests warnings)))
+    (list problems
+          (%with-course-printing
+            (mapcar (lambda (test) (list (princ-to-string (second test)) (princ-to-string (third test))))
+                    tests))
+          warnings)))
