@@ -178,7 +178,8 @@ END {
 
 # The facade'\''s inventory: what model/*.cpp calls or reads in package MODEL is exported by facade.lisp.
 if [ -f model/facade.lisp ]; then
-  inventory=$(sed -n "/^(eval-when/,/^ *\"MODEL\"))$/p" model/facade.lisp | grep -o '"[^"]*"' | tr -d '"' | grep -v '^MODEL$')
+  inventory=$(sed -n "/^(eval-when/,/^ *\"MODEL\"))$/p" model/facade.lisp | sed 's/;.*//' | tr -s ' ()' '\n' |
+              grep -v -e "^'*$" -e '^"MODEL"$' -e '^eval-when$' -e '^export$' -e '^:' | tr '[:lower:]' '[:upper:]')
   for file in model/*.cpp; do
     [ -f "$file" ] || continue
     tr '\n' ' ' < "$file" |

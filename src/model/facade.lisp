@@ -11,42 +11,41 @@
 (setf *context-write-function* '%context-write)
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
-  (export (mapcar (lambda (name) (intern name "MODEL"))
-                  '(
-                 ;; Evaluation (evaluator.cpp), answering :COMPLETED, :FAILED, :ABORTED or :INCOMPLETE
-                 "%FACADE-COURSE-DESCRIPTION" "%FACADE-EDITOR-EVAL" "%FACADE-EVAL-ALL" "%FACADE-INPUT-COMPLETE-P"
-                 "%FACADE-LISTENER-EVAL" "%FACADE-LISTENER-MESSAGES" "%FACADE-LOAD-FILE"
-                 "%FACADE-LOAD-REQUIRED-FILES"
-                 ;; Teacher mode and tests (teacher.cpp)
-                 "%FACADE-CHECK-TESTS-FILE" "%FACADE-MAKE-AND-LOAD-TESTS" "%FACADE-RUN-TESTS"
-                 "%FACADE-SET-STUDENT-PANE" "%FACADE-START-TESTING" "%FACADE-TEACHER-MODE-P"
-                 "%FACADE-TESTS-REPORT" "CLEAR-TESTS" "TEACHER-FIND-TEST-FILES" "TEACHER-INIT-TESTING"
-                 "TEACHER-MODE-INIT"
-                 ;; The plain listener (embedded_listener_backend.cpp)
-                 "PLAIN-EVALUATE" "PLAIN-INPUT-COMPLETE-P"
-                 ;; Time travel (course_choice.cpp)
-                 "MAKE-TIME-TRAVEL-TABLE" "TIME-TRAVEL-CHANGE" "TIME-TRAVEL-COURSE-CHANGE"
-                 "TIME-TRAVEL-LECTURE-CHANGE" "TIME-TRAVEL-STATE" "TIME-TRAVEL-STORE" "TIME-TRAVEL-SYNC-COURSES"
-                 "TIME-TRAVEL-YEAR-CHANGE"
-                 ;; Language elements (language_elements.cpp)
-                 "FILE-DEFINITION-SITES" "LEV-COURSE-ELEMENTS" "LEV-DEFINITION-IN-TEXT" "LEV-DETAILS-PIECES"
-                 "LEV-ELEMENT-ROWS" "LEV-ELEMENT-SOURCE" "LEV-INDENTATION-RULES" "LEV-SYMBOL-ELEMENTS"
-                 "LEV-TRACE-ELEMENTS" "LEV-UNDEFINE-ELEMENTS" "STORE-DEFINITION-SITE-INTERVAL"
-                 ;; File attributes and dependencies (file_attributes.cpp)
-                 "FAI-COURSE-INFO" "FAI-DEPENDEE-CANDIDATES" "FAI-METADATA-NEW-PROBLEMS" "FILE-METADATA-FIELDS"
-                 ;; The value inspector (value_inspection.cpp)
-                 "*VI-TOP-LEVEL*" "VI-PUT-TO-LISTENER" "VI-ROWS" "VI-VIEWS"
-                 ;; Editor texts (listener_backend.cpp)
-                 "TEXT-EXPRESSION-AT" "TEXT-NEAREST-OPERATOR-NAME" "TEXT-SELECTED-SYMBOL-NAME"
-                 "TEXT-TOP-LEVEL-INTERVALS"
-                 ;; The course, its files and its session
-                 "*CURRENT-COURSE*" "COURSE-FILE-CANNOT-COMPILE-P" "COURSE-FILE-READ-ONLY-P"
-                 "COURSE-FILE-STATE-DATA" "COURSE-FILE-TREE-DATA" "COURSE-READ-SOURCE-FILE"
-                 "COURSE-SAVE-SOURCE-FILE" "COURSE-SYMBOL-SYNTAX-TEXT" "COURSE-USE-FILE-NAMED"
-                 "CURRENT-COURSE-LANGUAGE-NAME" "CURRENT-COURSE-PACKAGE-NAME" "CURRENT-COURSE-SUMMARY"
-                 "ELEMENTS-TEXTS" "FM-LANGUAGE-NAME" "FM-LECTURE" "INSTALL-WINDOW-COURSE-CALLBACKS"
-                 "LAST-FAILURE-LOCATION" "MAIN-HELP-FILE" "MAKE-EVAL-CONTEXT" "MAKE-FILE-METADATA"
-                 "MAKE-NEW-COURSE" "MAKE-NEW-COURSE-FILE" "RESET-COURSE-PLISTS"))
+  (export '(
+            ;; Evaluation (evaluator.cpp), answering :COMPLETED, :FAILED, :ABORTED or :INCOMPLETE
+            %facade-course-description %facade-editor-eval %facade-eval-all %facade-input-complete-p
+            %facade-listener-eval %facade-listener-messages %facade-load-file
+            %facade-load-required-files
+            ;; Teacher mode and tests (teacher.cpp)
+            %facade-check-tests-file %facade-make-and-load-tests %facade-run-tests
+            %facade-set-student-pane %facade-start-testing %facade-teacher-mode-p
+            %facade-tests-report clear-tests teacher-find-test-files teacher-init-testing
+            teacher-mode-init
+            ;; The plain listener (embedded_listener_backend.cpp)
+            plain-evaluate plain-input-complete-p
+            ;; Time travel (course_choice.cpp)
+            make-time-travel-table time-travel-change time-travel-course-change
+            time-travel-lecture-change time-travel-state time-travel-store time-travel-sync-courses
+            time-travel-year-change
+            ;; Language elements (language_elements.cpp)
+            file-definition-sites lev-course-elements lev-definition-in-text lev-details-pieces
+            lev-element-rows lev-element-source lev-indentation-rules lev-symbol-elements
+            lev-trace-elements lev-undefine-elements store-definition-site-interval
+            ;; File attributes and dependencies (file_attributes.cpp)
+            fai-course-info fai-dependee-candidates fai-metadata-new-problems file-metadata-fields
+            ;; The value inspector (value_inspection.cpp)
+            *vi-top-level* vi-put-to-listener vi-rows vi-views
+            ;; Editor texts (listener_backend.cpp)
+            text-expression-at text-nearest-operator-name text-selected-symbol-name
+            text-top-level-intervals
+            ;; The course, its files and its session
+            *current-course* course-file-cannot-compile-p course-file-read-only-p
+            course-file-state-data course-file-tree-data course-read-source-file
+            course-save-source-file course-symbol-syntax-text course-use-file-named
+            current-course-language-name current-course-package-name current-course-summary
+            elements-texts fm-language-name fm-lecture install-window-course-callbacks
+            last-failure-location main-help-file make-eval-context make-file-metadata
+            make-new-course make-new-course-file reset-course-plists)
           "MODEL"))
 
 ;;; ------------------------------------------------------------------------------------------
@@ -91,7 +90,7 @@
                                   :junk-error-type 'vx-simple-error)
            (let ((*definition-location* (list :source :listener
                                               :interval (cons 0 end)
-                                              :lecture (funcall 'course-lecture course))))
+                                              :lecture (course-lecture course))))
              (course-eval expression course language-name context :listenerp t))))))))
 
 (defun %facade-input-complete-p (text language-name)
@@ -125,28 +124,28 @@
   (%facade-run
    context
    (lambda ()
-     (funcall 'course-load-source *current-course* (pathname path) :context context))))
+     (course-load-source *current-course* (pathname path) :context context))))
 
 (defun %facade-load-required-files (context path)
   "Load Required Files: the file and every file it depends on, in dependency order."
   (%facade-run
    context
    (lambda ()
-     (funcall 'course-load-sources *current-course* :context context :from-file (pathname path)))))
+     (course-load-sources *current-course* :context context :from-file (pathname path)))))
 
 (defun %facade-listener-messages ()
   "The current course's listener messages as (kind texts) entries."
   (let ((course *current-course*))
     (and course
-         (loop for (elements . options) in (funcall 'course-listener-messages course)
+         (loop for (elements . options) in (course-listener-messages course)
                collect (list (getf options :kind :print)
                              (elements-texts elements (getf options :readablyp nil)))))))
 
 (defun %facade-course-description ()
   (let ((course *current-course*))
     (if course
-        (format nil "~a ~a, lecture ~a" (funcall 'course-name course) (funcall 'course-year course)
-                (funcall 'course-lecture course))
+        (format nil "~a ~a, lecture ~a" (course-name course) (course-year course)
+                (course-lecture course))
         "")))
 
 ;;; ------------------------------------------------------------------------------------------

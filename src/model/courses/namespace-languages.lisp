@@ -112,8 +112,7 @@ Its readtable is a fresh copy of the minimal one, or of the current course's mai
 :LANGUAGE for a file of this course in a language it does not know.")
   (:method (course path &optional metadata)
     (let ((metadata (or metadata
-                        (and (fboundp 'course-read-file-metadata)
-                             (ignore-errors (funcall 'course-read-file-metadata course path))))))
+                        (ignore-errors (course-read-file-metadata course path)))))
       (cond ((not (%metadata-of-course-p course metadata)) :course)
             ((not (course-language-name-known-p course (%metadata-value 'fm-language-name metadata)))
              :language)

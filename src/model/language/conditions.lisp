@@ -194,15 +194,13 @@ taught-language translation."
 
 (defun %shell-name (function)
   ;; A writer's name is shown as (SETF s), as everywhere else a student sees it.
-  (let ((name (or (and (fboundp 'shell-function-name)
-                       (ignore-errors (funcall 'shell-function-name function)))
+  (let ((name (or (ignore-errors (shell-function-name function))
                   (ignore-errors (clos:generic-function-name function))
                   function)))
-    (if (fboundp 'setf-symbol-to-function-name) (funcall 'setf-symbol-to-function-name name) name)))
+    (setf-symbol-to-function-name name)))
 
 (defun %kind-text (function)
-  (or (and (fboundp 'le-kind-text) (ignore-errors (funcall 'le-kind-text function)))
-      "function"))
+  (or (ignore-errors (le-kind-text function)) "function"))
 
 (defun %function-lambda-list (function)
   (or (ignore-errors (ext:function-lambda-list function))

@@ -78,7 +78,7 @@ already names stays in force, since lookups take the first one."
   (setf (get symbol 'vx-variable-definition-location) location))
 
 (defun %set-variable-documentation (symbol text)
-  (if (and (fboundp 'vx-listener-variable-p) (funcall 'vx-listener-variable-p symbol))
+  (if (vx-listener-variable-p symbol)
       (setf (get symbol 'listener-var-documentation) text)
       (setf (get symbol 'vx-var-documentation) text)))
 
