@@ -63,9 +63,6 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
 (defvar *debugger-log-function* nil
   "A function of a condition that logs an unhandled condition, or NIL; the shell's error log sets it.")
 
-(defvar *handles* (make-hash-table :test (quote eql))
-  "Objects held by C++ code, by handle number: the collector sees them here.")
-
 (defun %debugger-hook (condition previous-hook)
   ;; The interactive debugger would wait for standard input; never enter it.
   (declare (ignore previous-hook))

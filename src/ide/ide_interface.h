@@ -1,13 +1,18 @@
 #pragma once
 // IDE-INTERFACE: the main window. A row of the file tree, the middle column and the language-elements
 // panel; the middle column holds the editor area over the listener, and the helper line below.
-#include <QHash>
-#include <QIcon>
+// The class places the panes and routes between them (ide_interface.cpp); each other job has a
+// file of its own: the commands (window_commands.* the table, command_actions.* menus and toolbar,
+// ide_command_context.cpp what the enabling reads, ide_commands.cpp the commands' own work), the
+// listener output from any thread (listener_output.*), the focus (focus_tracker.*), the inspected
+// symbol (ide_inspected_symbol.cpp), the visited history (visited_history.*,
+// ide_visited_history.cpp), the rebuild (ide_rebuild.cpp), the preferences (ide_settings.cpp), the
+// file tree's routing (ide_file_nodes.cpp), the language-elements panel's (ide_lei.cpp) and the
+// course callbacks (ide_course_callbacks.cpp).
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -18,8 +23,13 @@
 #include "model/course_files.h"
 #include "model/evaluation.h"
 #include "model/listener_backend.h"
+#include "ide/focus_tracker.h"
+#include "ide/listener_output.h"
 #include "ide/preferences_set.h"
+#include "ide/toolbar_states.h"
 #include "ide/varnix_interface.h"
+#include "ide/visited_history.h"
+#include "ide/window_commands.h"
 #include "model/language_elements.h"
 #include "shell/lisp_data.h"
 
@@ -34,6 +44,7 @@ class QVBoxLayout;
 namespace ide {
 
 class CodeEditor;
+class CommandActions;
 class FileInfoPanel;
 class FileSwitchableLayout;
 class FileTreeViewInterface;
@@ -63,24 +74,6 @@ std::pair<double, double> valid_editor_listener_ratios(const shell::LispData& st
 
 constexpr int kIdeFocusTimerIntervalMs = 200;        // *IDE-FOCUS-TIMER-INTERVAL* (0.2 s)
 constexpr int kIdeInterfaceUndefineTitlesLimit = 10;  // *IDE-INTERFACE-UNDEFINE-TITLES-LIMIT*
-
-// The toolbar buttons in the order the window offers them (IDE-INTERFACE-TOOLBAR-ITEMS).
-struct ToolbarItem {
-  const char* name;  // EVALUATE, ...; the image id is the name followed by "-SMALL"
-  const char* text;
-  const char* tooltip;
-};
-const std::vector<ToolbarItem>& ide_interface_toolbar_items();
-// The image of a toolbar button by its id, the button's name followed by "-SMALL", drawn in the
-// colours of the theme in force; and APP-ICON, the program's icon.
-QIcon toolbar_image(const QString& id);
-QIcon app_icon();
-// IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
-// button (keywords such as :SPACE stay); anything unusable gives the defaults.
-shell::LispData ide_interface_toolbar_states(const shell::LispData& stored);
-// The item names of a states value, ":SPACE" for a gap.
-QStringList toolbar_state_items(const shell::LispData& states);
-shell::LispData toolbar_states_of(const QStringList& items);
 
 // IDE-INTERFACE-UNDEFINE-QUESTION: "Really undefine ~{~a~^, ~}~@[ and ~d more~]?" over at most
 // the first ten titles.
@@ -203,12 +196,17 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // IDE-INTERFACE-FIND-BAR-READY-P.
   bool find_bar_ready_p(bool replacing = false) const;
 
-  // ---- commands ----
-  // The menu and toolbar actions by name: menu items by their title ("Evaluate Expression",
-  // "Hide Left Pane" whatever its present title), toolbar buttons by their name ("EVALUATE").
+  // ---- commands (the table in window_commands.h) ----
+  QAction* action(CommandId id) const;          // the menu item
+  QAction* toolbar_action(CommandId id) const;  // the toolbar button, null for a command without one
+  QMenu* menu(MenuId id) const;
+  // A menu item by its base title ("Evaluate Expression", "Hide Left Pane" whatever its present
+  // title), a toolbar button by its name ("EVALUATE"), a menu by its title: as a person names them.
   QAction* action(const QString& name) const;
   QMenu* menu(const QString& title) const;
-  QToolBar* toolbar() const { return toolbar_; }
+  QToolBar* toolbar() const;
+  // What the enabling rules look at, read from the window now.
+  CommandContext command_context() const;
   // Recomputes the enabled states and the titles of every item and button.
   void update_command_states();
   // The menu title of an action without Qt's mnemonic escapes.
@@ -229,6 +227,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   std::unique_ptr<QMessageBox> make_undefine_confirmation(const QString& question);
 
   void set_element_commands(ElementCommands* commands) { element_commands_ = commands; }
+  ElementCommands* element_commands() const { return element_commands_; }
   // The file-attributes dialog: given file, metadata and read-only reason, the new metadata when
   // confirmed. The window installs its own FileAttributesInterface.
   using FileAttributesDialog =
@@ -237,11 +236,12 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
     file_attributes_dialog_ = std::move(dialog);
     update_command_states();
   }
-  // Commands whose windows other parts of the program build ("Settings...", "Teacher"): until a
-  // hook is installed the item is disabled, its tooltip giving the reason.
+  // Commands whose windows other parts of the program build (Settings, Teacher): until a hook is
+  // installed the item is disabled, its tooltip giving the reason. The title form resolves the
+  // item's title through the table, as a shortcut file does.
+  void set_command_hook(CommandId id, std::function<void()> hook);
   void set_command_hook(const QString& title, std::function<void()> hook);
-  // Why an item is disabled for want of its hook ("" when it is not such an item or has one).
-  QString missing_hook_reason(const QString& title) const;
+  void run_command_hook(CommandId id);
 
   // ---- toolbar ----
   shell::LispData toolbar_states() const;  // as arranged now
@@ -250,27 +250,27 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   bool toolbar_visible_p() const;
   void set_toolbar_visible_p(bool visible);
 
-  // ---- focus ----
-  QWidget* panel_with_focus() const;  // IDE-INTERFACE-PANEL-WITH-FOCUS
-  QWidget* focused_panel() const { return focused_panel_; }
-  void note_focus(QWidget* panel);
-  void check_focus();
-  bool focus_timer_needed_p() const;
-  bool focus_timer_running_p() const { return focus_timer_.isActive(); }
-  void update_focus_timer();
+  // ---- focus (focus_tracker.h) ----
+  QWidget* panel_with_focus() const { return focus_->panel_with_focus(); }
+  QWidget* focused_panel() const { return focus_->focused_panel(); }
+  void note_focus(QWidget* panel) { focus_->note(panel); }
+  void check_focus() { focus_->check(); }
+  bool focus_timer_needed_p() const { return focus_->timer_needed_p(); }
+  bool focus_timer_running_p() const { return focus_->timer_running_p(); }
+  void update_focus_timer() { focus_->update_timer(); }
 
   // ---- inspected symbol ----
   void set_inspected_symbol(const QString& symbol, bool operatorp = true);
   const QString& inspected_symbol() const { return inspected_symbol_; }
 
-  // ---- visited history ----
+  // ---- visited history (visited_history.h) ----
   void note_visit(const QString& node);
   void history_step(bool back);
   void history_back() { history_step(true); }
   void history_forth() { history_step(false); }
-  const QString& visited_node() const { return visited_node_; }
-  const std::deque<QString>& visited_past() const { return visited_past_; }
-  const std::deque<QString>& visited_future() const { return visited_future_; }
+  const QString& visited_node() const { return visits_.node(); }
+  const std::deque<QString>& visited_past() const { return visits_.past(); }
+  const std::deque<QString>& visited_future() const { return visits_.future(); }
   void clear_visited_history();
 
  Q_SIGNALS:
@@ -298,20 +298,13 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void set_editor_layout_description(bool editor_visible);
   void rebuild_editor_layout(bool editor_visible);
   void show_in_editor_area(QWidget* child);
-  void write_texts_in_gui_thread(const std::vector<std::string>& texts, model::OutputKind kind);
   // IDE-INTERFACE-INSTALL-COURSE-CALLBACKS; WRITE-MESSAGES-TO-LISTENER.
   void install_course_callbacks();
   void write_messages_to_listener();
   void build_commands();
-  void build_toolbar();
-  QAction* add_item(QMenu* menu, const QString& title, const QKeySequence& accelerator,
-                    std::function<void()> command);
-  void run_hook(const QString& title);
-  QAction* add_hook_item(QMenu* menu, const QString& title, const QString& missing_reason);
   void connect_file_tree();
   void note_file_changed(const QString& path);
   void show_visited_node(const QString& node);
-  void editor_focus_change(QWidget* editor, bool gained);
   void editor_switched(CodeEditor* editor);
   void connect_lei();
   void show_element_source(const model::ElementSource& source);
@@ -335,23 +328,16 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   FileSwitchableLayout* file_panes_ = nullptr;
   ListenerLayout* listener_layout_ = nullptr;
 
-  QHash<QString, QAction*> actions_;
-  QHash<QString, QMenu*> menus_;
-  QHash<QString, std::function<void()>> hooks_;
-  QHash<QString, QString> hook_reasons_;  // items that wait for a hook, and why they are disabled
+  CommandActions* commands_ = nullptr;
   QStringList changed_files_;             // files whose tree node is redrawn at the next turn
   QString file_info_node_;
-  QToolBar* toolbar_ = nullptr;
   ElementCommands* element_commands_ = nullptr;
   std::unique_ptr<LeiCommands> lei_commands_;  // the panel's commands, unless others were set
   FileAttributesDialog file_attributes_dialog_;
-  QPointer<QWidget> focused_panel_;
-  QTimer focus_timer_;
+  std::unique_ptr<FocusTracker> focus_;
   QString inspected_symbol_;
-  bool recording_visit_p_ = true;  // *IDE-RECORDING-VISIT-P*
-  QString visited_node_;
-  std::deque<QString> visited_past_;    // newest first
-  std::deque<QString> visited_future_;  // nearest first
+  VisitedHistory visits_;
+  ListenerOutput listener_output_;
 };
 
 }  // namespace ide

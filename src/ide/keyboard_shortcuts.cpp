@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ide/ide_interface.h"
+#include "ide/window_commands.h"
 #include "shell/lisp_data.h"
 #include "shell/paths.h"
 
@@ -34,11 +35,11 @@ std::string apply_form(IdeInterface& window, const shell::LispData& form) {
   if (!items[1].is_string()) return "the key is not a text: " + items[1].print();
   if (items.size() == 3 && !(items[2].is_keyword() && items[2].symbol_name() == "GLOBAL"))
     return "the only scope is :GLOBAL, not " + items[2].print();
-  QAction* action = window.action(QString::fromStdString(items[0].text()));
-  if (!action) return "no command is named " + items[0].print();
+  const std::optional<CommandId> command = command_by_title(QString::fromStdString(items[0].text()));
+  if (!command) return "no command is named " + items[0].print();
   const std::optional<QKeySequence> keys = key_sequence(items[1].text());
   if (!keys) return "not a key sequence: " + items[1].print();
-  action->setShortcut(*keys);
+  window.action(*command)->setShortcut(*keys);
   return {};
 }
 

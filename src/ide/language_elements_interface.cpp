@@ -8,7 +8,7 @@
 
 #include "ide/element_info_pane.h"
 #include "ide/elements_browser.h"
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
 #include "ide/value_inspector.h"
 #include "shell/preferences_accessors.h"
 

@@ -68,8 +68,10 @@ the facade sets it (its %CONTEXT-WRITE). While it is NIL, what an EVAL-CONTEXT p
   (text "" :type string))
 
 (defun %element-text (element readablyp)
-  (if (%printed-p element)
-      (%printed-text element)
+  (cond
+    ((%printed-p element) (%printed-text element))
+    ((short-printed-text element readablyp))
+    (t
       (flet ((text ()
                (bounded-print-text (lambda (stream)
                                      (if (and readablyp (not (typep element 'condition)))
@@ -80,7 +82,7 @@ the facade sets it (its %CONTEXT-WRITE). While it is NIL, what an EVAL-CONTEXT p
         (handler-case (handler-case (text)
                         (storage-condition ()
                           (let ((*print-level* +printed-level-after-overflow+)) (text))))
-          (serious-condition () (format nil "#<~a>" (type-of element)))))))
+          (serious-condition () (format nil "#<~a>" (type-of element))))))))
 
 (defun %course-print-bindings ()
   (let ((course *current-course*))

@@ -3,7 +3,8 @@
 // found in one memoised pass: each position is examined once however many starts lead through
 // it. Positions are character positions. Anything the scanner does not model exactly (numbers
 // with an exponent, most "#" forms, control characters) is marked uncertain, and the caller asks
-// the reader itself about that entry.
+// the reader itself about that entry. Blanks, comments and strings end where the shared scanner of
+// the taught syntax (syntax_scanner.h) says.
 #include <cstdint>
 #include <string>
 #include <vector>
