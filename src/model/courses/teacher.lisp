@@ -104,7 +104,10 @@ or NIL when either is missing."
 (defun %test-group-named (text)
   "The group a choice item stands for (its printed form); the text itself when none is."
   (%with-course-printing
-    (or (find text (test-groups) :key #'prin1-to-string :test #'string=) text)))
+    (or (find text (test-groups) :key #'prin1-to-string :test #'string=)
+        ;; As typed on a command line: "soucty" stands for the group SOUCTY.
+        (find text (test-groups) :key #'prin1-to-string :test #'string-equal)
+        text)))
 
 ;; The taught language's TEACHER operator reaches teacher mode through these (course-protocol.lisp).
 ;; Named by symbol, so that a patch redefining either function is used.
