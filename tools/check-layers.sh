@@ -183,7 +183,7 @@ if [ -f model/facade.lisp ]; then
   for file in model/*.cpp; do
     [ -f "$file" ] || continue
     tr '\n' ' ' < "$file" |
-      grep -oE '\b(call|call_or_throw|call_items|true_call|symbol)\((\s*"MODEL",)?\s*"[%*A-Z][A-Z0-9*%+-]*"' |
+      grep -oE '\b(call|call_lisp|call_or_throw|call_items|true_call|symbol)\((\s*"MODEL",)?\s*"[%*A-Z][A-Z0-9*%+-]*"' |
       grep -vE '\((\s*"[A-Z-]+",)?\s*"(MODEL|COMMON-LISP|UTILS|PROGRESS|PATCHES|EMBEDDED|LANGUAGE)"$' |
       sed -E 's/.*"([^"]+)"$/\1/' | sort -u |
       while IFS= read -r name; do

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "embedded/boundary.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -34,7 +35,7 @@ CourseCallbackSet::~CourseCallbackSet() {
 
 bool install_course_callbacks(const CourseCallbackSet& set) {
   embedded::CallResult r =
-      embedded::call("MODEL", "INSTALL-WINDOW-COURSE-CALLBACKS", {embedded::make_integer(set.id())});
+      call_lisp("MODEL", "INSTALL-WINDOW-COURSE-CALLBACKS", {embedded::make_integer(set.id())});
   return r.ok() && !r.value().is_nil();
 }
 
