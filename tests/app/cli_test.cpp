@@ -566,20 +566,71 @@ TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRu
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// Patches come over plain HTTP: a withdrawn patch, or an older validly signed one served in its
+// place, must not quietly take a fix away. The files that reached the highest version stay in the
+// mirror; a start that reaches less says so.
+TEST_F(Cli, APatchWithdrawnOrReplacedByAnOlderOneDoesNotQuietlyTakeAFixAway) {
+  fs::remove_all(mirror);
+  const fs::path served = root / "served";
+  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/lay-out-sample-patches.sh").string()) +
+                         " " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
+            0);
+  testing_support::ApacheServer apache(served);
+  const std::vector<std::string> trust = {"--trust-patch-key", courses_test::demo_public_key(), "--eval", "no-such-variable"};
+  const std::string hinted = "Error: Unbound variable NO-SUCH-VARIABLE. Check its spelling, or define it before you use it. \n";
+  ASSERT_EQ(run(trust, "", true, apache.host_and_port()).out, hinted);
+
+  // The server withdraws the fix: the mirror keeps it, and it still loads.
+  const fs::path patches = served / "varnix" / "patches";
+  fs::remove(patches / "unbound-variable-hint.wpatch06");
+  fs::remove(patches / "unbound-variable-hint.wpatch06.sig");
+  CliRun withdrawn = run(trust, "", true, apache.host_and_port());
+  EXPECT_EQ(withdrawn.out, hinted) << withdrawn.err;
+  EXPECT_TRUE(fs::exists(mirror / "patches" / "unbound-variable-hint.wpatch06"));
+  EXPECT_EQ(withdrawn.err.find("this computer has run version"), std::string::npos) << withdrawn.err;
+
+  // An older patch, validly signed, served under the fix's name: the start says it reached less.
+  const fs::path older = root / "older" / "202 unbound-variable-hint.lisp";
+  fs::create_directories(older.parent_path());
+  std::ofstream(older) << "(patch unbound-variable-hint \"An older version.\" 201 200)\n";
+  const std::string key = (testing_support::source_dir() / "sample/keys/DEMO-ONLY-library.key").string();
+  ASSERT_EQ(std::system((shell_quote(VX_SIGN_TOOL_PATH) + " patch --key " + shell_quote(key) + " --output-dir " +
+                         shell_quote(patches.string()) + " " + shell_quote(older.string())).c_str()),
+            0);
+  for (const char* f : {"unbound-variable-hint.wpatch06", "unbound-variable-hint.wpatch06.sig"})
+    fs::last_write_time(patches / f, fs::file_time_type::clock::now() + std::chrono::hours(2));
+  CliRun rolled_back = run(trust, "", true, apache.host_and_port());
+  const std::string told = "The program patches of this start bring the program to version 201, but this computer has run "
+                           "version 202 before: a patch may have been withheld or replaced by an older one. ";
+  EXPECT_NE(rolled_back.err.find(told), std::string::npos) << rolled_back.err;
+  bool logged = false;
+  for (const auto& e : fs::directory_iterator(mirror.parent_path() / "error-log")) {
+    std::ifstream in(e.path());
+    logged = logged || std::string(std::istreambuf_iterator<char>(in), {}).find(told) != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+}
+
 // The sample course's shapes library as a development library: a reader and a message called
 // with a wrong number of arguments at the listener, after they have answered calls on several
 // classes, are the student's error.
-TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
+// The course's libraries as development sources with the sample shapes library added, its
+// constructors and messages exported from the course language's package.
+fs::path lay_out_shapes_library(const fs::path& root) {
   const fs::path sources = root / "library-sources";
   fs::create_directories(sources);
   fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
-  // The shapes library in the course language's package, its constructors and messages exported.
   std::ifstream shapes(testing_support::source_dir() / "sample" / "varnix" / "courses" / "2025" / "VX1" / "library" /
                        "shapes.lisp");
   std::ofstream(sources / "VX1" / "20-shapes.lisp")
       << "(in-package \"VX1-LANGUAGE\")\n"
       << std::string(std::istreambuf_iterator<char>(shapes), std::istreambuf_iterator<char>())
-      << "\n(export '(make-circle make-square make-rectangle area shape-name width) \"VX1-LANGUAGE\")\n";
+      << "\n(export '(make-circle make-square make-rectangle area shape-name width radius) \"VX1-LANGUAGE\")\n";
+  return sources;
+}
+
+TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
+  const fs::path sources = lay_out_shapes_library(root);
   const std::string calls =
       "(list (area (make-circle 1)) (area (make-square 2)) (area (make-rectangle 1 2)) (shape-name (make-circle 1))"
       " (shape-name (make-square 2)) (shape-name (make-rectangle 1 2)))";
@@ -592,6 +643,37 @@ TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
             "> (width 1 2)\nError: Function WIDTH called with wrong number of arguments. Arguments: (1 2). \n\n"
             "> ")
       << r.err;
+}
+
+// A message or a slot reader sent to an argument that none of its methods accepts is the
+// student's mistake: the message and the argument are named, and nothing goes to the error log.
+TEST_F(Cli, AMessageThatNoMethodAcceptsNamesTheMessageAndTheArgument) {
+  const fs::path sources = lay_out_shapes_library(root);
+  const fs::path log = fs::path(std::getenv("XDG_DATA_HOME")) / "VX Varnix" / "error-log";
+  CliRun r = run({"--development-libraries", "--library-sources", sources.string()},
+                 "(area 5)\n(defun plocha (x) (area x))\n(plocha \"čtverec\")\n(radius (make-rectangle 1 2))\n(trace 5)\n",
+                 false);
+  auto entries_mentioning = [&](const std::string& text) {
+    int n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(log, ec), end; !ec && it != end; it.increment(ec)) {
+      std::ifstream in(it->path());
+      const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (body.find(text) != std::string::npos) ++n;
+    }
+    return n;
+  };
+  EXPECT_NE(r.out.find("> (area 5)\nError: Generic function AREA has no method for the argument 5. \n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Error in function PLOCHA: Generic function AREA has no method for the argument \"čtverec\". "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Error: Generic function RADIUS has no method for the argument #<RECTANGLE"), std::string::npos)
+      << r.out;
+  // Nor does a host type expression reach the student.
+  EXPECT_NE(r.out.find("> (trace 5)\nError: 5 is not a function name. \n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("internal function"), std::string::npos) << r.out;
+  EXPECT_EQ(entries_mentioning("No primary method"), 0);
 }
 
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
