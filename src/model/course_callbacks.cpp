@@ -41,8 +41,8 @@ bool install_course_callbacks(const CourseCallbackSet& set) {
 
 void install_course_callback_bindings() {
   // (%WINDOW-COURSE-CALLBACK window kind file successp)
-  embedded::define_function("MODEL", "%WINDOW-COURSE-CALLBACK", [](const std::vector<embedded::Value>& args) {
-    if (args.size() != 4) throw std::invalid_argument("%WINDOW-COURSE-CALLBACK takes four arguments. ");
+  embedded::define_function("MODEL", "%WINDOW-COURSE-CALLBACK", {4, 4, {embedded::ArgType::Integer}},
+                            [](const std::vector<embedded::Value>& args) {
     const CourseCallbacks c = callbacks_of(args[0].to_integer());
     const std::string kind = args[1].to_utf8();
     const std::string file = args[2].is_string() ? args[2].to_utf8() : std::string();
