@@ -36,7 +36,7 @@
       (multiple-value-bind (symbol status) (find-symbol (string-upcase name) package)
         (let ((syntax (and status (symbol-syntax symbol))))
           (and syntax
-               (let ((*package* package)) (princ-to-string syntax))))))))
+               (let ((*package* package)) (princ-to-string (syntax-display-form syntax)))))))))
 
 (defun current-course-language-name ()
   "The current course's name (its own language), or NIL."

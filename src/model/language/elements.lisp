@@ -14,7 +14,7 @@
             le-traced-p-text le-name-sort-key le-kind-sort-key le-lecture-sort-key
             le-source-sort-key le-traced-p-sort-key le-definition-location le-documentation
             le-elements le-message-methods le-unify-list symbol-language-element
-            symbol-language-elements course-language-elements symbol-syntax
+            symbol-language-elements course-language-elements symbol-syntax syntax-display-form
             le-cannot-undefine-p le-can-undefine-p le-undefine le-undefine-as
             le-undefine-as-with-warning le-undefine-error le-undefine-warn
             course-le-kind-text course-le-compound-kind-text course-le-method-spec
@@ -353,6 +353,13 @@ VX-VARIABLE)."
   (le-documentation symbol 'vx-operator))
 (defmethod documentation ((symbol symbol) (doc-type (eql 'vx-variable)))
   (le-documentation symbol 'vx-variable))
+
+(defun syntax-display-form (syntax)
+  "SYNTAX (a call form or a lambda list) with every symbol replaced by its name, so that it prints
+as the student writes it: no package prefix of the system's own parameters or lambda-list keywords."
+  (cond ((and syntax (symbolp syntax)) (symbol-name syntax))
+        ((consp syntax) (cons (syntax-display-form (car syntax)) (syntax-display-form (cdr syntax))))
+        (t syntax)))
 
 (defun symbol-syntax (symbol)
   (or (get symbol 'vx-syntax)
