@@ -54,12 +54,7 @@
 (defun vx-message-p (function) (typep function 'language::message))
 
 (defun %listener-variable-p (symbol)
-  (if (fboundp 'vx-listener-variable-p)
-      (funcall 'vx-listener-variable-p symbol)
-      (and (symbolp symbol)
-           (nth-value 1 (macroexpand-1 symbol))
-           (nth-value 2 (get-properties (symbol-plist symbol) '(vx-listener-var-value)))
-           t)))
+  (vx-listener-variable-p symbol))
 
 (defun vx-operator-kind (symbol)
   (cond ((not (vx-operator-p symbol)) nil)
@@ -469,8 +464,7 @@ as the student writes it: no package prefix of the system's own parameters or la
                   (le-title element) (file-namestring (pathname source)))))))
 
 (defun %note-undefined-source (source)
-  (when (fboundp 'note-undefined-source)
-    (funcall 'note-undefined-source source)))
+  (course-source-undefine *current-course* source))
 
 (defgeneric %undefine-by-kind (element))
 
