@@ -287,13 +287,12 @@ int check(const Options& o, int argc, char** argv) {
   for (const fs::path& f : lisp_files_in(c->dir / "student")) fs::copy_file(f, students / c->built.name / f.filename());
   const fs::path library_copy = work.path / "library-sources" / c->built.name;
   fs::create_directories(library_copy);
+  if (!boot_lisp(argc, argv)) return 1;
   std::vector<embedded::Value> library_names;
   for (const fs::path& f : lisp_files_in(c->library_sources)) {
     fs::copy_file(f, library_copy / f.filename());
     library_names.push_back(embedded::make_string((library_copy / f.filename()).string()));
   }
-
-  if (!boot_lisp(argc, argv)) return 1;
   embedded::CallResult r = embedded::call(
       "MODEL", "CHECK-LAID-OUT-COURSE-FOR-AUTHOR",
       {embedded::make_string(root.string() + "/"), embedded::make_string(students.string() + "/"),
@@ -315,7 +314,7 @@ int check(const Options& o, int argc, char** argv) {
   // Every lecture loaded as a student's start loads it, each in a fresh session of its own.
   const fs::path cli = sibling_program("varnix-cli");
   std::set<std::pair<std::string, std::string>> told;
-  for (const Finding& f : findings) told.insert({f.file, f.text});
+  for (const Finding& f : findings) told.insert({f.file, trimmed(f.text)});
   for (int lecture = 1; lecture <= last_lecture; ++lecture) {
     const fs::path home = work.path / ("home-" + std::to_string(lecture));
     fs::create_directories(home / "data" / "VX Varnix");
@@ -325,12 +324,12 @@ int check(const Options& o, int argc, char** argv) {
     if (!library_names.empty()) {
       args.insert(args.end(), {"--development-libraries", "--library-sources", (work.path / "library-sources").string()});
     }
-    std::string report;
+    std::string report, listener;
     const int status = run_program(cli, args,
                                    {{"HOME", home.string()}, {"XDG_DATA_HOME", (home / "data").string()},
                                     {"XDG_CONFIG_HOME", (home / "config").string()},
                                     {"XDG_CACHE_HOME", (home / "cache").string()}, {"QT_QPA_PLATFORM", "offscreen"}},
-                                   &report, nullptr, work.path);
+                                   &report, &listener, work.path);
     if (status != 0 && status != 1) {
       findings.push_back({(c->dir / "plist.lisp").string(), 1, "error",
                           "lecture " + std::to_string(lecture) + ": the trial load did not finish:\n" + report});
@@ -338,8 +337,7 @@ int check(const Options& o, int argc, char** argv) {
     }
     for (Finding& f : load_report_findings(report, lecture, *c)) {
       // What the files' own check told already (the same text) is not told again.
-      const std::string plain = f.text.substr(f.text.find(": ") + 2);
-      if (told.count({f.file, plain}) || told.count({f.file, trimmed(plain)})) continue;
+      const std::string plain = trimmed(f.text.substr(f.text.find(": ") + 2));
       if (!told.insert({f.file, plain}).second) continue;
       findings.push_back(f);
     }

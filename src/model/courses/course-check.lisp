@@ -27,8 +27,9 @@
 ;;; The property list
 
 (defun %academic-year-bounds (year)
-  "The universal times of 1 September of YEAR and of the year after."
-  (values (encode-universal-time 0 0 0 1 9 year) (encode-universal-time 0 0 0 1 9 (1+ year))))
+  "The universal times between which a run of the academic year YEAR may start: from 1 June
+before it (enrolment) to 1 September of the year after, when the next run begins."
+  (values (encode-universal-time 0 0 0 1 6 year 0) (encode-universal-time 0 0 0 1 9 (1+ year) 0)))
 
 (defun %check-plist (course)
   (let ((path (course-local-path course "plist.lisp")))
@@ -157,7 +158,11 @@
         (when read-whole
           (let ((problem (%read-problem course text first-line language)))
             (when problem
-              (%finding name (first problem) :error "~a" (string-right-trim " " (second problem))))))))))
+              (%finding name (first problem) :error "~a" (%without-error-heading (second problem))))))))))
+
+(defun %without-error-heading (text)
+  (let ((text (string-trim " " text)))
+    (if (and (> (length text) 7) (string= "Error: " text :end2 7)) (subseq text 7) text)))
 
 (defun %check-tests-file (course path)
   "The tests file read as the class check reads it."
