@@ -1,12 +1,18 @@
 // Interval scanning on a 2000-line course source: the memoised scanner of the minimal syntax
-// against reading from every start with the reader (what any other syntax gets), side by side.
-// Not a test: it prints timings.
+// against reading from every start with the reader (what any other syntax gets), side by side;
+// and the scans on the typing path (the interval scanner, the editor's colouring and indentation).
+// `intervals_bench --typing-path N` runs only those, N times, without the Lisp system, so that a
+// whole-process timing measures them. Not a test: it prints timings.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "embedded/boundary.h"
+#include "ide/lisp_indentation.h"
+#include "ide/lisp_lexer.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
 #include "model/language/interval_scanner.h"
@@ -55,9 +61,35 @@ double time_form(const embedded::Value& function, const embedded::Value& text,
   return milliseconds(std::chrono::steady_clock::now() - start) / repeat;
 }
 
+// The scans a keystroke can cause, on the whole source, REPEAT times each; prints ms per run.
+void time_typing_path(const std::string& source, int repeat) {
+  const std::u32string characters = language::decode_utf8(source);
+  const QString utf16 = QString::fromStdString(source);
+  std::size_t sink = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeat; ++i) sink += language::IntervalScanner(characters).entries(language::ScanStep::Line).size();
+  const double intervals = milliseconds(std::chrono::steady_clock::now() - start) / repeat;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeat; ++i) {
+    ide::LispScanState state;
+    std::vector<ide::LispScanState> line_ends;
+    sink += ide::scan_lisp_tokens(source, state, &line_ends).size() + line_ends.size();
+  }
+  const double colouring = milliseconds(std::chrono::steady_clock::now() - start) / repeat;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeat; ++i) sink += static_cast<std::size_t>(ide::lisp_indent_column(utf16, ide::LispIndentRules()));
+  const double indentation = milliseconds(std::chrono::steady_clock::now() - start) / repeat;
+  std::printf("typing path, %d runs: interval scanner %.3f ms, colouring %.3f ms, indentation %.3f ms (%zu)\n", repeat,
+              intervals, colouring, indentation, sink);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--typing-path") {
+    time_typing_path(make_source(2000), std::max(1, std::atoi(argv[2])));
+    return 0;
+  }
   embedded::BootResult boot = embedded::boot(argc, argv, embedded::program_lisp_modules());
   if (!boot.ok) {
     std::fprintf(stderr, "%s\n", boot.error.c_str());
@@ -97,16 +129,17 @@ int main(int argc, char** argv) {
       {"top-level intervals, reading from every character",
        "(lambda (text rt) (let ((*readtable* rt)) (length (model::str-top-level-expr-intervals text :step-by :character))))"},
   };
-  const std::u32string characters = model::decode_utf8(source);
+  const std::u32string characters = language::decode_utf8(source);
   std::printf("Interval scanning, %zu characters (%zu bytes), 2000 lines, %zu top-level forms\n",
               characters.size(), source.size(), static_cast<size_t>(2000 / 10));
   {
     auto start = std::chrono::steady_clock::now();
     std::size_t count = 0;
-    for (int i = 0; i < 10; ++i) count += model::IntervalScanner(characters).entries(model::ScanStep::Line).size();
+    for (int i = 0; i < 10; ++i) count += language::IntervalScanner(characters).entries(language::ScanStep::Line).size();
     std::printf("C++ scanner alone, entries from every line start: %.2f ms (%zu entries)\n",
                 milliseconds(std::chrono::steady_clock::now() - start) / 10, count / 10);
   }
+  time_typing_path(source, 20);
   std::printf("%-52s %12s %12s %8s\n", "operation", "scanner ms", "reader ms", "ratio");
   for (const Operation& op : operations) {
     embedded::Value function = embedded::eval_text(std::string("(compile nil '") + op.lambda + ")").value();

@@ -36,21 +36,21 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 64; ++i) big << mb;
   }
   testing_support::ApacheServer apache(docroot);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
 
-  model::SyncOptions o;
-  o.targ_root = model::Path::local(env.root() / "sync", true);
+  net::SyncOptions o;
+  o.targ_root = shell::Path::local(env.root() / "sync", true);
   auto t = Clock::now();
-  auto written = model::sync(model::Path::relative("courses/"), o);
+  auto written = net::sync(shell::Path::relative("courses/"), o);
   double cold = seconds_since(t);
   t = Clock::now();
-  auto none = model::sync(model::Path::relative("courses/"), o);
+  auto none = net::sync(shell::Path::relative("courses/"), o);
   double warm = seconds_since(t);
   t = Clock::now();
   fs::copy(docroot / "varnix" / "courses", env.root() / "copy", fs::copy_options::recursive);
   double copy = seconds_since(t);
 
-  model::Path big = model::remote_sync_path(model::Path::relative("big/lecture.pdf"));
+  shell::Path big = shell::remote_sync_path(shell::Path::relative("big/lecture.pdf"));
   t = Clock::now();
   auto bytes = utils::url_read_vector(big);
   double client = seconds_since(t);

@@ -50,12 +50,12 @@ int main() {
       for (int f = 0; f < kFilesPerDirectory; ++f) std::ofstream(dir / ("f" + std::to_string(f) + ".lisp")) << "(+ 1 2)\n";
     }
     testing_support::ApacheServer apache(docroot);
-    model::set_server_address("127.0.0.1", apache.port());
-    model::SyncOptions o;
-    o.targ_root = model::Path::local(env.root() / "sync", true);
-    model::sync(model::Path::relative("courses/"), o);  // the first run copies everything
+    shell::set_server_address("127.0.0.1", apache.port());
+    net::SyncOptions o;
+    o.targ_root = shell::Path::local(env.root() / "sync", true);
+    net::sync(shell::Path::relative("courses/"), o);  // the first run copies everything
     std::size_t written = 0;
-    const double mirror = median_seconds([&] { written = model::sync(model::Path::relative("courses/"), o).size(); });
+    const double mirror = median_seconds([&] { written = net::sync(shell::Path::relative("courses/"), o).size(); });
     // The same listings, each on a connection of its own.
     const fs::path config = env.root() / "curl.config";
     {

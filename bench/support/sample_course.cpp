@@ -52,7 +52,7 @@ bool use_sample_course_as_mirror(const std::filesystem::path& home) {
   std::ifstream key_file(source / "sample/keys/DEMO-ONLY-library.pub");
   std::string key;
   key_file >> key;
-  if (!model::add_trusted_library_key(key)) return false;
+  if (!courses::add_trusted_library_key(key)) return false;
   std::filesystem::create_directories(home / "student");
   const embedded::CallResult r = embedded::eval_text(
       "(progn (setf *local-sync-root* " + lisp_string((served / "varnix").string() + "/") +

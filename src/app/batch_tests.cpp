@@ -186,6 +186,13 @@ std::string last_lines(const std::string& text, int count) {
   return text.substr(at == 0 ? 0 : at + 1, end - (at == 0 ? 0 : at + 1));
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // The child's results file: one line per test, example TAB name TAB 1 or 0.
 std::vector<model::teacher::TestResult> read_results(const fs::path& p) {
   std::vector<model::teacher::TestResult> results;
@@ -199,16 +206,14 @@ std::vector<model::teacher::TestResult> read_results(const fs::path& p) {
   return results;
 }
 
-pid_t start_child(const std::string& self, const BatchOptions& o, const Check& c) {
-  std::vector<std::string> args = {self};
-  args.insert(args.end(), o.course_args.begin(), o.course_args.end());
-  args.insert(args.end(), {"--batch-child", (c.dir / "tests.lisp").string(), (c.dir / "student.lisp").string(),
-                           o.group, (c.dir / "results.tsv").string()});
+// Starts this program with `args`, its standard input empty, its standard output and error in the
+// two files; -1 when it could not be started.
+pid_t spawn(std::vector<std::string> args, const fs::path& out_path, const fs::path& err_path) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string out = (c.dir / "report.txt").string();
-  const std::string err = (c.dir / "log.txt").string();
+  const std::string out = out_path.string();
+  const std::string err = err_path.string();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // In the child only async-signal-safe calls until exec.
@@ -224,6 +229,63 @@ pid_t start_child(const std::string& self, const BatchOptions& o, const Check& c
   close_range(3, ~0U, 0);            // nothing of the parent's (locks, pipes) lives on in a check
   execv(argv[0], argv.data());
   _exit(127);
+}
+
+pid_t start_child(const std::string& self, const BatchOptions& o, const Check& c) {
+  std::vector<std::string> args = {self};
+  args.insert(args.end(), o.course_args.begin(), o.course_args.end());
+  args.insert(args.end(), {"--batch-child", (c.dir / "tests.lisp").string(), (c.dir / "student.lisp").string(),
+                           o.group, (c.dir / "results.tsv").string()});
+  return spawn(args, c.dir / "report.txt", c.dir / "log.txt");
+}
+
+// The tests file read whole in the course, before any solution runs: the group's tests (the
+// summary's columns, in file order), or nullopt after telling on standard error why the class
+// cannot be checked (a tests file that does not read whole, a group it does not define, a course
+// that does not load).
+std::optional<std::vector<model::teacher::TestResult>> teacher_tests(const std::string& self, const BatchOptions& o,
+                                                                     const fs::path& scratch) {
+  std::vector<std::string> args = {self};
+  args.insert(args.end(), o.course_args.begin(), o.course_args.end());
+  args.insert(args.end(), {"--check-tests", o.tests.string(), "--group", o.group});
+  const fs::path out = scratch / "tests-check.txt";
+  const fs::path err = scratch / "tests-check-log.txt";
+  const pid_t pid = spawn(args, out, err);
+  int status = 0;
+  bool timed_out = false;
+  const auto started = std::chrono::steady_clock::now();
+  while (pid > 0 && waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(o.time_limit_s)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The check's own lines ("FILE:LINE: reason", warnings too) begin with the file's name; the
+  // course load's messages begin with the program's.
+  const std::string log = file_text(err);
+  const std::string own = o.tests.string() + ":";
+  std::vector<std::string> told;
+  for (const std::string& line : lines_of(log))
+    if (line.rfind(own, 0) == 0) told.push_back(line);
+  for (const std::string& line : told) std::fprintf(stderr, "%s\n", line.c_str());
+  const bool exited = pid > 0 && !timed_out && WIFEXITED(status);
+  if (exited && WEXITSTATUS(status) == 0) {
+    std::vector<model::teacher::TestResult> tests;
+    for (const std::string& line : lines_of(file_text(out))) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos) tests.push_back({line.substr(0, tab), line.substr(tab + 1), false});
+    }
+    return tests;
+  }
+  if (!(exited && WEXITSTATUS(status) == 2 && !told.empty())) {
+    std::fprintf(stderr, "varnix-cli: the tests file %s could not be checked in the course%s:\n%s\n",
+                 o.tests.string().c_str(), timed_out ? " in the time limit" : "", last_lines(log, 8).c_str());
+  }
+  std::fputs("varnix-cli: no solution was checked.\n", stderr);
+  return std::nullopt;
 }
 
 void finish(Check& c, int status) {
@@ -281,36 +343,31 @@ std::string tsv_field(std::string text) {
   return text;
 }
 
-// One row per student: a column per test (1 passed, 0 failed, empty when not run), the failures
-// and the state of the check.
-std::string summary_table(const std::vector<Check>& checks, bool csv) {
-  std::vector<std::string> tests;
-  for (const Check& c : checks)
-    for (const auto& r : c.results)
-      if (std::find(tests.begin(), tests.end(), r.name) == tests.end()) tests.push_back(r.name);
+// One row per student: a column per test of the teacher's group, in the order of the tests file
+// (1 passed, 0 failed or not run, empty when the solution could not be checked), the failures and
+// the state of the check. A row depends only on its own student's results.
+std::string summary_table(const std::vector<Check>& checks, const std::vector<model::teacher::TestResult>& tests,
+                          bool csv) {
   auto field = [csv](const std::string& t) { return csv ? csv_field(t) : tsv_field(t); };
   const char separator = csv ? ',' : '\t';
   std::string out = field("student");
-  for (const std::string& t : tests) out += separator + field(t);
+  for (const auto& t : tests) out += separator + field(t.name);
   out += separator + field("chyby");
   out += separator + field("stav");
   out += '\n';
   for (const Check& c : checks) {
     out += field(c.solution.student);
     int failures = 0;
-    for (const std::string& t : tests) {
-      auto r = std::find_if(c.results.begin(), c.results.end(), [&](const auto& x) { return x.name == t; });
+    for (const auto& t : tests) {
+      auto r = std::find_if(c.results.begin(), c.results.end(), [&](const auto& x) { return x.name == t.name; });
       out += separator;
-      if (c.outcome == Outcome::Checked && r != c.results.end()) {
-        out += r->passed ? "1" : "0";
-        if (!r->passed) ++failures;
-      } else if (c.outcome == Outcome::Checked) {
-        out += "0";  // not in this student's run: not passed
-        ++failures;
-      }
+      if (c.outcome != Outcome::Checked) continue;
+      const bool passed = r != c.results.end() && r->passed;
+      out += passed ? "1" : "0";
+      if (!passed) ++failures;
     }
     out += separator;
-    if (c.outcome == Outcome::Checked) out += std::to_string(c.results.empty() ? 1 : failures);
+    if (c.outcome == Outcome::Checked) out += std::to_string(failures);
     out += separator + field(status_word(c.outcome));
     out += '\n';
   }
@@ -347,6 +404,12 @@ int run_batch(const BatchOptions& o) {
   }
   const fs::path scratch = make_scratch_dir();
   const std::string self = self_path();
+  const std::optional<std::vector<model::teacher::TestResult>> tests = teacher_tests(self, o, scratch);
+  if (!tests) {
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return 2;
+  }
   std::vector<Check> checks;
   for (std::size_t i = 0; i < solutions.size(); ++i) {
     Check c;
@@ -411,7 +474,7 @@ int run_batch(const BatchOptions& o) {
   }
 
   const bool csv = o.summary && o.summary->extension() == ".csv";
-  const std::string table = summary_table(checks, csv);
+  const std::string table = summary_table(checks, *tests, csv);
   int status = 0;
   if (o.summary) {
     if (!write_whole(*o.summary, table)) {
@@ -444,6 +507,34 @@ std::optional<int> run_batch_tests_if_asked(const std::vector<std::string>& args
     return 2;
   }
   return run_batch(o);
+}
+
+std::optional<TestsFileCheckRequest> take_check_tests_options(std::vector<std::string>& args) {
+  auto at = std::find(args.begin(), args.end(), "--check-tests");
+  if (at == args.end()) return std::nullopt;
+  TestsFileCheckRequest request;
+  if (args.end() - at >= 2) request.tests = at[1];
+  args.erase(at, at + std::min<std::ptrdiff_t>(2, args.end() - at));
+  auto group = std::find(args.begin(), args.end(), "--group");
+  if (group != args.end() && args.end() - group >= 2) {
+    request.group = group[1];
+    args.erase(group, group + 2);
+  }
+  return request;
+}
+
+int run_tests_file_check(const TestsFileCheckRequest& request) {
+  if (request.tests.empty() || !fs::is_regular_file(request.tests)) {
+    std::fprintf(stderr, "varnix-cli: No tests file %s\n", request.tests.c_str());
+    return 2;
+  }
+  const model::teacher::TestsFileCheck check =
+      model::teacher::check_tests_file(fs::absolute(request.tests).string(), request.tests, request.group);
+  for (const std::string& p : check.problems) std::fprintf(stderr, "%s\n", p.c_str());
+  for (const std::string& w : check.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+  for (const auto& t : check.tests) std::printf("%s\t%s\n", tsv_field(t.example).c_str(), tsv_field(t.name).c_str());
+  std::fflush(stdout);
+  return check.problems.empty() ? 0 : 2;
 }
 
 std::optional<BatchChild> take_batch_child_options(std::vector<std::string>& args) {

@@ -13,6 +13,17 @@ namespace app {
 // status; otherwise nullopt.
 std::optional<int> run_batch_tests_if_asked(const std::vector<std::string>& args);
 
+// --check-tests FILE [--group GROUP]: after the course load, FILE read whole as a tests file of
+// the course (model::teacher::check_tests_file). Its problems and warnings go to standard error as
+// "FILE:LINE: reason", the tests (of the group) to standard output as "example TAB name" lines;
+// the exit status is 2 when there are problems. The class check runs it before any solution.
+struct TestsFileCheckRequest {
+  std::string tests;
+  std::optional<std::string> group;
+};
+std::optional<TestsFileCheckRequest> take_check_tests_options(std::vector<std::string>& args);
+int run_tests_file_check(const TestsFileCheckRequest& request);
+
 // One solution's child: the options the batch check gives it (removed from `args`).
 struct BatchChild {
   std::string tests;    // the copy of the tests file

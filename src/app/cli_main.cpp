@@ -78,7 +78,7 @@ CliOptions parse(const std::vector<std::string>& args) {
       if (auto v = value("a directory")) o.course.library_sources = *v;
     } else if (a == "--trust-library-key") {
       if (auto v = value("a public key")) {
-        if (!model::add_trusted_library_key(*v)) o.errors.push_back("Not a public key (64 hex digits): " + *v);
+        if (!courses::add_trusted_library_key(*v)) o.errors.push_back("Not a public key (64 hex digits): " + *v);
       }
     } else if (a == "--help" || a == "-h") {
       o.help = true;
@@ -99,7 +99,10 @@ const char* kUsage =
     "  --library-sources DIR    development libraries: the sources of course NAME in DIR/NAME/\n"
     "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n"
     "Without --eval and --load, a listener on standard input.\n"
-    "  --test-solutions ...     check a class's solutions against course tests (--test-solutions --help)\n";
+    "  --test-solutions ...     check a class's solutions against course tests (--test-solutions --help)\n"
+    "  --check-tests FILE [--group G]  read FILE whole as the course's tests file; its problems as\n"
+    "                           FILE:LINE: reason on standard error (exit status 2), its tests\n"
+    "                           (of group G) as example TAB name on standard output\n";
 
 // Written whole: a NUL character in a value or an input must not cut the line short.
 void write_text_to(std::FILE* out, const std::string& text) {
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
   // The batch check of many solutions starts one child of this program per solution.
   if (std::optional<int> status = app::run_batch_tests_if_asked(args)) return *status;
   std::optional<app::BatchChild> batch_child = app::take_batch_child_options(args);
+  std::optional<app::TestsFileCheckRequest> tests_check = app::take_check_tests_options(args);
 
   app::install_terminal_interrupt();
   const model::ProgramBoot boot = model::boot_program(argc, argv);
@@ -191,15 +195,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnix-cli: %s%s\n", kind == shell::MessageKind::Error ? "error: " : "", text.c_str());
   });
   // The network layer keeps its own switch; --no-network must reach it before anything is mirrored.
-  if (parsed.options.use_network_p) model::set_use_network_at_start(*parsed.options.use_network_p);
-  model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
+  if (parsed.options.use_network_p) net::set_use_network_at_start(*parsed.options.use_network_p);
+  shell::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
   if (batch_child) app::prepare_batch_child(*batch_child);
   courses::plug_into_startup(cli.course);
   // The same patches as the window program: mirrored, checked and loaded before the course.
   shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
-  shell::startup_plugins().sync_patches = [] { model::sync_patches(); };
+  shell::startup_plugins().sync_patches = [] { net::sync_patches(); };
   shell::startup_plugins().ide_interface_init = [](const shell::StartOptions&, const shell::StartupWarnings& warnings) {
     for (const std::string& w : warnings.list()) std::fprintf(stderr, "varnix-cli: warning: %s\n", w.c_str());
   };
@@ -213,7 +217,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "varnix-cli: course %s\n", model::current_course_description().c_str());
   for (const model::OutputItem& item : model::course_listener_messages()) write_item_to(stderr, item);
 
-  int status = batch_child ? app::run_batch_child(*batch_child)
+  int status = batch_child   ? app::run_batch_child(*batch_child)
+               : tests_check ? app::run_tests_file_check(*tests_check)
                : cli.steps.empty() ? run_listener()
                                    : run_steps(cli.steps);
   shell::shutdown();

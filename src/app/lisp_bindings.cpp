@@ -20,7 +20,7 @@ void install_all_lisp_bindings() {
   net::install_lisp_bindings();
   net::install_mirror_lisp_bindings();
   language::install_lisp_bindings();
-  language::install_evaluator_bindings();
+  model::install_evaluator_bindings();
   courses::install_lisp_bindings();
   model::install_course_callback_bindings();
 }

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("VX Varnix");
   if (parsed.options.scripted_p()) {
     // A scripted session waits for nobody: warnings and messages go to standard error.
-    model::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });
+    utils::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });
     shell::set_message_presenter([](shell::MessageKind kind, const std::string& text) {
       std::fprintf(stderr, "%s: %s\n", kind == shell::MessageKind::Error ? "Error" : "Warning", text.c_str());
     });
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& e : parsed.errors) std::fprintf(stderr, "varnix: %s\n", e.c_str());
 
-  model::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
+  shell::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
                             parsed.options.server_port.value_or(shell::build::kServerPort));
 
   ide::install_teacher_password_dialog();

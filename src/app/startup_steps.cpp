@@ -144,9 +144,9 @@ void plug_startup_steps() {
   shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
   shell::StartupPlugins& p = shell::startup_plugins();
   // [Network] the minimal-version check against the server.
-  p.check_app_version = [] { return model::check_app_version(model::program_version()); };
+  p.check_app_version = [] { return net::check_app_version(shell::program_version()); };
   // [Patches] "patches/" mirrored (only patch files, spare ones deleted); loading patches comes later.
-  p.sync_patches = [] { model::sync_patches(); };
+  p.sync_patches = [] { net::sync_patches(); };
   // [Root mirror] everything but courses/, minimal-version.txt and patches/, behind a progress dialog.
   p.sync_root = [] { finish_step(model::run_with_progress("Downloading new files and initializing…", "SYNC-ROOT-RUN")); };
   // [Main window]
@@ -162,7 +162,7 @@ void plug_startup_steps() {
   p.make_new_course = [](const shell::StartOptions& options) {
     // Keys given with --trust-library-key count for this run's course libraries.
     for (const std::string& key : options.trusted_library_keys)
-      if (!model::add_trusted_library_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
+      if (!courses::add_trusted_library_key(key)) utils::user_warn("Not a public key (64 hex digits): " + key);
     // --development-libraries with --library-sources DIR: the course libraries compiled from DIR/NAME/.
     courses::set_development_libraries(options, options.library_sources);
     std::optional<std::string> file;

@@ -81,9 +81,7 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
 ;; Run-time COMPILE must not start gcc: use the bytecode compiler.
 (ext:install-bytecodes-compiler)
 
-(defun make-worker-thread (name function)
-  "Starts a Lisp thread running FUNCTION with the large stack an evaluation may extend into (other
-threads keep the system's default); NIL when the operating system refused the thread."
+(defun %try-worker-thread (name function)
   (let ((worker (handler-case
                     (progn
                       (%reserve-worker-stacks t)
@@ -91,3 +89,15 @@ threads keep the system's default); NIL when the operating system refused the th
                         (%reserve-worker-stacks nil)))
                   (error () nil))))
     (and (typep worker 'mp:process) worker)))
+
+(defun make-worker-thread (name function)
+  "Starts a Lisp thread running FUNCTION with the large stack an evaluation may extend into (other
+threads keep the system's default); NIL when the operating system refused the thread."
+  ;; Right after an evaluation ran out of memory, the previous worker's stack and the garbage may
+  ;; still hold the address space for a moment: collect and wait a little before giving up.
+  (loop for attempt from 0 below 6
+        do (when (plusp attempt)
+             (ext:gc t)
+             (sleep (* 0.05 attempt)))
+           (let ((worker (%try-worker-thread name function)))
+             (when worker (return worker)))))

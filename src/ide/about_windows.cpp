@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
 #include "model/course_file_tree.h"
 #include "shell/startup.h"
 
@@ -72,7 +72,7 @@ QString about_text(int program_version, int current_year) {
 MainAboutWindow::MainAboutWindow()
     : VarnixInterface(this),
       title_(new QLabel("VX Varnix")),
-      text_(make_text_pane(about_text(model::program_version(), QDate::currentDate().year()))),
+      text_(make_text_pane(about_text(shell::program_version(), QDate::currentDate().year()))),
       more_(new QPushButton(QString::fromUtf8("Více…"))) {
   setObjectName("about-window");
   set_up_window(this, "About");

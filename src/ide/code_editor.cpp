@@ -26,37 +26,6 @@ constexpr int kErrorIndicator = 9;    // the expression whose evaluation failed
 
 long bgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
-// PRIN1 of a string: in double quotes, with quotes and backslashes escaped.
-std::string prin1_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::optional<fs::file_time_type> write_time(const fs::path& p) {
-  std::error_code ec;
-  const fs::file_time_type t = fs::last_write_time(p, ec);
-  if (ec) return std::nullopt;
-  return t;
-}
-
-// UTILS::UNIQUE-FILE-NAME without a suffix: "name-1.type", "name-2.type", ... next to the file.
-// A name that another editor holds (its file deleted meanwhile) is taken too.
-fs::path unique_file_name(const fs::path& file, const std::function<bool(const QString&)>& taken) {
-  const fs::path dir = file.parent_path();
-  const std::string stem = file.stem().string();
-  const std::string ext = file.extension().string();
-  for (int n = 1;; ++n) {
-    fs::path candidate = dir / (stem + "-" + std::to_string(n) + ext);
-    std::error_code ec;
-    if (!fs::exists(candidate, ec) && !ec && !(taken && taken(QString::fromStdString(candidate.string()))))
-      return candidate;
-  }
-}
-
 char32_t first_code_point(const QByteArray& bytes) {
   const QList<uint> ucs = QString::fromUtf8(bytes).toUcs4();
   return ucs.isEmpty() ? 0 : static_cast<char32_t>(ucs.front());
@@ -64,7 +33,9 @@ char32_t first_code_point(const QByteArray& bytes) {
 
 }  // namespace
 
-CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent) : QsciScintilla(parent), backend_(backend) {
+CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent)
+    : QsciScintilla(parent), backend_(backend), document_(backend) {
+  document_.set_view(this);
   setObjectName("code-editor");
   setAccessibleName("Code editor");
   setUtf8(true);
@@ -115,16 +86,20 @@ CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent) : QsciS
                                            SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MULTILINEUNDOREDO |
                                            SC_STARTACTION));
 
-  save_timer_.setSingleShot(true);
-  save_timer_.setInterval(kSaveIntervalMs);
-  connect(&save_timer_, &QTimer::timeout, this, [this] { do_save(); });
+  connect(&document_, &CourseDocument::state_changed, this, [this] { setReadOnly(document_.read_only_p()); });
+  connect(&document_, &CourseDocument::edited, this, [this] { Q_EMIT edited(this); });
+  connect(&document_, &CourseDocument::saved, this, [this] {
+    setModified(false);
+    recolor();
+  });
+  connect(&document_, &CourseDocument::file_renamed, this, [this](const QString& file) { Q_EMIT file_renamed(this, file); });
 
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int length, int lines_added, int, int, int, int, int) {
             on_modified(position, type, length);
             if (lines_added != 0) update_margin_width();
           });
-  connect(this, &QsciScintilla::textChanged, this, [this] { change_callback(); });
+  connect(this, &QsciScintilla::textChanged, this, [this] { document_.note_change(); });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { update_line_numbers(); });
   connect(this, &QsciScintilla::selectionChanged, this, [this] {
     if (has_overlay_ && hasFocus()) {
@@ -141,162 +116,44 @@ CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent) : QsciS
 }
 
 CodeEditor::~CodeEditor() {
-  // No text is lost: an editor destroyed with unsaved changes saves them.
-  if (changed_ && !file_.isEmpty()) do_save();
+  // No text is lost: an editor destroyed with unsaved changes saves them, while it still shows them.
+  document_.save();
+  document_.disconnect(this);
+  document_.set_view(nullptr);
 }
 
-// ---- file and metadata ----
+// ---- file ----
 
 void CodeEditor::set_file(const QString& path) {
-  file_ = path;
   // A screen reader names the editor by its file, as the file tree and the title do.
   setAccessibleName(path.isEmpty() ? QString("Code editor") : "Code editor: " + QFileInfo(path).fileName());
-  if (!path.isEmpty() && QFileInfo::exists(path)) load_file(path);
-  update_enabled_state();
+  document_.set_file(path);
 }
 
-void CodeEditor::load_file(const QString& path) {
-  changed_ = true;  // the change callback of the replaced text does nothing
-  loading_ = true;
-  model::SourceFile source;
-  try {
-    source = backend_.read_source_file(path.toStdString());
-  } catch (const std::exception& e) {
-    loading_ = false;
-    changed_ = false;
-    unreadable_ = true;  // an empty editor saved over the file would destroy it
-    model::user_warn("Could not read " + QFileInfo(path).fileName().toStdString() + ". " + e.what() +
-                     " It is opened read-only, so that nothing is saved over it. ");
-    return;
-  }
-  unreadable_ = false;
-  setReadOnly(false);
+void CodeEditor::show_loaded_text(const std::string& text) {
+  setReadOnly(false);  // Scintilla refuses to replace a read-only text
   tracked_.clear();
   // The text goes in unwrapped; wrapping then starts from the visible lines, the rest in idle steps.
   // It goes in with its length, so that a NUL byte does not end it.
   setWrapMode(WrapNone);
   SendScintilla(SCI_CLEARALL);
-  SendScintilla(SCI_APPENDTEXT, source.text.size(), source.text.data());
+  SendScintilla(SCI_APPENDTEXT, text.size(), text.data());
   // New lines end as the file's lines do.
-  const std::size_t lf = source.text.find('\n');
-  setEolMode(lf != std::string::npos && lf > 0 && source.text[lf - 1] == '\r' ? EolWindows : EolUnix);
+  const std::size_t lf = text.find('\n');
+  setEolMode(lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' ? EolWindows : EolUnix);
   setWrapMode(WrapWhitespace);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   setModified(false);
-  metadata_ = source.metadata;
-  not_utf8_ = source.not_utf8;
-  if (not_utf8_)
-    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
-                     " is not UTF-8 text. It is opened read-only, so that none of its bytes change. ");
-  else if (model::file_write_protected_p(path.toStdString()))
-    model::user_warn("The file " + QFileInfo(path).fileName().toStdString() +
-                     " is write-protected. It is opened read-only. ");
-  last_save_ = write_time(path.toStdString());
-  changed_ = false;
-  loading_ = false;
-  save_failed_ = false;
   update_margin_width();
   attach_le_locations();
 }
 
-void CodeEditor::set_metadata(const model::FileMetadata& metadata) {
-  metadata_ = metadata;
-  update_enabled_state();
-  // Counts as a change, so that the metadata line is written at the next save.
-  QMetaObject::invokeMethod(this, [this] { change_callback(); }, Qt::QueuedConnection);
-}
-
-void CodeEditor::update_enabled_state() {
-  if (file_.isEmpty()) {
-    read_only_reason_ = model::ReadOnlyReason::None;
-    cannot_compile_reason_ = model::CannotCompileReason::None;
-  } else {
-    read_only_reason_ = not_utf8_     ? model::ReadOnlyReason::Encoding
-                        : unreadable_ ? model::ReadOnlyReason::Unreadable
-                                      : backend_.file_read_only_p(file_.toStdString(), metadata_);
-    if (read_only_reason_ == model::ReadOnlyReason::None && model::file_write_protected_p(file_.toStdString()))
-      read_only_reason_ = model::ReadOnlyReason::WriteProtected;
-    cannot_compile_reason_ = backend_.file_cannot_compile_p(file_.toStdString(), metadata_);
-  }
-  setReadOnly(read_only_reason_ != model::ReadOnlyReason::None);
-}
-
-std::string CodeEditor::language_name() const {
-  return metadata_.language_name.empty() ? backend_.course_language_name() : metadata_.language_name;
-}
-
-bool CodeEditor::cannot_analyze_syntax_p() const { return !backend_.course_language_p(language_name()); }
-
-// ---- change and saving ----
-
-void CodeEditor::change_callback() {
-  if (loading_ || file_.isEmpty() || read_only_reason_ != model::ReadOnlyReason::None) return;
-  if (changed_) {
-    // After a failed save the next change tries again (after the save delay).
-    if (save_failed_ && !save_timer_.isActive()) save_timer_.start();
-    return;
-  }
-  save_timer_.start();  // once, after the first change: later changes do not postpone it
-  changed_ = true;
-  backend_.source_changed(file_.toStdString());
-  Q_EMIT edited(this);
-}
-
-bool CodeEditor::save() {
-  if (changed_) do_save();
-  return !changed_;
-}
-
-void CodeEditor::do_save() {
-  if (!changed_) return;
-  if (file_.isEmpty()) {
-    model::user_warn("File of Code Editor is NIL. ");
-    return;
-  }
-  fs::path target = file_.toStdString();
-  bool renamed = false;
-  if (const auto now = write_time(target); now && last_save_ && *now > *last_save_) {
-    // Someone else changed the file since it was loaded or saved: it is never overwritten.
-    target = unique_file_name(target, name_taken_);
-    renamed = true;
-    model::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
-                     " changed on disk. Saving under new name.");
-  }
-  try {
-    backend_.save_source_file(target.string(), text_utf8(), metadata_);
-  } catch (const std::exception& e) {
-    // The text stays in the editor, marked unsaved; the next change or evaluation tries again.
-    save_timer_.stop();
-    if (!save_failed_) {
-      save_failed_ = true;
-      model::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
-                       " The text stays in the editor and saving is tried again at the next change or evaluation. ");
-    }
-    return;
-  }
-  save_timer_.stop();
-  changed_ = false;
-  save_failed_ = false;
-  setModified(false);
-  last_save_ = write_time(target);
-  recolor();
-  if (renamed) {
-    std::error_code ec;
-    const fs::path truename = fs::canonical(target, ec);
-    file_ = QString::fromStdString((ec ? target : truename).string());
-    Q_EMIT file_renamed(this, file_);
-  }
-}
-
 bool CodeEditor::reload_if_changed_on_disk() {
-  if (changed_ || file_.isEmpty() || !last_save_) return false;
-  const std::optional<fs::file_time_type> now = write_time(file_.toStdString());
-  if (!now || *now == *last_save_ || !QFileInfo(file_).isFile()) return false;
+  if (changed_p() || !document_.changed_on_disk_p()) return false;
   const int cursor = cursor_offset();
   const int first_line = static_cast<int>(SendScintilla(SCI_GETFIRSTVISIBLELINE));
   detach_le_locations();
-  load_file(file_);
-  update_enabled_state();
+  if (!document_.reload_if_changed_on_disk()) return false;
   set_cursor_offset(cursor);
   SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(first_line));
   return true;
@@ -318,11 +175,11 @@ void CodeEditor::write_output(const model::OutputItem& item) {
 bool CodeEditor::run_before_evaluation() { return save(); }
 
 model::EvalOutcome CodeEditor::handle_eval_current_expression() {
-  if (cannot_compile_reason_ != model::CannotCompileReason::None) return model::EvalOutcome::Failed;
+  if (cannot_compile_reason() != model::CannotCompileReason::None) return model::EvalOutcome::Failed;
   run_before_evaluation();
   const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
   const model::EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
-                                                            file_.toStdString(), metadata_.lecture, sink);
+                                                            file().toStdString(), metadata().lecture, sink);
   if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())
     write_output(model::OutputItem{model::OutputKind::Error, {"Aborted."}});
   attach_le_locations();
@@ -331,17 +188,17 @@ model::EvalOutcome CodeEditor::handle_eval_current_expression() {
 }
 
 model::EvalOutcome CodeEditor::handle_eval_buffer() {
-  if (cannot_compile_reason_ != model::CannotCompileReason::None || file_.isEmpty()) return model::EvalOutcome::Failed;
+  if (cannot_compile_reason() != model::CannotCompileReason::None || file().isEmpty()) return model::EvalOutcome::Failed;
   reload_if_changed_on_disk();  // what is loaded is what the editor shows
   if (!run_before_evaluation()) {
     // Loading the file would run the old text on disk, not the text the student sees.
     write_output(model::OutputItem{model::OutputKind::Error,
-                                   {"The file " + QFileInfo(file_).fileName().toStdString() +
+                                   {"The file " + QFileInfo(file()).fileName().toStdString() +
                                     " could not be saved, so it is not evaluated. "}});
     return model::EvalOutcome::Failed;
   }
   const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
-  const model::EvalOutcome outcome = backend_.load_source(file_.toStdString(), sink);
+  const model::EvalOutcome outcome = backend_.load_source(file().toStdString(), sink);
   if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())
     write_output(model::OutputItem{model::OutputKind::Error, {"Aborted."}});
   attach_le_locations();
@@ -361,7 +218,7 @@ void CodeEditor::mark_failure(model::EvalOutcome outcome) {
   if (outcome != model::EvalOutcome::Failed) return;
   const std::optional<model::FailureLocation> at = backend_.last_failure();
   if (!at || at->source.empty() ||
-      QFileInfo(QString::fromStdString(at->source)).canonicalFilePath() != QFileInfo(file_).canonicalFilePath())
+      QFileInfo(QString::fromStdString(at->source)).canonicalFilePath() != QFileInfo(file()).canonicalFilePath())
     return;
   int start = byte_position(at->start);
   if (start < 0 || start > length()) return;
@@ -382,8 +239,8 @@ void CodeEditor::mark_failure(model::EvalOutcome outcome) {
 // ---- definition locations ----
 
 void CodeEditor::attach_le_locations() {
-  if (file_.isEmpty()) return;
-  const std::vector<model::DefinitionSite> sites = backend_.definition_sites(file_.toStdString());
+  if (file().isEmpty()) return;
+  const std::vector<model::DefinitionSite> sites = backend_.definition_sites(file().toStdString());
   std::vector<Tracked> kept;
   for (const model::DefinitionSite& site : sites) {
     auto it = std::find_if(tracked_.begin(), tracked_.end(), [&](const Tracked& t) { return t.element == site.element; });

@@ -1,21 +1,20 @@
 #pragma once
-// SIMPLE-CODE-EDITOR: the editor of one course file, on QScintilla. It shows the text without the
-// metadata line, with line numbers and the taught language's colouring; it saves the text with
-// its metadata 15 s after the first change since the last save (and before evaluation, on closing,
-// after the file attributes change), never over a file that another program changed meanwhile,
-// and never loses text when saving fails. It evaluates the expression at the cursor or the whole
-// file through the backend, tracks the definition intervals of the file's language elements
-// through edits, and reports the symbol at the cursor and the selection.
+// SIMPLE-CODE-EDITOR: the editor of one course file, on QScintilla: the view of a CourseDocument,
+// which holds the file, its metadata, the automatic save, the new-name save after a change on
+// disk, reloading and the read-only reasons. The editor shows the text without the metadata line,
+// with line numbers and the taught language's colouring, saves before evaluation and on closing,
+// evaluates the expression at the cursor or the whole file through the backend, tracks the
+// definition intervals of the file's language elements through edits, and reports the symbol at
+// the cursor and the selection.
 #include "ide/qsci.h"
 
 #include <QString>
-#include <QTimer>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ide/course_document.h"
 #include "model/course_files.h"
 #include "model/evaluation.h"
 #include "model/listener_backend.h"
@@ -25,40 +24,34 @@ namespace ide {
 
 class LispLexer;
 
-constexpr int kSaveIntervalMs = 15000;  // *SAVE-INTERVAL* (15 s)
-
-class CodeEditor : public QsciScintilla, public ThemedPane {
+class CodeEditor : public QsciScintilla, public ThemedPane, private DocumentView {
   Q_OBJECT
 
  public:
   CodeEditor(model::ListenerBackend& backend, QWidget* parent = nullptr);
   ~CodeEditor() override;
 
-  // CODE-EDITOR-FILE: setting it loads the file (when it exists) and updates the read-only state.
-  const QString& file() const { return file_; }
+  // The document this editor shows; the calls below are its own, for the editor's users.
+  CourseDocument& document() { return document_; }
+  const CourseDocument& document() const { return document_; }
+
+  const QString& file() const { return document_.file(); }
   void set_file(const QString& path);
-  // CODE-EDITOR-FILE-METADATA: setting it updates the read-only state and counts as a change.
-  const model::FileMetadata& metadata() const { return metadata_; }
-  void set_metadata(const model::FileMetadata& metadata);
+  const model::FileMetadata& metadata() const { return document_.metadata(); }
+  void set_metadata(const model::FileMetadata& metadata) { document_.set_metadata(metadata); }
+  bool changed_p() const { return document_.changed_p(); }
+  bool save_timer_active_p() const { return document_.save_timer_active_p(); }
+  int save_interval_ms() const { return document_.save_interval_ms(); }
+  int save_timer_remaining_ms() const { return document_.save_timer_remaining_ms(); }
+  void set_save_interval_ms(int ms) { document_.set_save_interval_ms(ms); }
+  bool save() { return document_.save(); }
+  bool save_failed_p() const { return document_.save_failed_p(); }
+  model::ReadOnlyReason read_only_reason() const { return document_.read_only_reason(); }
+  model::CannotCompileReason cannot_compile_reason() const { return document_.cannot_compile_reason(); }
+  std::string language_name() const { return document_.language_name(); }
+  bool cannot_analyze_syntax_p() const { return document_.cannot_analyze_syntax_p(); }
+  void set_name_taken(std::function<bool(const QString&)> taken) { document_.set_name_taken(std::move(taken)); }
 
-  bool changed_p() const { return changed_; }
-  bool save_timer_active_p() const { return save_timer_.isActive(); }
-  int save_interval_ms() const { return save_timer_.interval(); }
-  int save_timer_remaining_ms() const { return save_timer_.remainingTime(); }
-  void set_save_interval_ms(int ms) { save_timer_.setInterval(ms); }  // tests shorten it
-  // CODE-EDITOR-SAVE: saves now if there are unsaved changes; false when that save failed.
-  bool save();
-  // True after a save failed until one succeeds.
-  bool save_failed_p() const { return save_failed_; }
-
-  model::ReadOnlyReason read_only_reason() const { return read_only_reason_; }
-  model::CannotCompileReason cannot_compile_reason() const { return cannot_compile_reason_; }
-  // EDITOR-LANGUAGE-NAME: the metadata's language, else the course's own.
-  std::string language_name() const;
-  bool cannot_analyze_syntax_p() const;
-
-  // Whether a file name is held by another editor: a save under a new name never takes it.
-  void set_name_taken(std::function<bool(const QString&)> taken) { name_taken_ = std::move(taken); }
   // Where this editor's evaluation output goes (LISTENER-WRITE-CALLBACK).
   void set_listener_write(model::OutputSink sink) { listener_write_ = std::move(sink); }
 
@@ -78,7 +71,7 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   std::optional<model::Interval> tracked_interval(const std::string& element) const;
   bool find_source(const std::string& element);
   // Loads the file again when another program changed it since it was loaded or saved and the
-  // editor has no unsaved change (the cursor stays at its offset); true when it did.
+  // editor has no unsaved change (the cursor and the first visible line stay); true when it did.
   bool reload_if_changed_on_disk();
   // CODE-EDITOR-CLOSING: save if changed, then detach.
   void closing();
@@ -135,10 +128,9 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
     int start = 0;           // byte positions, moved with the edits
     int end = 0;
   };
-  void load_file(const QString& path);
-  void update_enabled_state();
-  void change_callback();
-  void do_save();
+  // DocumentView
+  std::string document_text() const override { return text_utf8(); }
+  void show_loaded_text(const std::string& text) override;
   void on_modified(int position, int type, int length);
   void after_input(bool blank, bool selection_ended);
   void note_selection();
@@ -153,19 +145,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane {
   void indent_line();
 
   model::ListenerBackend& backend_;
+  CourseDocument document_;
   LispLexer* lexer_ptr_ = nullptr;
-  QString file_;
-  model::FileMetadata metadata_;
-  QTimer save_timer_;
-  bool changed_ = false;
-  bool loading_ = false;
-  bool save_failed_ = false;
-  bool not_utf8_ = false;
-  bool unreadable_ = false;  // the file could not be read: shown read-only, never saved over  // the file is not UTF-8: shown read-only so that no byte of it changes
-  std::optional<std::filesystem::file_time_type> last_save_;
-  std::function<bool(const QString&)> name_taken_;
-  model::ReadOnlyReason read_only_reason_ = model::ReadOnlyReason::None;
-  model::CannotCompileReason cannot_compile_reason_ = model::CannotCompileReason::None;
   model::OutputSink listener_write_;
   std::vector<Tracked> tracked_;
   QString selected_text_;

@@ -156,12 +156,12 @@ void LanguageElementsBrowser::filter_change() {
 
 void LanguageElementsBrowser::load_options() {
   std::vector<std::string> items;
-  const utils::LispData stored = prefs::language_elements_browser_filter();
+  const shell::LispData stored = prefs::language_elements_browser_filter();
   if (stored.is_list())
-    for (const utils::LispData& item : stored.items())
+    for (const shell::LispData& item : stored.items())
       if (item.is_symbol()) items.push_back(item.symbol_name());
   set_filter(items);
-  const utils::LispData sorting = prefs::language_elements_browser_sorting();
+  const shell::LispData sorting = prefs::language_elements_browser_sorting();
   int column = static_cast<int>(model::ElementColumn::Name);
   bool descending = false;
   if (sorting.is_list() && !sorting.items().empty() && sorting.items()[0].is_string()) {
@@ -173,13 +173,13 @@ void LanguageElementsBrowser::load_options() {
 }
 
 void LanguageElementsBrowser::store_options() const {
-  std::vector<utils::LispData> items;
-  for (const std::string& item : filter()) items.push_back(utils::LispData::symbol(item));
-  prefs::set_language_elements_browser_filter(utils::LispData::list(items));
+  std::vector<shell::LispData> items;
+  for (const std::string& item : filter()) items.push_back(shell::LispData::symbol(item));
+  prefs::set_language_elements_browser_filter(shell::LispData::list(items));
   const int column = proxy_.sortColumn() < 0 ? static_cast<int>(model::ElementColumn::Name) : proxy_.sortColumn();
   prefs::set_language_elements_browser_sorting(
-      utils::LispData::list({utils::LispData::string(ElementsTableModel::column_title(column).toStdString()),
-                             utils::LispData::boolean(proxy_.sortOrder() == Qt::DescendingOrder)}));
+      shell::LispData::list({shell::LispData::string(ElementsTableModel::column_title(column).toStdString()),
+                             shell::LispData::boolean(proxy_.sortOrder() == Qt::DescendingOrder)}));
 }
 
 }  // namespace ide

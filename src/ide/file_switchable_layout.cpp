@@ -154,7 +154,7 @@ void FileSwitchableLayout::check_new_files(const std::vector<CodeEditor*>& edito
   std::vector<std::pair<model::ReadOnlyReason, model::CannotCompileReason>> reasons;
   for (CodeEditor* e : editors) reasons.emplace_back(e->read_only_reason(), e->cannot_compile_reason());
   const std::string warning = opened_files_warning(reasons);
-  if (!warning.empty()) model::user_warn(warning);
+  if (!warning.empty()) utils::user_warn(warning);
 }
 
 }  // namespace ide

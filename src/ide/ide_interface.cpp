@@ -32,7 +32,7 @@
 
 namespace ide {
 
-using utils::LispData;
+using shell::LispData;
 
 namespace {
 
@@ -85,7 +85,7 @@ IdeInterface::IdeInterface(model::ListenerBackend& backend, CourseSummary course
   build_panes();
   build_commands();
   install_course_callbacks();
-  set_command_hook("Settings...", [this] { preferences_callback(); });
+  set_command_hook(CommandId::Settings, [this] { preferences_callback(); });
   set_file_attributes_dialog([this](const QString& file, const model::FileMetadata& metadata, model::ReadOnlyReason reason) {
     FileAttributesInterface dialog(file, metadata, reason, this);
     return dialog.exec() == QDialog::Accepted ? dialog.result() : std::nullopt;

@@ -1,7 +1,6 @@
 #pragma once
 // IDE-INTERFACE: the main window. A row of the file tree, the middle column and the language-elements
 // panel; the middle column holds the editor area over the listener, and the helper line below.
-#include <QHash>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
@@ -19,7 +18,9 @@
 #include "model/evaluation.h"
 #include "model/listener_backend.h"
 #include "ide/preferences_set.h"
+#include "ide/toolbar_states.h"
 #include "ide/varnix_interface.h"
+#include "ide/window_commands.h"
 #include "model/language_elements.h"
 #include "shell/lisp_data.h"
 
@@ -34,6 +35,7 @@ class QVBoxLayout;
 namespace ide {
 
 class CodeEditor;
+class CommandActions;
 class FileInfoPanel;
 class FileSwitchableLayout;
 class FileTreeViewInterface;
@@ -58,29 +60,11 @@ constexpr int kIdeEditorListenerDefaultRatios[2] = {200, 100};  // *IDE-EDITOR-L
 // Stored values as the window accepts them: a width below the minimum (or not a number) gives the
 // minimum; ratios must be exactly two real numbers above zero, else the defaults.
 // (The store keeps integers only, so a real ratio never reaches the window.)
-int valid_panel_width(const utils::LispData& stored, int minimum);
-std::pair<double, double> valid_editor_listener_ratios(const utils::LispData& stored);
+int valid_panel_width(const shell::LispData& stored, int minimum);
+std::pair<double, double> valid_editor_listener_ratios(const shell::LispData& stored);
 
 constexpr int kIdeFocusTimerIntervalMs = 200;        // *IDE-FOCUS-TIMER-INTERVAL* (0.2 s)
 constexpr int kIdeInterfaceUndefineTitlesLimit = 10;  // *IDE-INTERFACE-UNDEFINE-TITLES-LIMIT*
-
-// The toolbar buttons in the order the window offers them (IDE-INTERFACE-TOOLBAR-ITEMS).
-struct ToolbarItem {
-  const char* name;  // EVALUATE, ...; the image id is the name followed by "-SMALL"
-  const char* text;
-  const char* tooltip;
-};
-const std::vector<ToolbarItem>& ide_interface_toolbar_items();
-// The image of a toolbar button by its id, the button's name followed by "-SMALL", drawn in the
-// colours of the theme in force; and APP-ICON, the program's icon.
-QIcon toolbar_image(const QString& id);
-QIcon app_icon();
-// IDE-INTERFACE-TOOLBAR-STATES of a stored value: the :ITEMS list without symbols that name no
-// button (keywords such as :SPACE stay); anything unusable gives the defaults.
-utils::LispData ide_interface_toolbar_states(const utils::LispData& stored);
-// The item names of a states value, ":SPACE" for a gap.
-QStringList toolbar_state_items(const utils::LispData& states);
-utils::LispData toolbar_states_of(const QStringList& items);
 
 // IDE-INTERFACE-UNDEFINE-QUESTION: "Really undefine ~{~a~^, ~}~@[ and ~d more~]?" over at most
 // the first ten titles.
@@ -203,12 +187,17 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   // IDE-INTERFACE-FIND-BAR-READY-P.
   bool find_bar_ready_p(bool replacing = false) const;
 
-  // ---- commands ----
-  // The menu and toolbar actions by name: menu items by their title ("Evaluate Expression",
-  // "Hide Left Pane" whatever its present title), toolbar buttons by their name ("EVALUATE").
+  // ---- commands (the table in window_commands.h) ----
+  QAction* action(CommandId id) const;          // the menu item
+  QAction* toolbar_action(CommandId id) const;  // the toolbar button, null for a command without one
+  QMenu* menu(MenuId id) const;
+  // A menu item by its base title ("Evaluate Expression", "Hide Left Pane" whatever its present
+  // title), a toolbar button by its name ("EVALUATE"), a menu by its title: as a person names them.
   QAction* action(const QString& name) const;
   QMenu* menu(const QString& title) const;
-  QToolBar* toolbar() const { return toolbar_; }
+  QToolBar* toolbar() const;
+  // What the enabling rules look at, read from the window now.
+  CommandContext command_context() const;
   // Recomputes the enabled states and the titles of every item and button.
   void update_command_states();
   // The menu title of an action without Qt's mnemonic escapes.
@@ -229,6 +218,7 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   std::unique_ptr<QMessageBox> make_undefine_confirmation(const QString& question);
 
   void set_element_commands(ElementCommands* commands) { element_commands_ = commands; }
+  ElementCommands* element_commands() const { return element_commands_; }
   // The file-attributes dialog: given file, metadata and read-only reason, the new metadata when
   // confirmed. The window installs its own FileAttributesInterface.
   using FileAttributesDialog =
@@ -237,15 +227,16 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
     file_attributes_dialog_ = std::move(dialog);
     update_command_states();
   }
-  // Commands whose windows other parts of the program build ("Settings...", "Teacher"): until a
-  // hook is installed the item is disabled, its tooltip giving the reason.
+  // Commands whose windows other parts of the program build (Settings, Teacher): until a hook is
+  // installed the item is disabled, its tooltip giving the reason. The title form resolves the
+  // item's title through the table, as a shortcut file does.
+  void set_command_hook(CommandId id, std::function<void()> hook);
   void set_command_hook(const QString& title, std::function<void()> hook);
-  // Why an item is disabled for want of its hook ("" when it is not such an item or has one).
-  QString missing_hook_reason(const QString& title) const;
+  void run_command_hook(CommandId id);
 
   // ---- toolbar ----
-  utils::LispData toolbar_states() const;  // as arranged now
-  void apply_toolbar_states(const utils::LispData& states);
+  shell::LispData toolbar_states() const;  // as arranged now
+  void apply_toolbar_states(const shell::LispData& states);
   void customize_toolbar();
   bool toolbar_visible_p() const;
   void set_toolbar_visible_p(bool visible);
@@ -303,11 +294,6 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void install_course_callbacks();
   void write_messages_to_listener();
   void build_commands();
-  void build_toolbar();
-  QAction* add_item(QMenu* menu, const QString& title, const QKeySequence& accelerator,
-                    std::function<void()> command);
-  void run_hook(const QString& title);
-  QAction* add_hook_item(QMenu* menu, const QString& title, const QString& missing_reason);
   void connect_file_tree();
   void note_file_changed(const QString& path);
   void show_visited_node(const QString& node);
@@ -335,13 +321,9 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   FileSwitchableLayout* file_panes_ = nullptr;
   ListenerLayout* listener_layout_ = nullptr;
 
-  QHash<QString, QAction*> actions_;
-  QHash<QString, QMenu*> menus_;
-  QHash<QString, std::function<void()>> hooks_;
-  QHash<QString, QString> hook_reasons_;  // items that wait for a hook, and why they are disabled
+  CommandActions* commands_ = nullptr;
   QStringList changed_files_;             // files whose tree node is redrawn at the next turn
   QString file_info_node_;
-  QToolBar* toolbar_ = nullptr;
   ElementCommands* element_commands_ = nullptr;
   std::unique_ptr<LeiCommands> lei_commands_;  // the panel's commands, unless others were set
   FileAttributesDialog file_attributes_dialog_;

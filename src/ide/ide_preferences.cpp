@@ -13,7 +13,7 @@ QColor color_or_default(const LispData& value, const char* default_name) {
   return color_from(value).value_or(*named_color(QString::fromLatin1(default_name)));
 }
 
-const model::PreferencePath kGeometryPath = {"CL-USER", "Geometry"};
+const shell::PreferencePath kGeometryPath = {"CL-USER", "Geometry"};
 
 }  // namespace
 
@@ -71,13 +71,13 @@ int listener_maximum_lines() {
 }
 
 QByteArray saved_geometry(const QString& key) {
-  std::optional<LispData> v = model::preference_read(kGeometryPath, key.toStdString());
+  std::optional<LispData> v = shell::preference_read(kGeometryPath, key.toStdString());
   if (!v || !v->is_string()) return {};
   return QByteArray::fromBase64(QByteArray::fromStdString(v->text()));
 }
 
 void save_geometry(const QString& key, const QByteArray& geometry) {
-  model::preference_write(LispData::string(geometry.toBase64().toStdString()), kGeometryPath, key.toStdString());
+  shell::preference_write(LispData::string(geometry.toBase64().toStdString()), kGeometryPath, key.toStdString());
 }
 
 }  // namespace ide::preference

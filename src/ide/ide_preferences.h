@@ -11,7 +11,7 @@
 
 namespace ide::preference {
 
-using utils::LispData;
+using shell::LispData;
 
 // A colour preference value: a keyword or string naming an X11 colour, or "#rrggbb".
 std::optional<QColor> color_from(const LispData& value);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ide/ide_interface.h"
+#include "ide/window_commands.h"
 #include "shell/lisp_data.h"
 #include "shell/paths.h"
 
@@ -26,7 +27,7 @@ std::optional<QKeySequence> key_sequence(const std::string& text) {
 }
 
 // Why the form cannot be applied, or "" when it was.
-std::string apply_form(IdeInterface& window, const utils::LispData& form) {
+std::string apply_form(IdeInterface& window, const shell::LispData& form) {
   if (!form.is_list() || form.items().size() < 2 || form.items().size() > 3)
     return "not a list of a command, a key and optionally :GLOBAL: " + form.print();
   const auto& items = form.items();
@@ -34,11 +35,11 @@ std::string apply_form(IdeInterface& window, const utils::LispData& form) {
   if (!items[1].is_string()) return "the key is not a text: " + items[1].print();
   if (items.size() == 3 && !(items[2].is_keyword() && items[2].symbol_name() == "GLOBAL"))
     return "the only scope is :GLOBAL, not " + items[2].print();
-  QAction* action = window.action(QString::fromStdString(items[0].text()));
-  if (!action) return "no command is named " + items[0].print();
+  const std::optional<CommandId> command = command_by_title(QString::fromStdString(items[0].text()));
+  if (!command) return "no command is named " + items[0].print();
   const std::optional<QKeySequence> keys = key_sequence(items[1].text());
   if (!keys) return "not a key sequence: " + items[1].print();
-  action->setShortcut(*keys);
+  window.action(*command)->setShortcut(*keys);
   return {};
 }
 
@@ -57,7 +58,7 @@ ShortcutLoad load_shortcut_file(IdeInterface& window, const fs::path& file) {
     skip(1, "the file cannot be read");
     return load;
   }
-  for (const utils::DataForm& f : utils::read_lisp_data_forms(text.str())) {
+  for (const shell::DataForm& f : shell::read_lisp_data_forms(text.str())) {
     if (!f.data) {
       skip(f.line, f.error);
     } else if (!f.data->is_nil()) {  // an empty form is no binding
@@ -89,7 +90,7 @@ ShortcutLoad load_keyboard_shortcuts(IdeInterface& window, const fs::path& direc
 }
 
 ShortcutLoad load_keyboard_shortcuts(IdeInterface& window) {
-  return load_keyboard_shortcuts(window, model::local_sync_path(model::Path::relative("shortcuts/")).to_local());
+  return load_keyboard_shortcuts(window, shell::local_sync_path(shell::Path::relative("shortcuts/")).to_local());
 }
 
 }  // namespace ide

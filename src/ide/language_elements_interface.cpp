@@ -8,7 +8,7 @@
 
 #include "ide/element_info_pane.h"
 #include "ide/elements_browser.h"
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
 #include "ide/value_inspector.h"
 #include "shell/preferences_accessors.h"
 
@@ -182,7 +182,7 @@ LanguageElementsInterface::Elements LanguageElementsInterface::target_elements()
 }
 
 void LanguageElementsInterface::create_callback() {
-  const utils::LispData tab = prefs::language_elements_interface_tab();
+  const shell::LispData tab = prefs::language_elements_interface_tab();
   if (tab.is_symbol()) set_active_pane(QString::fromStdString(tab.symbol_name()));
   browser_->display_all_symbols(true);
   browser_->load_options();
@@ -191,7 +191,7 @@ void LanguageElementsInterface::create_callback() {
 
 void LanguageElementsInterface::destroy_callback() {
   browser_->store_options();
-  prefs::set_language_elements_interface_tab(utils::LispData::symbol(active_pane_name().toStdString()));
+  prefs::set_language_elements_interface_tab(shell::LispData::symbol(active_pane_name().toStdString()));
 }
 
 void LanguageElementsInterface::trace_click() {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/language/syntax_scanner.h"
 #include "model/language_elements.h"
 
 namespace ide {
@@ -24,10 +25,11 @@ bool lisp_symbol_char_p(QChar c) {
 }
 
 int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
+  using language::syntax::Piece;
   std::vector<OpenList> stack;
   int column = 0;
   int line = 0;
-  const int n = static_cast<int>(before.size());
+  bool prefixed = false;  // a quote prefix began the element that the next datum completes
   auto begin_element = [&](int at_column) {
     if (stack.empty()) return;
     OpenList& top = stack.back();
@@ -39,97 +41,47 @@ int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
       top.second_column = at_column;
     }
   };
-  auto pass = [&](QChar skipped) {  // a character inside a string or a block comment
-    if (skipped == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-  };
-  for (int i = 0; i < n; ++i) {
-    const QChar c = before[i];
-    if (c == '\n') {
-      ++line;
-      column = 0;
-      continue;
-    }
-    if (c == ';') {  // a comment to the end of the line
-      while (i + 1 < n && before[i + 1] != '\n') ++i;
-      continue;
-    }
-    if (c == '"') {
-      begin_element(column);
-      ++column;
-      for (++i; i < n && before[i] != '"'; ++i) {
-        if (before[i] == '\\' && i + 1 < n) {
-          ++i;
-          ++column;
-        }
-        pass(before[i]);
-      }
-      ++column;
-      continue;
-    }
-    if (c == '#' && i + 1 < n && before[i + 1] == '|') {  // a block comment
-      for (i += 2; i + 1 < n && !(before[i] == '|' && before[i + 1] == '#'); ++i) pass(before[i]);
-      ++i;
-      column += 2;
-      continue;
-    }
-    if (c == '(') {
-      begin_element(column);
-      stack.push_back(OpenList{column});
-      ++column;
-      continue;
-    }
-    if (c == ')') {
-      if (!stack.empty()) stack.pop_back();
-      ++column;
-      continue;
-    }
-    if (c.isSpace()) {
-      ++column;
-      continue;
-    }
-    if (c == '\'' || c == '`' || c == ',') {  // a prefix: the element starts at it, the datum follows
-      begin_element(column);
-      ++column;
-      // The prefixed datum is the same element.
-      while (i + 1 < n && (before[i + 1] == '\'' || before[i + 1] == '`' || before[i + 1] == ',' || before[i + 1] == '@')) {
-        ++i;
-        ++column;
-      }
-      if (i + 1 < n && before[i + 1] == '(') {
-        ++i;
-        stack.push_back(OpenList{column});
-        ++column;
-        continue;
-      }
-      if (i + 1 < n && !before[i + 1].isSpace()) {
-        for (++i; i < n && !before[i].isSpace() && before[i] != '(' && before[i] != ')' && before[i] != '"'; ++i) ++column;
-        --i;
-      }
-      continue;
-    }
-    // An atom: a symbol, a number, a character name (#\x, #\( ...).
+  const std::u16string_view text(reinterpret_cast<const char16_t*>(before.utf16()), before.size());
+  language::syntax::ScanState state;
+  language::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const language::syntax::ScanState&) {
     const int start_column = column;
-    const int start = i;
-    if (c == '#' && i + 2 < n && before[i + 1] == '\\') {
-      i += 2;
-      column += 3;
-    } else {
-      ++column;
+    for (int k = start; k < end; ++k) {
+      if (text[k] == u'\n') {
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
     }
-    while (i + 1 < n && !before[i + 1].isSpace() && before[i + 1] != '(' && before[i + 1] != ')' &&
-           before[i + 1] != '"' && before[i + 1] != ';') {
-      ++i;
-      ++column;
+    switch (kind) {
+      case Piece::Blank:
+      case Piece::LineComment:
+      case Piece::BlockComment:
+        return;
+      case Piece::Prefix:
+        if (!prefixed) begin_element(start_column);
+        prefixed = true;
+        return;
+      case Piece::OpenParenthesis:
+        if (!prefixed) begin_element(start_column);
+        prefixed = false;
+        stack.push_back(OpenList{start_column});
+        return;
+      case Piece::CloseParenthesis:
+        prefixed = false;
+        if (!stack.empty()) stack.pop_back();
+        return;
+      case Piece::String:
+      case Piece::Character:
+      case Piece::Atom: {
+        const bool head = !prefixed && kind == Piece::Atom && !stack.empty() && stack.back().elements == 0;
+        if (!prefixed) begin_element(start_column);
+        prefixed = false;
+        if (head) stack.back().head = before.mid(start, end - start).toUpper();
+        return;
+      }
     }
-    const bool first = !stack.empty() && stack.back().elements == 0;
-    begin_element(start_column);
-    if (first) stack.back().head = before.mid(start, i - start + 1).toUpper();
-  }
+  });
   if (stack.empty()) return 0;
   const OpenList& top = stack.back();
   if (top.elements == 0) return top.column + 1;

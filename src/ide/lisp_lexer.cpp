@@ -8,11 +8,6 @@
 namespace ide {
 namespace {
 
-bool whitespace_p(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool terminating_p(char c) {
-  return whitespace_p(c) || c == '(' || c == ')' || c == '\'' || c == '"' || c == ';' || c == '`' || c == ',';
-}
-
 bool number_text_p(std::string_view t) {
   std::size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -48,117 +43,36 @@ bool number_text_p(std::string_view t) {
 
 std::vector<LispToken> scan_lisp_tokens(std::string_view text, LispScanState& state,
                                         std::vector<LispScanState>* line_ends) {
+  using language::syntax::Piece;
   std::vector<LispToken> tokens;
-  const int n = static_cast<int>(text.size());
-  int i = 0;
-  auto emit = [&](int start, int end, LispStyle style) {
-    if (end <= start) return;
+  language::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const language::syntax::ScanState& inner) {
+    LispStyle style = LispStyle::Default;
+    switch (kind) {
+      case Piece::Blank: break;
+      case Piece::LineComment:
+      case Piece::BlockComment: style = LispStyle::Comment; break;
+      case Piece::String: style = LispStyle::String; break;
+      case Piece::Character: style = LispStyle::Character; break;
+      case Piece::Prefix: style = LispStyle::Quote; break;
+      case Piece::OpenParenthesis:
+      case Piece::CloseParenthesis:
+        tokens.push_back({start, 1, LispStyle::Paren});  // each parenthesis its own token
+        return;
+      case Piece::Atom: {
+        const std::string_view t = text.substr(start, end - start);
+        if (t.front() == ':') style = LispStyle::Keyword;
+        else if (number_text_p(t)) style = LispStyle::Number;
+        break;
+      }
+    }
     if (!tokens.empty() && tokens.back().style == style && tokens.back().start + tokens.back().length == start)
       tokens.back().length += end - start;
     else
       tokens.push_back({start, end - start, style});
-    if (line_ends) {
-      // Record the state after each line break inside this piece; the state of a piece's inner
-      // line breaks is the state the piece was scanned in, which the caller set before emitting.
+    if (line_ends)
       for (int k = start; k < end; ++k)
-        if (text[k] == '\n') line_ends->push_back(state);
-    }
-  };
-  while (i < n) {
-    if (state.in_string) {
-      int j = i;
-      while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
-      j = std::min(j, n);
-      if (j < n) {
-        emit(i, j + 1, LispStyle::String);  // the closing quote's line has no break after it
-        state.in_string = false;
-        i = j + 1;
-      } else {
-        emit(i, n, LispStyle::String);
-        i = n;
-      }
-      continue;
-    }
-    if (state.comment_depth > 0) {
-      int j = i;
-      while (j < n && state.comment_depth > 0) {
-        if (text[j] == '|' && j + 1 < n && text[j + 1] == '#') {
-          // emit up to here in the current depth first, so line states inside are right
-          emit(i, j + 2, LispStyle::Comment);
-          i = j + 2;
-          j = i;
-          --state.comment_depth;
-        } else if (text[j] == '#' && j + 1 < n && text[j + 1] == '|') {
-          emit(i, j + 2, LispStyle::Comment);
-          i = j + 2;
-          j = i;
-          ++state.comment_depth;
-        } else {
-          ++j;
-        }
-      }
-      if (state.comment_depth > 0) {
-        emit(i, n, LispStyle::Comment);
-        i = n;
-      }
-      continue;
-    }
-    const char c = text[i];
-    if (whitespace_p(c)) {
-      int j = i;
-      while (j < n && whitespace_p(text[j])) ++j;
-      emit(i, j, LispStyle::Default);
-      i = j;
-    } else if (c == ';') {
-      int j = i;
-      while (j < n && text[j] != '\n') ++j;
-      emit(i, j, LispStyle::Comment);
-      i = j;
-    } else if (c == '"') {
-      emit(i, i + 1, LispStyle::String);
-      state.in_string = true;
-      ++i;
-    } else if (c == '(' || c == ')') {
-      tokens.push_back({i, 1, LispStyle::Paren});  // each parenthesis its own token
-      ++i;
-    } else if (c == '\'' || c == '`') {
-      emit(i, i + 1, LispStyle::Quote);
-      ++i;
-    } else if (c == ',') {
-      const int len = i + 1 < n && text[i + 1] == '@' ? 2 : 1;
-      emit(i, i + len, LispStyle::Quote);
-      i += len;
-    } else if (c == '#' && i + 1 < n && text[i + 1] == '|') {
-      emit(i, i + 2, LispStyle::Comment);
-      state.comment_depth = 1;
-      i += 2;
-    } else if (c == '#' && i + 1 < n && text[i + 1] == '\'') {
-      emit(i, i + 2, LispStyle::Quote);
-      i += 2;
-    } else if (c == '#' && i + 2 < n && text[i + 1] == '\\') {
-      int j = i + 3;  // the character itself may be a terminating one: #\(
-      // a UTF-8 character's continuation bytes belong to it
-      while (j < n && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-      while (j < n && !terminating_p(text[j])) ++j;
-      emit(i, j, LispStyle::Character);
-      i = j;
-    } else {
-      int j = i;
-      bool escaped = false;
-      while (j < n && (escaped || !terminating_p(text[j]))) {
-        if (text[j] == '|') escaped = !escaped;
-        else if (text[j] == '\\' && j + 1 < n) ++j;
-        ++j;
-      }
-      j = std::min(j, n);
-      const std::string_view t = text.substr(i, j - i);
-      LispStyle style = LispStyle::Default;
-      if (t.front() == ':') style = LispStyle::Keyword;
-      else if (number_text_p(t)) style = LispStyle::Number;
-      emit(i, j, style);
-      i = j;
-    }
-  }
+        if (text[k] == '\n') line_ends->push_back(LispScanState{inner});
+  });
   return tokens;
 }
 

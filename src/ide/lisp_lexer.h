@@ -1,10 +1,9 @@
 #pragma once
 // Syntax colouring of the taught language in the code editors: the token classes of the restricted
 // reader's syntax (comments, strings, numbers, keywords, characters, parentheses, quote marks,
-// symbols), found by our own scanner and applied through QScintilla's custom-lexer hook.
-//
-// The scanner works on UTF-8 bytes: every character that matters to the syntax is ASCII, and every
-// byte of a longer character is a constituent, so byte positions are what the editor wants.
+// symbols), from the pieces of the shared syntax scanner (model/language/syntax_scanner.h) on
+// UTF-8 bytes, which are the positions the editor wants, applied through QScintilla's
+// custom-lexer hook.
 #include "ide/qsci.h"
 
 #include <QColor>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "ide/colors.h"
+#include "model/language/syntax_scanner.h"
 
 namespace ide {
 
@@ -28,9 +28,8 @@ enum class LispStyle : int {
 };
 
 // Where a scan starts or stops: inside nothing, a string, or a block comment of some depth.
-struct LispScanState {
-  bool in_string = false;
-  int comment_depth = 0;  // nested #| |#
+// Kept between lines as Scintilla's line state.
+struct LispScanState : language::syntax::ScanState {
   bool operator==(const LispScanState&) const = default;
   int encode() const { return in_string ? 1 : (comment_depth > 0 ? 1 + comment_depth : 0); }
   static LispScanState decode(int v) {

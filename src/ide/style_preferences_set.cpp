@@ -22,7 +22,7 @@
 
 namespace ide {
 
-using utils::LispData;
+using shell::LispData;
 
 namespace {
 

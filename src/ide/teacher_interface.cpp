@@ -113,7 +113,7 @@ void TeacherInterface::reset_and_test() {
 void teacher_mode_init(IdeInterface& main_window) {
   if (!model::teacher::teacher_mode_init()) return;
   QPointer<IdeInterface> window(&main_window);
-  main_window.set_command_hook("Teacher", [window] {
+  main_window.set_command_hook(CommandId::Teacher, [window] {
     if (window) TeacherInterface::display(*window);
   });
 }

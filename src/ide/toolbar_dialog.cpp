@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
+#include "ide/toolbar_states.h"
+#include "ide/window_commands.h"
 #include "shell/preferences_accessors.h"
 
 namespace ide {
@@ -21,11 +23,10 @@ QListWidgetItem* make_item(const QString& name) {
   QString tooltip;
   if (name != kSpace) {
     text = name;
-    for (const ToolbarItem& item : ide_interface_toolbar_items())
-      if (name == item.name) {
-        text = QString::fromLatin1(item.text);
-        tooltip = QString::fromLatin1(item.tooltip);
-      }
+    if (const WindowCommand* command = toolbar_command(name)) {
+      text = QString::fromLatin1(command->toolbar->text);
+      tooltip = QString::fromLatin1(command->toolbar->tooltip);
+    }
   }
   auto* it = name == kSpace ? new QListWidgetItem(text) : new QListWidgetItem(toolbar_image(name + "-SMALL"), text);
   it->setData(kNameRole, name);
@@ -105,8 +106,8 @@ void ToolbarCustomizeDialog::set_items(const QStringList& items) {
   shown_->clear();
   available_->clear();
   for (const QString& name : items) shown_->addItem(make_item(name));
-  for (const ToolbarItem& item : ide_interface_toolbar_items())
-    if (!items.contains(QString::fromLatin1(item.name))) available_->addItem(make_item(item.name));
+  for (const WindowCommand* command : ide_interface_toolbar_items())
+    if (!items.contains(QString::fromLatin1(command->toolbar->name))) available_->addItem(make_item(command->toolbar->name));
   update_buttons();
 }
 
@@ -133,9 +134,9 @@ void ToolbarCustomizeDialog::remove_selected() {
     // Back among the available ones, in the window's order.
     const QString name = it->data(kNameRole).toString();
     int at = 0;
-    for (const ToolbarItem& item : ide_interface_toolbar_items()) {
-      if (name == item.name) break;
-      if (available().contains(QString::fromLatin1(item.name))) ++at;
+    for (const WindowCommand* command : ide_interface_toolbar_items()) {
+      if (name == QLatin1String(command->toolbar->name)) break;
+      if (available().contains(QString::fromLatin1(command->toolbar->name))) ++at;
     }
     available_->insertItem(at, it);
   }
@@ -160,7 +161,7 @@ void ToolbarCustomizeDialog::add_space() {
 }
 
 void ToolbarCustomizeDialog::reset_to_defaults() {
-  set_items(toolbar_state_items(utils::read_lisp_data(prefs::ide_interface_default_toolbar_states)));
+  set_items(toolbar_state_items(shell::read_lisp_data(prefs::ide_interface_default_toolbar_states)));
 }
 
 void ToolbarCustomizeDialog::update_buttons() {

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QPalette>
 
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
 #include "ide/vector_icon.h"
 
 namespace ide {

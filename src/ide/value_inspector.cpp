@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "ide/ide_interface.h"
+#include "ide/toolbar_icons.h"
 #include "ide/row_table.h"
 
 namespace ide {

@@ -20,7 +20,7 @@ void show_box(const QString& text) {
 }  // namespace
 
 void install_warning_display() {
-  model::set_warning_display([](const std::string& text) {
+  utils::set_warning_display([](const std::string& text) {
     const QString message = QString::fromStdString(text);
     QCoreApplication* app = QCoreApplication::instance();
     if (!qobject_cast<QApplication*>(app)) {

@@ -159,10 +159,6 @@ std::string listener_text(const OutputItem& item) {
   return out;
 }
 
-}  // namespace model
-
-namespace language {
-
 void install_evaluator_bindings() {
   // (%CONTEXT-WRITE id kind texts): one printer call of an evaluation context.
   embedded::define_function("MODEL", "%CONTEXT-WRITE", [](const std::vector<embedded::Value>& args) {
@@ -179,4 +175,4 @@ void install_evaluator_bindings() {
   });
 }
 
-}  // namespace language
+}  // namespace model

@@ -66,9 +66,7 @@ std::vector<OutputItem> course_listener_messages();
 // "VX1 2025, lecture 3", or empty without a current course.
 std::string current_course_description();
 
-}  // namespace model
-
-namespace language {
-// The evaluation layer's C++ functions offered to Lisp (%CONTEXT-WRITE).
+// The evaluation contexts' C++ functions offered to Lisp (%CONTEXT-WRITE).
 void install_evaluator_bindings();
-}  // namespace language
+
+}  // namespace model

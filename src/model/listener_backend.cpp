@@ -61,7 +61,7 @@ ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const 
     if (r.ok()) return ReadOnlyReason::None;
   }
   try {
-    return source_file_read_only_p(Path::local(path)) ? ReadOnlyReason::System : ReadOnlyReason::None;
+    return shell::source_file_read_only_p(shell::Path::local(path)) ? ReadOnlyReason::System : ReadOnlyReason::None;
   } catch (const std::exception&) {
     return ReadOnlyReason::None;
   }

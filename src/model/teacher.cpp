@@ -58,6 +58,26 @@ bool start_testing(const std::string& tests_path, const std::string& student_pat
   return true_call("%FACADE-START-TESTING", {embedded::make_string(tests_path), embedded::make_string(student_path)});
 }
 
+TestsFileCheck check_tests_file(const std::string& path, const std::string& shown_path,
+                                const std::optional<std::string>& group) {
+  TestsFileCheck check;
+  embedded::CallResult r = embedded::call("MODEL", "%FACADE-CHECK-TESTS-FILE",
+                                          {embedded::make_string(path), embedded::make_string(shown_path),
+                                           group ? embedded::make_string(*group) : embedded::nil()});
+  if (!r.ok() || !r.value().is_cons()) {
+    check.problems.push_back(shown_path + ": the tests file could not be read (" + r.message + ")");
+    return check;
+  }
+  std::vector<embedded::Value> parts = items_of(r.value());
+  for (const embedded::Value& p : items_of(parts.at(0))) check.problems.push_back(text_of(p));
+  for (const embedded::Value& t : items_of(parts.at(1))) {
+    std::vector<embedded::Value> fields = items_of(t);
+    if (fields.size() == 2) check.tests.push_back({text_of(fields[0]), text_of(fields[1]), false});
+  }
+  for (const embedded::Value& w : items_of(parts.at(2))) check.warnings.push_back(text_of(w));
+  return check;
+}
+
 StudentPane::StudentPane(OutputSink output)
     : context_(std::make_unique<EvalContext>(std::move(output), "student")) {}
 

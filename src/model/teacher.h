@@ -69,6 +69,19 @@ class StudentPane {
   std::unique_ptr<EvalContext> context_;
 };
 
+// A tests file read whole in the current course's syntax before anything of it runs. `problems`
+// keep it from being used ("FILE:LINE: reason", FILE being `shown_path`): a refused character, an
+// unfinished expression, a malformed test definition, or (with a group) no test of that group.
+// `tests` are the group's tests in file order (every test without a group); `warnings` tell a
+// test name defined again (the first definition counts).
+struct TestsFileCheck {
+  std::vector<std::string> problems;
+  std::vector<TestResult> tests;  // example and name; `passed` unused
+  std::vector<std::string> warnings;
+};
+TestsFileCheck check_tests_file(const std::string& path, const std::string& shown_path,
+                                const std::optional<std::string>& group);
+
 // Testing without the teacher window: before the course is made, the two files become its testing
 // files and DEFTEST is offered.
 bool start_testing(const std::string& tests_path, const std::string& student_path);

@@ -13,26 +13,26 @@ const char* const user_directory_name = "VX Varnix";
 
 namespace {
 
-Path directory_of_location(const std::string& location) {
-  return Path::local(location, true).subdirectory(user_directory_name);
+shell::Path directory_of_location(const std::string& location) {
+  return shell::Path::local(location, true).subdirectory(user_directory_name);
 }
 
 // The mirror's copy of a local tree: every file, with its time, into the new directory.
-void mirror_copy(const Path& from, const Path& to) {
+void mirror_copy(const shell::Path& from, const shell::Path& to) {
   progress::ProgressOptions options;
   options.message = "Copying your files\u2026";
   options.killablep = false;
   progress::call_with_progress(options, [from, to] {
-    SyncOptions sync_options;
+    net::SyncOptions sync_options;
     sync_options.src_root = from;
     sync_options.targ_root = to;
-    sync(Path::relative(""), sync_options);
+    sync(shell::Path::relative(""), sync_options);
   });
 }
 
 }  // namespace
 
-std::string user_directory_location() { return user_dir_dir(); }
+std::string user_directory_location() { return shell::user_dir_dir(); }
 
 std::string user_directory_for_location(const std::string& location) {
   return directory_of_location(location).namestring();
@@ -47,7 +47,7 @@ bool same_directory_p(const std::string& a, const std::string& b) {
   return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
 }
 
-std::string current_user_directory() { return local_student_path().namestring(); }
+std::string current_user_directory() { return shell::local_student_path().namestring(); }
 
 bool directory_exists_p(const std::string& directory) {
   std::error_code ec;
@@ -56,11 +56,11 @@ bool directory_exists_p(const std::string& directory) {
 
 bool correct_user_directory_p(const std::string& location, bool copy) {
   if (!copy) return true;
-  return !inside_dir_p(directory_of_location(location), local_student_path());
+  return !shell::inside_dir_p(directory_of_location(location), shell::local_student_path());
 }
 
 UserDirectoryChange change_user_directory(const std::string& location, bool copy) {
-  UserDirectoryMove m = move_user_directory(location, copy, mirror_copy);
+  shell::UserDirectoryMove m = move_user_directory(location, copy, mirror_copy);
   return {m.moved, m.message};
 }
 

@@ -7,7 +7,7 @@
 #include "net/network.h"
 #include "shell/patches.h"
 
-namespace model {
+namespace net {
 
 namespace {
 
@@ -43,31 +43,31 @@ std::string renamed_student_file_warning(const fs::path& file) {
 
 }  // namespace
 
-Path course_subpath(const std::string& course_name, std::int64_t year) {
+shell::Path course_subpath(const std::string& course_name, std::int64_t year) {
   std::string why;
   if (!utils::single_path_component_p(course_name, &why))
     throw SyncError("Course name " + utils::quote_s(course_name) + " cannot name a directory: " + why + ". ");
-  Path p;
+  shell::Path p;
   p.directory = {"courses", std::to_string(year), course_name};
   return p;
 }
 
 StudentFilesPlaces default_student_files_places(const StudentFilesCourse& course,
-                                                std::function<std::optional<Path>()> user_path_preference) {
-  Path sub = course_subpath(course.name, course.year);
+                                                std::function<std::optional<shell::Path>()> user_path_preference) {
+  shell::Path sub = course_subpath(course.name, course.year);
   StudentFilesPlaces places;
   places.remote = [sub] {
-    Path s = sub;
+    shell::Path s = sub;
     s.directory.push_back("student");
-    return remote_sync_path(s);
+    return shell::remote_sync_path(s);
   };
   places.local = [name = course.name] {
-    Path s;
+    shell::Path s;
     s.directory = {name};
-    return local_student_path(s);
+    return shell::local_student_path(s);
   };
   places.user_path = std::move(user_path_preference);
-  places.reset_user_path = [] { reset_local_student_path(); };
+  places.reset_user_path = [] { shell::reset_local_student_path(); };
   return places;
 }
 
@@ -79,7 +79,7 @@ IfExistsDecision student_file_exists(const StudentFilesCourse& course, const fs:
   return {IfExistsPolicy::rename, true, suffix};
 }
 
-bool student_file_wanted_p(const StudentFilesCourse& course, const Path& source, std::istream& text) {
+bool student_file_wanted_p(const StudentFilesCourse& course, const shell::Path& source, std::istream& text) {
   return metadata_line::src_test_any_lecture_or_outside(metadata_line::read_metadata(text), identity(course));
 }
 
@@ -93,19 +93,19 @@ std::vector<fs::path> download_student_files(const StudentFilesCourse& course, c
     SyncOptions o;
     o.src_root = places.remote();
     o.targ_root = places.local();
-    std::optional<Path> user_path = places.user_path ? places.user_path() : std::nullopt;
+    std::optional<shell::Path> user_path = places.user_path ? places.user_path() : std::nullopt;
     if (user_path) o.targ_root_must_exist_p = *user_path;
     o.types = std::vector<std::string>{"lisp"};
     o.forcep = true;
     o.delete_spare_p = false;
     o.rename = course.rename_files;
     o.if_file_exists = IfExistsFunction(
-        [course](const Path&, const fs::path& existing) { return student_file_exists(course, existing); });
-    o.text_test = [course](const Path& source, const fs::path&, std::istream& text) {
+        [course](const shell::Path&, const fs::path& existing) { return student_file_exists(course, existing); });
+    o.text_test = [course](const shell::Path& source, const fs::path&, std::istream& text) {
       return student_file_wanted_p(course, source, text);
     };
     try {
-      return sync(Path{}, o);
+      return sync(shell::Path{}, o);
     } catch (const TargSyncRootDoesNotExist& e) {
       if (!use_default_location || !user_path || !use_default_location(e)) throw;
       places.reset_user_path();
@@ -114,7 +114,7 @@ std::vector<fs::path> download_student_files(const StudentFilesCourse& course, c
 }
 
 std::vector<fs::path> sync_teacher_files(const std::string& course_name, std::int64_t year) {
-  Path sub = course_subpath(course_name, year);
+  shell::Path sub = course_subpath(course_name, year);
   sub.directory.push_back("teacher");
   SyncOptions o;
   o.delete_spare_p = true;
@@ -127,14 +127,14 @@ std::vector<fs::path> sync_patches(const std::string& patch_file_type) {
   o.types = std::vector<std::string>{patch_file_type, "sig"};
   o.delete_spare_p = true;
   o.signed_pairs = SignedPairs{patch_file_type, "program patch", shell::patch_signature_problem};
-  return offline_on_error_status([&] { return sync(Path::relative("patches/"), o); });
+  return offline_on_error_status([&] { return sync(shell::Path::relative("patches/"), o); });
 }
 
 std::vector<fs::path> sync_root() {
   SyncOptions o;
-  o.exceptions = {courses_directory_name, "minimal-version.txt", "patches/"};
+  o.exceptions = {shell::courses_directory_name, "minimal-version.txt", "patches/"};
   o.delete_spare_p = true;
-  return offline_on_error_status([&] { return sync(Path{}, o); });
+  return offline_on_error_status([&] { return sync(shell::Path{}, o); });
 }
 
-}  // namespace model
+}  // namespace net

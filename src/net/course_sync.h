@@ -10,7 +10,7 @@
 #include "net/metadata_line.h"
 #include "net/sync.h"
 
-namespace model {
+namespace net {
 
 // What the student-file run needs of a course.
 struct StudentFilesCourse {
@@ -23,13 +23,13 @@ struct StudentFilesCourse {
 // Where the run reads and writes; the defaults come from the path model. `local` is asked again
 // after the restart took the default user directory.
 struct StudentFilesPlaces {
-  std::function<Path()> remote;                    // COURSE-STUDENT-REMOTE-PATH
-  std::function<Path()> local;                     // COURSE-STUDENT-LOCAL-PATH
-  std::function<std::optional<Path>()> user_path;  // the preference "User Path" (none: default)
+  std::function<shell::Path()> remote;                    // COURSE-STUDENT-REMOTE-PATH
+  std::function<shell::Path()> local;                     // COURSE-STUDENT-LOCAL-PATH
+  std::function<std::optional<shell::Path>()> user_path;  // the preference "User Path" (none: default)
   std::function<void()> reset_user_path;           // RESET-LOCAL-STUDENT-PATH
 };
 StudentFilesPlaces default_student_files_places(const StudentFilesCourse& course,
-                                                std::function<std::optional<Path>()> user_path_preference);
+                                                std::function<std::optional<shell::Path>()> user_path_preference);
 
 // The restart USE-DEFAULT-USER-DIRECTORY-LOCATION: the handler answers true to invoke it (forget
 // the user's own location and run again), false to let the condition pass.
@@ -50,7 +50,7 @@ std::vector<fs::path> download_student_files(const StudentFilesCourse& course, c
 // as suffix.
 IfExistsDecision student_file_exists(const StudentFilesCourse& course, const fs::path& existing);
 // STUDENT-FILE-WANTED-P: files of later lectures are not downloaded yet.
-bool student_file_wanted_p(const StudentFilesCourse& course, const Path& source, std::istream& text);
+bool student_file_wanted_p(const StudentFilesCourse& course, const shell::Path& source, std::istream& text);
 
 // SYNC-TEACHER-FILES (the mirror run; the progress dialog around it is the caller's).
 std::vector<fs::path> sync_teacher_files(const std::string& course_name, std::int64_t year);
@@ -61,6 +61,6 @@ std::vector<fs::path> sync_patches(const std::string& patch_file_type = kDefault
 std::vector<fs::path> sync_root();
 
 // COURSE-SUBPATH of a course: "courses/<year>/<name>/" (the name checked as one path component).
-Path course_subpath(const std::string& course_name, std::int64_t year);
+shell::Path course_subpath(const std::string& course_name, std::int64_t year);
 
-}  // namespace model
+}  // namespace net

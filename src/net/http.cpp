@@ -41,7 +41,7 @@ std::string upcase(std::string_view s) {
 
 }  // namespace
 
-HttpErrorCondition::HttpErrorCondition(model::Path path, int status_code, std::string status_text)
+HttpErrorCondition::HttpErrorCondition(shell::Path path, int status_code, std::string status_text)
     : path_(std::move(path)), status_code_(status_code), status_text_(std::move(status_text)) {
   message_ = "HTTP error " + std::to_string(status_code_) + " " + status_text_ + " for " + path_s(path_) + ". ";
 }
@@ -55,7 +55,7 @@ std::string quote_s(std::string_view text) {
   return out + "\"";
 }
 
-std::string path_s(const model::Path& path) { return "#P" + quote_s(path.namestring()); }
+std::string path_s(const shell::Path& path) { return "#P" + quote_s(path.namestring()); }
 
 std::pair<std::string, std::optional<std::string>> split_file_name(std::string_view name) {
   auto dot = name.rfind('.');
@@ -330,7 +330,7 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-std::string encode_uri_path(const model::Path& path) {
+std::string encode_uri_path(const shell::Path& path) {
   std::string target;
   for (const std::string& d : path.directory) target += "/" + percent_encode(d);
   target += "/";
@@ -348,7 +348,7 @@ std::string encode_uri_path(const model::Path& path) {
   return target;
 }
 
-void send_get_request(UrlStream& stream, const model::Path& path, const std::string& host) {
+void send_get_request(UrlStream& stream, const shell::Path& path, const std::string& host) {
   for (unsigned char c : host)
     if (is_control(c) || c == ' ') throw HttpError("Invalid host " + quote_s(host) + ". ");
   std::string request = "GET " + encode_uri_path(path) + " HTTP/1.0\r\n";
@@ -357,7 +357,7 @@ void send_get_request(UrlStream& stream, const model::Path& path, const std::str
   stream.write_all(request);
 }
 
-StatusAndHeaders parse_status_and_headers(UrlStream& stream, const model::Path& path, bool errorp) {
+StatusAndHeaders parse_status_and_headers(UrlStream& stream, const shell::Path& path, bool errorp) {
   StatusAndHeaders out;
   std::string line = *read_line_universal(stream);
   auto [code, text] = response_status_line(line);
@@ -368,10 +368,10 @@ StatusAndHeaders parse_status_and_headers(UrlStream& stream, const model::Path& 
   return out;
 }
 
-OpenUrl url_open(const model::Path& path, bool errorp) {
+OpenUrl url_open(const shell::Path& path, bool errorp) {
   if (path.host.empty()) throw HttpError("Missing host component: " + path_s(path) + ". ");
   // The client talks to the course server and nothing else.
-  if (path.host != model::server_host_and_port())
+  if (path.host != shell::server_host_and_port())
     throw HttpError("Not the course server: " + path_s(path) + ". ");
   auto [host, port] = split_host_port(path.host);
   encode_uri_path(path);  // a target that cannot be sent is refused before connecting
@@ -382,14 +382,14 @@ OpenUrl url_open(const model::Path& path, bool errorp) {
 }
 
 namespace {
-void require_ok_status(const OpenUrl& open, const model::Path& path) {
+void require_ok_status(const OpenUrl& open, const shell::Path& path) {
   if (open.status_code != 200)
     throw HttpError("The course server answered " + std::to_string(open.status_code) + " " + open.status_text +
                     " instead of the content of " + path_s(path) + ". ");
 }
 }  // namespace
 
-std::string url_read_string(const model::Path& path) {
+std::string url_read_string(const shell::Path& path) {
   return with_open_url(path, [&](OpenUrl& open) {
     require_ok_status(open, path);
     std::string body;
@@ -413,7 +413,7 @@ std::string url_read_string(const model::Path& path) {
   });
 }
 
-std::vector<std::uint8_t> url_read_vector(const model::Path& path) {
+std::vector<std::uint8_t> url_read_vector(const shell::Path& path) {
   return with_open_url(path, [&](OpenUrl& open) {
     require_ok_status(open, path);
     auto length = content_length(open.headers);

@@ -35,14 +35,14 @@ class HttpError : public std::runtime_error {
 // std::exception only, so handlers that catch std::runtime_error let it pass.
 class HttpErrorCondition : public std::exception {
  public:
-  HttpErrorCondition(model::Path path, int status_code, std::string status_text);
-  const model::Path& path() const { return path_; }
+  HttpErrorCondition(shell::Path path, int status_code, std::string status_text);
+  const shell::Path& path() const { return path_; }
   int status_code() const { return status_code_; }
   const std::string& status_text() const { return status_text_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
-  model::Path path_;
+  shell::Path path_;
   int status_code_;
   std::string status_text_;
   std::string message_;
@@ -113,16 +113,16 @@ std::optional<std::int64_t> content_length(const HeaderFields& fields);
 
 // ENCODE-URI-PATH: "/dir/.../name.type" with directory names and the file name percent-encoded.
 // Refuses (HttpError) a target that would contain a control character.
-std::string encode_uri_path(const model::Path& path);
+std::string encode_uri_path(const shell::Path& path);
 std::string percent_encode(std::string_view text);
-void send_get_request(UrlStream& stream, const model::Path& path, const std::string& host);
+void send_get_request(UrlStream& stream, const shell::Path& path, const std::string& host);
 
 struct StatusAndHeaders {
   HeaderFields headers;
   int status_code = 0;
   std::string status_text;
 };
-StatusAndHeaders parse_status_and_headers(UrlStream& stream, const model::Path& path,
+StatusAndHeaders parse_status_and_headers(UrlStream& stream, const shell::Path& path,
                                           bool errorp = true);
 
 // URL-OPEN: the open connection with the reply's status and header fields read.
@@ -132,12 +132,12 @@ struct OpenUrl {
   int status_code;
   std::string status_text;
 };
-OpenUrl url_open(const model::Path& path, bool errorp = true);
+OpenUrl url_open(const shell::Path& path, bool errorp = true);
 
 // WITH-OPEN-URL: runs `body` on the opened connection and closes it afterwards, abortively when
 // the body throws.
 template <class Body>
-auto with_open_url(const model::Path& path, Body&& body) {
+auto with_open_url(const shell::Path& path, Body&& body) {
   OpenUrl open = url_open(path);
   try {
     if constexpr (std::is_void_v<decltype(body(open))>) {
@@ -156,12 +156,12 @@ auto with_open_url(const model::Path& path, Body&& body) {
 
 // The body of a 200 reply; any other status is an HttpError (a redirect or an empty answer is not
 // the file asked for, and its body is never taken for it).
-std::string url_read_string(const model::Path& path);              // URL-READ-STRING (UTF-8 bytes)
-std::vector<std::uint8_t> url_read_vector(const model::Path& path);  // URL-READ-VECTOR
+std::string url_read_string(const shell::Path& path);              // URL-READ-STRING (UTF-8 bytes)
+std::vector<std::uint8_t> url_read_vector(const shell::Path& path);  // URL-READ-VECTOR
 
 // Lisp's ~s of a text and of a path, for the messages of the client and the mirror.
 std::string quote_s(std::string_view text);
-std::string path_s(const model::Path& path);
+std::string path_s(const shell::Path& path);
 
 // A file name split into name and type at its last "." ("lists.lisp" -> lists, lisp); a name
 // without "." (or with only a leading one) has no type.

@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::st
   return out;
 }
 
-Listing url_directory_content(const model::Path& directory) {
+Listing url_directory_content(const shell::Path& directory) {
   if (!directory.name.empty()) throw HttpError("Not a remote directory: " + path_s(directory) + ". ");
   const std::string page = url_read_string(directory);
   // A page without a table (a login page between the student and the server) lists nothing: it

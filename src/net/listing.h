@@ -36,6 +36,6 @@ std::optional<UniversalTime> parse_date(std::string_view text);
 std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::string_view page);
 
 // URL-DIRECTORY-CONTENT: the names and times of a remote directory's entries.
-Listing url_directory_content(const model::Path& directory);
+Listing url_directory_content(const shell::Path& directory);
 
 }  // namespace utils

@@ -3,14 +3,14 @@
 #include <cctype>
 #include <fstream>
 
-namespace model::metadata_line {
+namespace net::metadata_line {
 
 namespace {
 
 constexpr std::size_t kMaxLine = 64 * 1024;
 constexpr std::size_t kMaxDepth = 64;  // as the course reads data
 
-using utils::LispData;
+using shell::LispData;
 
 // A symbol written with a package prefix other than the keyword one is no data of a metadata line.
 bool package_free_p(const LispData& d) {
@@ -47,10 +47,10 @@ bool file_plist_line_p(std::string_view line) { return line.substr(0, kMarker.si
 std::optional<std::vector<LispData>> read_file_plist_line(std::string_view line) {
   if (!file_plist_line_p(line) || line.size() > kMaxLine) return std::nullopt;
   try {
-    const LispData d = utils::read_first_lisp_datum(line.substr(kMarker.size()), {kMaxLine, kMaxDepth, kMaxLine});
+    const LispData d = shell::read_first_lisp_datum(line.substr(kMarker.size()), {kMaxLine, kMaxDepth, kMaxLine});
     if (!plistp(d) || !package_free_p(d)) return std::nullopt;
     return d.items();
-  } catch (const utils::LispReadError&) {
+  } catch (const shell::LispReadError&) {
     return std::nullopt;
   }
 }
@@ -85,4 +85,4 @@ bool src_test_any_lecture_or_outside(const Metadata& m, const CourseIdentity& co
   return course.current_lecture && *m.lecture <= *course.current_lecture;
 }
 
-}  // namespace model::metadata_line
+}  // namespace net::metadata_line

@@ -14,7 +14,7 @@
 
 #include "shell/lisp_data.h"
 
-namespace model::metadata_line {
+namespace net::metadata_line {
 
 inline constexpr std::string_view kMarker = "#| varnix-plist:";
 
@@ -27,7 +27,7 @@ struct Metadata {
 // FILE-PLIST-LINE-P.
 bool file_plist_line_p(std::string_view line);
 // COURSE-READ-FILE-PLIST-LINE without the course: the property list, or none.
-std::optional<std::vector<utils::LispData>> read_file_plist_line(std::string_view line);
+std::optional<std::vector<shell::LispData>> read_file_plist_line(std::string_view line);
 // The metadata of a text's first line (the default metadata without a metadata line).
 Metadata read_metadata(std::istream& text);
 Metadata read_file_metadata(const std::filesystem::path& file);
@@ -43,4 +43,4 @@ bool belongs_to_course_p(const Metadata& m, const CourseIdentity& course);
 // COURSE-SRC-TEST with the lecture selector T and the outside-course flag T.
 bool src_test_any_lecture_or_outside(const Metadata& m, const CourseIdentity& course);
 
-}  // namespace model::metadata_line
+}  // namespace net::metadata_line

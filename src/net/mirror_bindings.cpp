@@ -18,7 +18,7 @@ Value run_mirror(const std::function<std::vector<std::filesystem::path>()>& run)
     std::vector<Value> names;
     for (const auto& f : run()) names.push_back(embedded::make_string(f.string()));
     return embedded::make_list(names);
-  } catch (const model::SyncAborted&) {
+  } catch (const net::SyncAborted&) {
     return embedded::keyword("ABORTED");
   } catch (const utils::HttpErrorCondition& c) {
     throw embedded::LispCondition("MODEL", "HTTP-ERROR-CONDITION",
@@ -31,21 +31,21 @@ Value run_mirror(const std::function<std::vector<std::filesystem::path>()>& run)
 
 void install_mirror_lisp_bindings() {
   embedded::define_function("MODEL", "NETWORK-USED-P", [](const std::vector<Value>&) {
-    return embedded::make_bool(model::network_used_p());
+    return embedded::make_bool(net::network_used_p());
   });
   embedded::define_function("MODEL", "CHECK-APP-VERSION", [](const std::vector<Value>&) {
-    return embedded::make_bool(model::check_app_version(model::program_version()));
+    return embedded::make_bool(net::check_app_version(shell::program_version()));
   });
   embedded::define_function("MODEL", "%SYNC-PATCHES", [](const std::vector<Value>&) {
-    return run_mirror([] { return model::sync_patches(); });
+    return run_mirror([] { return net::sync_patches(); });
   });
   embedded::define_function("MODEL", "%SYNC-ROOT", [](const std::vector<Value>&) {
-    return run_mirror([] { return model::sync_root(); });
+    return run_mirror([] { return net::sync_root(); });
   });
   embedded::define_function("MODEL", "%SYNC-TEACHER-FILES", [](const std::vector<Value>& args) {
     std::string name = args.at(0).to_utf8();
     long long year = args.at(1).to_integer();
-    return run_mirror([&] { return model::sync_teacher_files(name, year); });
+    return run_mirror([&] { return net::sync_teacher_files(name, year); });
   });
 }
 

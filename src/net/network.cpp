@@ -8,12 +8,12 @@
 #include "shell/startup.h"
 #include "shell/user_warning.h"
 
-namespace model {
+namespace net {
 
 // *USE-NETWORK* itself belongs to the shell (shell/startup.h), which sets it from the start option.
-bool network_used_p() { return use_network(); }
+bool network_used_p() { return shell::use_network(); }
 
-void set_use_network_at_start(bool use) { set_use_network(use); }
+void set_use_network_at_start(bool use) { shell::set_use_network(use); }
 
 void log_network_line(const std::string& line) {
   // Names in these lines come from the server: control characters are shown, not sent.
@@ -31,7 +31,7 @@ void log_network_line(const std::string& line) {
   std::fprintf(stderr, "varnix: %s\n", safe.c_str());
 }
 
-void signal_user_warning(const std::string& text) { model::user_warn(text); }
+void signal_user_warning(const std::string& text) { utils::user_warn(text); }
 
 void warn_network_not_used(const std::exception&) { signal_user_warning(kNetworkNotUsedWarning); }
 
@@ -39,7 +39,7 @@ void switch_network_off(const std::exception& error) {
   // With the backtrace of the thread that met the failure, as every other logged error.
   utils::log_unhandled_error_noexcept(error.what());
   // Only the caller that turned the switch warns, so concurrent failures give one warning.
-  if (switch_use_network_off()) warn_network_not_used(error);
+  if (shell::switch_use_network_off()) warn_network_not_used(error);
 }
 
 bool network_check(const std::function<bool()>& test, const std::string& error_text) {
@@ -58,7 +58,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     return false;
   }
   if (!ok) {
-    set_use_network(false);
+    shell::set_use_network(false);
     if (!error_text.empty()) signal_user_warning(error_text);
     return false;
   }
@@ -68,7 +68,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
 bool check_app_version(int program_version) {
   return network_check(
       [program_version] {
-        Path marker = Path::relative("minimal-version.txt").merged_onto(remote_sync_path());
+        shell::Path marker = shell::Path::relative("minimal-version.txt").merged_onto(shell::remote_sync_path());
         std::string text = utils::url_read_string(marker);
         std::size_t i = 0;
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
@@ -87,4 +87,4 @@ bool check_app_version(int program_version) {
       kOldVersionWarning);
 }
 
-}  // namespace model
+}  // namespace net

@@ -8,7 +8,7 @@
 
 #include "net/http.h"
 
-namespace model {
+namespace net {
 
 // *USE-NETWORK* / NETWORK-USED-P.
 bool network_used_p();
@@ -60,7 +60,7 @@ bool check_app_version(int program_version);
 // A line about the mirror's work (a skipped name, a refused path) on standard error, with control
 // characters from the server shown escaped.
 void log_network_line(const std::string& line);
-// The user-warning channel of the shell (model::user_warn).
+// The user-warning channel of the shell (utils::user_warn).
 void signal_user_warning(const std::string& text);
 
-}  // namespace model
+}  // namespace net

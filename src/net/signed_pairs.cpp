@@ -9,7 +9,7 @@
 #include "net/http.h"
 #include "net/network.h"
 
-namespace model {
+namespace net {
 namespace {
 
 // A new file of a pair, held under a name that no loader, file tree or local listing picks up (and
@@ -28,7 +28,7 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   // Downloaded whole (and on the disk) with the listing's time, which it keeps when moved.
-  void fetch(const Path& source, UniversalTime time) {
+  void fetch(const shell::Path& source, UniversalTime time) {
     const std::vector<std::uint8_t> bytes = read_vector(source);
     held_ = true;
     utils::write_file_whole(path_, bytes, utils::WriteMode::replace);
@@ -121,4 +121,4 @@ std::vector<fs::path> sync_signed_pair(const SignedPairs& pairs, const ListedPai
   return stored;
 }
 
-}  // namespace model
+}  // namespace net

@@ -8,14 +8,14 @@
 
 #include "net/sync.h"
 
-namespace model {
+namespace net {
 
 // A pair as the server lists it, and where its files go.
 struct ListedPair {
-  Path code_source;
+  shell::Path code_source;
   UniversalTime code_time = 0;
   fs::path code_target;
-  std::optional<std::pair<Path, UniversalTime>> signature;  // none: the server lists no signature
+  std::optional<std::pair<shell::Path, UniversalTime>> signature;  // none: the server lists no signature
   fs::path signature_target;
 };
 
@@ -23,4 +23,4 @@ struct ListedPair {
 // new pair was refused). A network error is rethrown after the warning, the old pair untouched.
 std::vector<fs::path> sync_signed_pair(const SignedPairs& pairs, const ListedPair& pair, bool forcep);
 
-}  // namespace model
+}  // namespace net

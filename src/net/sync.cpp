@@ -18,12 +18,12 @@
 #include "embedded/boundary.h"
 #include "shell/code_signatures.h"
 
-namespace model {
+namespace net {
 
 using utils::path_s;
 using utils::quote_s;
 
-TargSyncRootDoesNotExist::TargSyncRootDoesNotExist(Path pathname)
+TargSyncRootDoesNotExist::TargSyncRootDoesNotExist(shell::Path pathname)
     : std::runtime_error("Directory " + path_s(pathname) + " does not exist. "), pathname_(std::move(pathname)) {}
 
 std::string FileRenamedWarning::text() const {
@@ -68,8 +68,8 @@ bool type_accepted(const std::optional<std::vector<std::string>>& types, std::st
 
 bool is_directory_name(std::string_view name) { return !name.empty() && name.back() == '/'; }
 
-Path child_of(const Path& dir, const std::string& name) {
-  Path child = dir;
+shell::Path child_of(const shell::Path& dir, const std::string& name) {
+  shell::Path child = dir;
   child.name.clear();
   if (is_directory_name(name))
     child.directory.push_back(name.substr(0, name.size() - 1));
@@ -78,7 +78,7 @@ Path child_of(const Path& dir, const std::string& name) {
   return child;
 }
 
-fs::path local_of(const Path& p) { return p.to_local(); }
+fs::path local_of(const shell::Path& p) { return p.to_local(); }
 
 // The target root of one run, resolved once; every write, rename and delete is checked against it.
 // Each directory is resolved once (a link leading outside is refused); an entry of a checked
@@ -169,7 +169,7 @@ void count_file(Run& run, const std::vector<fs::path>& stored) {
 }
 
 std::optional<fs::path> chosen_user_directory_path() {
-  std::optional<Path> dir = chosen_user_directory();
+  std::optional<shell::Path> dir = shell::chosen_user_directory();
   if (!dir) return std::nullopt;
   std::error_code ec;
   fs::path p = fs::weakly_canonical(dir->to_local(), ec);
@@ -294,7 +294,7 @@ struct Entry {
   UniversalTime time;
 };
 
-std::vector<Entry> checked_entries(const utils::Listing& listing, const Path& source, Run& run) {
+std::vector<Entry> checked_entries(const utils::Listing& listing, const shell::Path& source, Run& run) {
   std::vector<Entry> out;
   for (std::size_t k = 0; k < listing.names.size(); ++k) {
     const std::string& name = listing.names[k];
@@ -340,7 +340,7 @@ bool signature_of_listed_code_p(const Run& run, const std::vector<Entry>& entrie
   return code && signed_code_p(run, *code);
 }
 
-std::vector<fs::path> sync_listed_pair(const Path& source, const TargetGuard::Directory& target,
+std::vector<fs::path> sync_listed_pair(const shell::Path& source, const TargetGuard::Directory& target,
                                        const std::vector<Entry>& entries, const Entry& code, Run& run) {
   ListedPair pair;
   pair.code_source = child_of(source, code.name);
@@ -361,7 +361,7 @@ CopyFileOptions copy_options(const SyncOptions& o) {
   return CopyFileOptions{o.if_file_exists, IfDoesNotExist::create, o.pathname_name_suffix, o.text_test};
 }
 
-std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const std::vector<std::string>& exceptions,
+std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target, const std::vector<std::string>& exceptions,
                                std::optional<int> depth, Run& run, int nesting) {
   check_termination();
   if (nesting > kMaxNesting) throw RunLimitReached{std::to_string(kMaxNesting) + " nested folders"};
@@ -401,7 +401,7 @@ std::vector<fs::path> dir_sync(const Path& source, const fs::path& target, const
   for (const Entry& e : entries) {
     if (std::find(exceptions.begin(), exceptions.end(), e.name) != exceptions.end()) continue;
     if (!type_accepted(run.options.types, e.name)) continue;
-    Path source_entry = child_of(source, e.name);
+    shell::Path source_entry = child_of(source, e.name);
     try {
     if (is_directory_name(e.name)) {
       fs::path target_entry = target / e.renamed.substr(0, e.renamed.size() - 1);
@@ -441,7 +441,7 @@ bool local_inside(const fs::path& path, const fs::path& dir) {
   return ps.compare(0, ds.size(), ds) == 0;
 }
 
-void check_relative_subpath(const Path& subpath) {
+void check_relative_subpath(const shell::Path& subpath) {
   for (const std::string& d : subpath.directory)
     if (!utils::single_path_component_p(d))
       throw SyncError(path_s(subpath) + " is not a directory name. ");
@@ -491,23 +491,23 @@ std::pair<std::string, bool> renamed_path_name(const std::string& file_name, con
   return {name, applied};
 }
 
-utils::Listing directory_content(const Path& directory) {
-  return path_case(
-      directory, [](const Path& p) { return local_directory_content(local_of(p)); },
-      [](const Path& p) { return utils::url_directory_content(p); });
+utils::Listing directory_content(const shell::Path& directory) {
+  return shell::path_case(
+      directory, [](const shell::Path& p) { return local_directory_content(local_of(p)); },
+      [](const shell::Path& p) { return utils::url_directory_content(p); });
 }
 
-std::vector<std::uint8_t> read_vector(const Path& file) {
-  return path_case(
-      file, [](const Path& p) { return utils::read_file_bytes(local_of(p)); },
-      [](const Path& p) { return utils::url_read_vector(p); });
+std::vector<std::uint8_t> read_vector(const shell::Path& file) {
+  return shell::path_case(
+      file, [](const shell::Path& p) { return utils::read_file_bytes(local_of(p)); },
+      [](const shell::Path& p) { return utils::url_read_vector(p); });
 }
 
 std::unique_ptr<std::istream> make_text_input_stream(const std::vector<std::uint8_t>& bytes) {
   return std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()));
 }
 
-std::optional<fs::path> copy_file(const Path& source, const fs::path& target, const CopyFileOptions& options) {
+std::optional<fs::path> copy_file(const shell::Path& source, const fs::path& target, const CopyFileOptions& options) {
   const bool exists = utils::entry_exists(target);
   IfExistsPolicy policy = IfExistsPolicy::keep;
   std::optional<std::string> suffix = options.suffix;
@@ -545,7 +545,7 @@ std::optional<fs::path> copy_file(const Path& source, const fs::path& target, co
   return written;
 }
 
-std::vector<fs::path> sync_file(const Path& source, const fs::path& target, UniversalTime time, bool forcep,
+std::vector<fs::path> sync_file(const shell::Path& source, const fs::path& target, UniversalTime time, bool forcep,
                                 const CopyFileOptions& options) {
   // A symbolic link where a file belongs is no mirrored copy: it is replaced, never written through.
   if (!forcep && !fs::is_symlink(fs::symlink_status(target))) {
@@ -558,20 +558,20 @@ std::vector<fs::path> sync_file(const Path& source, const fs::path& target, Univ
   return {*stored};
 }
 
-std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
-  Path src_root = options.src_root ? *options.src_root : remote_sync_path();
-  Path targ_root = options.targ_root ? *options.targ_root : local_sync_path();
-  for (const Path* p : std::initializer_list<const Path*>{&subpath, &src_root, &targ_root})
+std::vector<fs::path> sync(const shell::Path& subpath, const SyncOptions& options) {
+  shell::Path src_root = options.src_root ? *options.src_root : shell::remote_sync_path();
+  shell::Path targ_root = options.targ_root ? *options.targ_root : shell::local_sync_path();
+  for (const shell::Path* p : std::initializer_list<const shell::Path*>{&subpath, &src_root, &targ_root})
     if (!p->is_directory()) throw SyncError(path_s(*p) + " is not a directory name. ");
   check_relative_subpath(subpath);
   if (auto* flag = std::get_if<bool>(&options.targ_root_must_exist_p); flag && *flag) {
     if (!targ_root.is_remote() && !fs::is_directory(local_of(targ_root))) throw TargSyncRootDoesNotExist(targ_root);
-  } else if (auto* must = std::get_if<Path>(&options.targ_root_must_exist_p)) {
+  } else if (auto* must = std::get_if<shell::Path>(&options.targ_root_must_exist_p)) {
     if (!fs::is_directory(local_of(*must))) throw TargSyncRootDoesNotExist(*must);
   }
   // The exceptions are texts by their C++ type.
-  if (!local_path_p(targ_root)) throw SyncError(path_s(targ_root) + " is not a local pathnname. ");
-  const bool remote_source = remote_path_p(src_root);
+  if (!shell::local_path_p(targ_root)) throw SyncError(path_s(targ_root) + " is not a local pathnname. ");
+  const bool remote_source = shell::remote_path_p(src_root);
   if (!remote_source) {
     fs::path s = local_of(src_root), t = local_of(targ_root);
     if (local_inside(t, s))
@@ -582,7 +582,7 @@ std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
 
   Run run{options, TargetGuard(local_of(targ_root)), remote_source,
           options.delete_spare_p ? chosen_user_directory_path() : std::nullopt};
-  Path source = subpath.merged_onto(src_root);
+  shell::Path source = subpath.merged_onto(src_root);
   fs::path target = local_of(subpath.merged_onto(targ_root));
   auto tell_storage_problem = [&] {
     if (run.storage_problem && !storage_warning_given.exchange(true)) {
@@ -609,4 +609,4 @@ std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options) {
   return with_network(step).value_or(std::vector<fs::path>{});
 }
 
-}  // namespace model
+}  // namespace net

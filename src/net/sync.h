@@ -17,7 +17,7 @@
 #include "net/listing.h"
 #include "shell/paths.h"
 
-namespace model {
+namespace net {
 
 namespace fs = std::filesystem;
 using utils::UniversalTime;
@@ -39,11 +39,11 @@ class SyncAborted : public std::runtime_error {
 // TARG-SYNC-ROOT-DOES-NOT-EXIST: "Directory ~s does not exist. "
 class TargSyncRootDoesNotExist : public std::runtime_error {
  public:
-  explicit TargSyncRootDoesNotExist(Path pathname);
-  const Path& pathname() const { return pathname_; }
+  explicit TargSyncRootDoesNotExist(shell::Path pathname);
+  const shell::Path& pathname() const { return pathname_; }
 
  private:
-  Path pathname_;
+  shell::Path pathname_;
 };
 
 // FILE-RENAMED-WARNING: "Renaming file ~s to ~s. " with the two full names. Signalled as a user
@@ -69,11 +69,11 @@ struct IfExistsDecision {
   bool suffix_given = false;
   std::optional<std::string> suffix;
 };
-using IfExistsFunction = std::function<IfExistsDecision(const Path& source, const fs::path& existing)>;
+using IfExistsFunction = std::function<IfExistsDecision(const shell::Path& source, const fs::path& existing)>;
 using IfExists = std::variant<IfExistsPolicy, IfExistsFunction>;
 enum class IfDoesNotExist { create, error };
 // Decides, from the downloaded text, whether a file is stored.
-using TextTest = std::function<bool(const Path& source, const fs::path& target, std::istream& text)>;
+using TextTest = std::function<bool(const shell::Path& source, const fs::path& target, std::istream& text)>;
 // (old text . new text) pairs.
 using RenameList = std::vector<std::pair<std::string, std::string>>;
 
@@ -98,10 +98,10 @@ inline constexpr const char* kNewPairIncompleteWarning =
     "The ~a ~s did not arrive whole from the course server. It was not stored. ";
 
 struct SyncOptions {
-  std::optional<Path> src_root;   // default REMOTE-SYNC-PATH
-  std::optional<Path> targ_root;  // default LOCAL-SYNC-PATH
+  std::optional<shell::Path> src_root;   // default REMOTE-SYNC-PATH
+  std::optional<shell::Path> targ_root;  // default LOCAL-SYNC-PATH
   // false; true: the target root must exist; a path: that path must exist.
-  std::variant<bool, Path> targ_root_must_exist_p = false;
+  std::variant<bool, shell::Path> targ_root_must_exist_p = false;
   std::vector<std::string> exceptions;            // skipped at the top level only
   std::optional<std::vector<std::string>> types;  // none = T (every type)
   std::optional<int> depth;                        // none = T (unlimited)
@@ -135,7 +135,7 @@ inline constexpr const char* kMirrorNotStoredWarning =
     "copies it has. ";
 
 // SYNC: the files written, in the order written.
-std::vector<fs::path> sync(const Path& subpath, const SyncOptions& options = {});
+std::vector<fs::path> sync(const shell::Path& subpath, const SyncOptions& options = {});
 
 struct CopyFileOptions {
   IfExists if_exists = IfExistsPolicy::delete_or_new_name;
@@ -144,16 +144,16 @@ struct CopyFileOptions {
   TextTest text_test;
 };
 // COPY-FILE: the stored file (which can differ from the target), or none when nothing was stored.
-std::optional<fs::path> copy_file(const Path& source, const fs::path& target, const CopyFileOptions& options = {});
+std::optional<fs::path> copy_file(const shell::Path& source, const fs::path& target, const CopyFileOptions& options = {});
 
 // SYNC-FILE: copies unless the target is at least as new as `time`; the stored copy takes `time`.
-std::vector<fs::path> sync_file(const Path& source, const fs::path& target, UniversalTime time, bool forcep,
+std::vector<fs::path> sync_file(const shell::Path& source, const fs::path& target, UniversalTime time, bool forcep,
                                 const CopyFileOptions& options);
 
 // DIRECTORY-CONTENT: names ("x.lisp", "sub/") and times of a remote or local directory.
-utils::Listing directory_content(const Path& directory);
+utils::Listing directory_content(const shell::Path& directory);
 // READ-VECTOR: a remote or local file's bytes.
-std::vector<std::uint8_t> read_vector(const Path& file);
+std::vector<std::uint8_t> read_vector(const shell::Path& file);
 // MAKE-TEXT-INPUT-STREAM: a text stream over UTF-8 bytes.
 std::unique_ptr<std::istream> make_text_input_stream(const std::vector<std::uint8_t>& bytes);
 
@@ -166,4 +166,4 @@ std::optional<UniversalTime> local_write_time(const fs::path& path);
 // Sets a file's modification (and access) time; a symbolic link itself, not what it points to.
 void set_local_write_time(const fs::path& path, UniversalTime time);
 
-}  // namespace model
+}  // namespace net

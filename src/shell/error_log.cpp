@@ -59,7 +59,7 @@ std::string error_text(const std::error_code& ec) { return ec.message(); }
 
 }  // namespace
 
-fs::path default_log_directory() { return model::app_data_path(model::Path::relative("error-log/")).to_local(); }
+fs::path default_log_directory() { return shell::app_data_path(shell::Path::relative("error-log/")).to_local(); }
 
 void log_init(const LogSettings& settings) {
   std::lock_guard<std::mutex> lock(settings_mutex);

@@ -65,6 +65,6 @@ void install_error_log_bindings();
 // The start-up's steps of the error log and the warning channel (shell/startup.h): LOG-INIT in
 // "error-log/" of the application data with prefix "vx-varnix-error-log-", type "log" and 5 files;
 // unhandled errors logged with the failing thread's backtrace, never failing itself; start-up
-// warnings collected through model::UserWarningHandler.
+// warnings collected through utils::UserWarningHandler.
 void install_error_log_startup_plugins();
 }  // namespace shell

@@ -22,7 +22,7 @@ void install_error_log_startup_plugins() {
   // Called inside the handler of the failing thread: its Lisp frames are still there.
   p.log_error = [](const std::string& text) { utils::log_unhandled_error_noexcept(text); };
   p.collect_user_warnings = [](std::function<void(const std::string&)> collect) -> std::shared_ptr<void> {
-    return std::make_shared<model::UserWarningHandler>(std::move(collect));
+    return std::make_shared<utils::UserWarningHandler>(std::move(collect));
   };
 }
 

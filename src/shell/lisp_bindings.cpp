@@ -21,7 +21,7 @@ std::function<void()>& beeper() {
 namespace {
 
 using embedded::Value;
-using model::Path;
+using shell::Path;
 
 // A namestring or a pathname argument as text.
 std::string text_arg(const Value& v) {
@@ -31,7 +31,7 @@ std::string text_arg(const Value& v) {
 
 Path path_arg(const std::vector<Value>& args, std::size_t i) {
   if (i >= args.size()) return Path();
-  return model::path_from_namestring(text_arg(args[i]));
+  return shell::path_from_namestring(text_arg(args[i]));
 }
 
 Value name_of(const Path& p) { return embedded::make_string(p.namestring()); }
@@ -63,53 +63,53 @@ void define_path_text(const char* name, std::string (*op)(const Path&)) {
   });
 }
 
-model::PreferencePath path_list(const std::string& printed) {
-  utils::LispData d = utils::read_lisp_data(printed);
-  if (!d.is_list()) throw model::PreferenceError("A preference path must be a list of strings: " + printed + ". ");
-  model::PreferencePath path;
-  for (const utils::LispData& item : d.items()) {
+shell::PreferencePath path_list(const std::string& printed) {
+  shell::LispData d = shell::read_lisp_data(printed);
+  if (!d.is_list()) throw shell::PreferenceError("A preference path must be a list of strings: " + printed + ". ");
+  shell::PreferencePath path;
+  for (const shell::LispData& item : d.items()) {
     if (!item.is_string())
-      throw model::PreferenceError("A preference path must be a list of strings: " + printed + ". ");
+      throw shell::PreferenceError("A preference path must be a list of strings: " + printed + ". ");
     path.push_back(item.text());
   }
   return path;
 }
 
 void install_paths() {
-  define_path_builder("APP-DATA-PATH", [](const Path& p) { return model::app_data_path(p); });
-  define_path_builder("LOCAL-SYNC-PATH", [](const Path& p) { return model::local_sync_path(p); });
-  define_path_builder("REMOTE-SYNC-PATH", [](const Path& p) { return model::remote_sync_path(p); });
-  define_path_builder("COURSES-SUBPATH", [](const Path& p) { return model::courses_subpath(p); });
-  define_path_builder("LOCAL-STUDENT-PATH", [](const Path& p) { return model::local_student_path(p); });
-  define_path_builder("DIR-BUTLAST", [](const Path& p) { return model::dir_butlast(p); });
-  define_path_predicate("REMOTE-PATH-P", model::remote_path_p);
-  define_path_predicate("LOCAL-PATH-P", model::local_path_p);
-  define_path_predicate("IN-APP-DATA-PATH-P", model::in_app_data_path_p);
-  define_path_predicate("SOURCE-FILE-READ-ONLY-P", model::source_file_read_only_p);
-  define_path_predicate("DIRP", model::dirp);
-  define_path_text("DIRECTORY-NAME", model::directory_name);
-  define_path_text("DIR-LAST", model::dir_last);
-  define_path_text("FILE-OR-DIR-NAMESTRING", model::file_or_dir_namestring);
+  define_path_builder("APP-DATA-PATH", [](const Path& p) { return shell::app_data_path(p); });
+  define_path_builder("LOCAL-SYNC-PATH", [](const Path& p) { return shell::local_sync_path(p); });
+  define_path_builder("REMOTE-SYNC-PATH", [](const Path& p) { return shell::remote_sync_path(p); });
+  define_path_builder("COURSES-SUBPATH", [](const Path& p) { return shell::courses_subpath(p); });
+  define_path_builder("LOCAL-STUDENT-PATH", [](const Path& p) { return shell::local_student_path(p); });
+  define_path_builder("DIR-BUTLAST", [](const Path& p) { return shell::dir_butlast(p); });
+  define_path_predicate("REMOTE-PATH-P", shell::remote_path_p);
+  define_path_predicate("LOCAL-PATH-P", shell::local_path_p);
+  define_path_predicate("IN-APP-DATA-PATH-P", shell::in_app_data_path_p);
+  define_path_predicate("SOURCE-FILE-READ-ONLY-P", shell::source_file_read_only_p);
+  define_path_predicate("DIRP", shell::dirp);
+  define_path_text("DIRECTORY-NAME", shell::directory_name);
+  define_path_text("DIR-LAST", shell::dir_last);
+  define_path_text("FILE-OR-DIR-NAMESTRING", shell::file_or_dir_namestring);
   embedded::define_function("MODEL", "DOCUMENT-PATH-NAME", [](const std::vector<Value>& args) {
     check_arity(args, 0, 0, "DOCUMENT-PATH-NAME");
-    return name_of(model::document_path_name());
+    return name_of(shell::document_path_name());
   });
   embedded::define_function("MODEL", "INSIDE-DIR-P", [](const std::vector<Value>& args) {
     check_arity(args, 2, 2, "INSIDE-DIR-P");
-    return embedded::make_bool(model::inside_dir_p(path_arg(args, 0), path_arg(args, 1)));
+    return embedded::make_bool(shell::inside_dir_p(path_arg(args, 0), path_arg(args, 1)));
   });
   embedded::define_function("MODEL", "RESET-LOCAL-STUDENT-PATH", [](const std::vector<Value>& args) {
-    model::reset_local_student_path();
+    shell::reset_local_student_path();
     return embedded::nil();
   });
   embedded::define_function("MODEL", "USER-DIR-DIR",
-                            [](const std::vector<Value>&) { return embedded::make_string(model::user_dir_dir()); });
-  embedded::define_function("MODEL", "%REMOTE-ROOT", [](const std::vector<Value>&) { return name_of(model::remote_root()); });
+                            [](const std::vector<Value>&) { return embedded::make_string(shell::user_dir_dir()); });
+  embedded::define_function("MODEL", "%REMOTE-ROOT", [](const std::vector<Value>&) { return name_of(shell::remote_root()); });
   embedded::define_function("MODEL", "%DEBUG-REMOTE-ROOT",
-                            [](const std::vector<Value>&) { return name_of(model::debug_remote_root()); });
+                            [](const std::vector<Value>&) { return name_of(shell::debug_remote_root()); });
   embedded::define_function("MODEL", "MOVE-USER-DIRECTORY", [](const std::vector<Value>& args) {
     check_arity(args, 2, 2, "MOVE-USER-DIRECTORY");
-    model::UserDirectoryMove m = model::move_user_directory(text_arg(args[0]), !args[1].is_nil());
+    shell::UserDirectoryMove m = shell::move_user_directory(text_arg(args[0]), !args[1].is_nil());
     return embedded::make_list({embedded::keyword("MOVED"), embedded::make_bool(m.moved), embedded::keyword("COPIED"),
                                 embedded::make_bool(m.copied), embedded::keyword("MESSAGE"),
                                 embedded::make_string(m.message)});
@@ -121,17 +121,17 @@ void define_course_places() {
   using YearPlace = Path (*)(int, const std::string&, const Path&);
   using NamePlace = Path (*)(const std::string&, const Path&);
   const std::pair<const char*, YearPlace> by_year[] = {
-      {"%COURSE-SUBPATH", model::course_subpath},
-      {"%COURSE-LOCAL-PATH", model::course_local_path},
-      {"%COURSE-REMOTE-PATH", model::course_remote_path},
-      {"%COURSE-STUDENT-REMOTE-PATH", model::course_student_remote_path}};
+      {"%COURSE-SUBPATH", shell::course_subpath},
+      {"%COURSE-LOCAL-PATH", shell::course_local_path},
+      {"%COURSE-REMOTE-PATH", shell::course_remote_path},
+      {"%COURSE-STUDENT-REMOTE-PATH", shell::course_student_remote_path}};
   for (auto [name, place] : by_year)
     embedded::define_function("MODEL", name, [name = name, place = place](const std::vector<Value>& args) {
       check_arity(args, 2, 3, name);
       return name_of(place(static_cast<int>(args[0].to_integer()), args[1].to_utf8(), path_arg(args, 2)));
     });
-  const std::pair<const char*, NamePlace> by_name[] = {{"%COURSE-STUDENT-SUBPATH", model::course_student_subpath},
-                                                       {"%COURSE-STUDENT-LOCAL-PATH", model::course_student_local_path}};
+  const std::pair<const char*, NamePlace> by_name[] = {{"%COURSE-STUDENT-SUBPATH", shell::course_student_subpath},
+                                                       {"%COURSE-STUDENT-LOCAL-PATH", shell::course_student_local_path}};
   for (auto [name, place] : by_name)
     embedded::define_function("MODEL", name, [name = name, place = place](const std::vector<Value>& args) {
       check_arity(args, 1, 2, name);
@@ -142,47 +142,47 @@ void define_course_places() {
 void install_preferences() {
   embedded::define_function("MODEL", "%PREFERENCE-READ-TEXT", [](const std::vector<Value>& args) {
     check_arity(args, 3, 3, "%PREFERENCE-READ-TEXT");
-    auto v = model::preference_read(path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
+    auto v = shell::preference_read(path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
     return v ? embedded::make_string(v->print()) : embedded::nil();
   });
   embedded::define_function("MODEL", "%PREFERENCE-WRITE-TEXT", [](const std::vector<Value>& args) {
     check_arity(args, 4, 4, "%PREFERENCE-WRITE-TEXT");
-    utils::LispData value;
+    shell::LispData value;
     try {
-      value = utils::read_lisp_data(args[3].to_utf8());
-    } catch (const utils::LispReadError& e) {
-      throw model::PreferenceError("The value " + args[3].to_utf8() + " cannot be kept as a preference: " + e.what() +
+      value = shell::read_lisp_data(args[3].to_utf8());
+    } catch (const shell::LispReadError& e) {
+      throw shell::PreferenceError("The value " + args[3].to_utf8() + " cannot be kept as a preference: " + e.what() +
                                    ". ");
     }
-    model::preference_write(value, path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
+    shell::preference_write(value, path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
     return embedded::nil();
   });
   embedded::define_function("MODEL", "%PREFERENCE-DEFAULT-TEXT", [](const std::vector<Value>& args) {
     check_arity(args, 1, 1, "%PREFERENCE-DEFAULT-TEXT");
     const prefs::Preference* p = prefs::find(args[0].to_utf8());
-    if (!p) throw model::PreferenceError("No preference \"" + args[0].to_utf8() + "\". ");
+    if (!p) throw shell::PreferenceError("No preference \"" + args[0].to_utf8() + "\". ");
     return embedded::make_string(p->default_value().print());
   });
   embedded::define_function("MODEL", "%INIT-PREFERENCES", [](const std::vector<Value>&) {
-    model::init_preferences();
+    shell::init_preferences();
     return embedded::nil();
   });
   embedded::define_function("MODEL", "%MIGRATE-DEFPREF-OLD-PATHS", [](const std::vector<Value>&) {
-    model::migrate_defpref_old_paths();
+    shell::migrate_defpref_old_paths();
     return embedded::nil();
   });
   embedded::define_function("UTILS", "CURRENT-ACADEMIC-YEAR", [](const std::vector<Value>&) {
-    return embedded::make_integer(model::current_academic_year());
+    return embedded::make_integer(shell::current_academic_year());
   });
 
   // Pairs declared by Lisp DEFPREFs before now join the C++ list; later ones go there directly.
   for (const Value& pair : embedded::list_elements(embedded::call_or_throw("MODEL", "DEFPREF-OLD-PATH-PAIRS"))) {
     const std::vector<Value> names = embedded::list_elements(pair);
-    model::add_defpref_old_path(names.at(0).to_utf8(), names.at(1).to_utf8());
+    shell::add_defpref_old_path(names.at(0).to_utf8(), names.at(1).to_utf8());
   }
   embedded::define_function("MODEL", "%ADD-DEFPREF-OLD-PATH", [](const std::vector<Value>& args) {
     check_arity(args, 2, 2, "%ADD-DEFPREF-OLD-PATH");
-    model::add_defpref_old_path(args[0].to_utf8(), args[1].to_utf8());
+    shell::add_defpref_old_path(args[0].to_utf8(), args[1].to_utf8());
     return embedded::nil();
   });
 
@@ -209,10 +209,10 @@ void install_startup() {
     return embedded::nil();
   });
   embedded::define_function("MODEL", "%USE-DEVELOPMENT-PATCHES", [](const std::vector<Value>&) {
-    return embedded::make_bool(model::use_development_patches());
+    return embedded::make_bool(shell::use_development_patches());
   });
   embedded::define_function("MODEL", "%USE-DEVELOPMENT-LIBRARIES", [](const std::vector<Value>&) {
-    return embedded::make_bool(model::use_development_libraries());
+    return embedded::make_bool(shell::use_development_libraries());
   });
   embedded::define_function("MODEL", "%BEEP", [](const std::vector<Value>&) {
     if (const std::function<void()>& beep = beeper()) beep();

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-namespace utils {
+namespace shell {
 
 LispData LispData::symbol(std::string name, std::string package) {
   // NIL and T are the same objects whichever package prefix names them.
@@ -415,4 +415,4 @@ LispData read_first_lisp_datum(std::string_view text, const ReadLimits& limits) 
   return Reader(text, limits).read_first();
 }
 
-}  // namespace utils
+}  // namespace shell

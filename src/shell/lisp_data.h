@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace utils {
+namespace shell {
 
 class LispData {
  public:
@@ -87,4 +87,4 @@ struct DataForm {
 // goes on at the next line that starts with "(", so one bad form loses only itself.
 std::vector<DataForm> read_lisp_data_forms(std::string_view text, const ReadLimits& limits = {});
 
-}  // namespace utils
+}  // namespace shell

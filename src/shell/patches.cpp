@@ -8,14 +8,14 @@
 #include "shell/paths.h"
 #include "shell/startup.h"
 
-namespace model {
+namespace shell {
 namespace {
 std::atomic<int> version{shell::build::kBaseInternalVersion};
 }  // namespace
 
 int program_version() { return version.load(); }
 
-}  // namespace model
+}  // namespace shell
 
 namespace shell {
 namespace {
@@ -72,10 +72,10 @@ void set_development_patch_sources(const std::optional<std::string>& directory) 
 
 void install_patch_bindings() {
   embedded::define_function("PATCHES", "%PROGRAM-VERSION",
-                            [](const std::vector<Value>&) { return embedded::make_integer(model::program_version()); });
+                            [](const std::vector<Value>&) { return embedded::make_integer(shell::program_version()); });
   embedded::define_function("PATCHES", "%SET-PROGRAM-VERSION", [](const std::vector<Value>& args) {
     if (args.size() != 1 || !args[0].is_integer()) throw std::invalid_argument("A program version is a whole number. ");
-    model::version.store(static_cast<int>(args[0].to_integer()));
+    shell::version.store(static_cast<int>(args[0].to_integer()));
     return args[0];
   });
   embedded::define_function("PATCHES", "%BASE-INTERNAL-VERSION",
@@ -93,20 +93,20 @@ void install_patch_startup_plugins(const std::string& source_dir) {
     embedded::call_or_throw("COMMON-LISP", "SET",
                             {embedded::symbol("PATCHES", "*THIS-DIR*"), dir.empty() ? embedded::nil() : embedded::make_string(dir)});
     embedded::call_or_throw("MODEL", "INIT-PATCHES");
-    if (model::use_development_patches() && patch_sources)
+    if (shell::use_development_patches() && patch_sources)
       embedded::call_or_throw("COMMON-LISP", "SET", {embedded::symbol("PATCHES", "*DEVELOPMENT-PATCHES-DIRECTORY*"),
                                                      embedded::make_string(as_directory(*patch_sources))});
   };
   p.compile_development_patches = [] { call_step("%START-UP-COMPILE-DEVELOPMENT-PATCHES"); };
   p.load_patches = [] {
-    if (model::use_development_patches()) {
+    if (shell::use_development_patches()) {
       embedded::Value directory = embedded::call_or_throw("COMMON-LISP", "SYMBOL-VALUE",
                                                           {embedded::symbol("PATCHES", "*DEVELOPMENT-PATCHES-DIRECTORY*")});
       if (!directory.is_nil()) call_step("%START-UP-LOAD-PATCHES", {directory});
       return;
     }
     call_step("%START-UP-LOAD-PATCHES",
-              {embedded::make_string(model::local_sync_path(model::Path::relative("patches/")).namestring())});
+              {embedded::make_string(shell::local_sync_path(shell::Path::relative("patches/")).namestring())});
   };
 }
 

@@ -11,7 +11,7 @@
 #include "shell/build_settings.h"
 #include "shell/preferences_accessors.h"
 
-namespace model {
+namespace shell {
 
 const char* const courses_directory_name = "courses/";
 const char* const student_directory_name = "VX Varnix/";
@@ -231,7 +231,7 @@ Path document_path_name() { return known_folder(QStandardPaths::DocumentsLocatio
 bool user_directory_in_app_data_p(const Path& dir) { return in_app_data_path_p(dir); }
 
 std::optional<Path> chosen_user_directory() {
-  utils::LispData chosen = prefs::local_usr_dir();
+  shell::LispData chosen = prefs::local_usr_dir();
   if (!(chosen.is_string() || chosen.is_pathname()) || chosen.text().empty() || chosen.text().front() != '/')
     return std::nullopt;
   return Path::local(chosen.text(), true);
@@ -240,7 +240,7 @@ std::optional<Path> chosen_user_directory() {
 std::optional<std::string> user_path_preference_refused() {
   std::optional<Path> dir = chosen_user_directory();
   if (!dir || !user_directory_in_app_data_p(*dir)) return std::nullopt;
-  utils::LispData chosen = prefs::local_usr_dir();
+  shell::LispData chosen = prefs::local_usr_dir();
   return "The user directory " + quoted(chosen.text()) + " lies inside the program's own data folder " +
          quoted(app_data_path().namestring()) +
          ", whose contents the program replaces; your files stay there untouched, and the default location " +
@@ -248,7 +248,7 @@ std::optional<std::string> user_path_preference_refused() {
 }
 
 Path local_student_path(const Path& path) {
-  utils::LispData chosen = prefs::local_usr_dir();
+  shell::LispData chosen = prefs::local_usr_dir();
   Path base;
   if ((chosen.is_string() || chosen.is_pathname()) && !chosen.text().empty() && chosen.text().front() == '/' &&
       !user_directory_in_app_data_p(Path::local(chosen.text(), true))) {
@@ -320,7 +320,7 @@ bool in_app_data_path_p(const Path& path) {
 
 bool source_file_read_only_p(const Path& path) { return in_app_data_path_p(path); }
 
-void reset_local_student_path() { prefs::set_local_usr_dir(utils::LispData::nil()); }
+void reset_local_student_path() { prefs::set_local_usr_dir(shell::LispData::nil()); }
 
 std::string user_dir_dir() { return dir_butlast(local_student_path()).namestring(); }
 
@@ -417,7 +417,7 @@ UserDirectoryMove move_user_directory(const std::string& location, bool copy, co
       result.copied = true;
     }
     ensure_directory(*n);
-    prefs::set_local_usr_dir(utils::LispData::string(n->namestring()));
+    prefs::set_local_usr_dir(shell::LispData::string(n->namestring()));
     result.moved = true;
   } catch (const std::exception& e) {
     result.message = std::string("The user directory was not moved. ") + e.what();
@@ -425,4 +425,4 @@ UserDirectoryMove move_user_directory(const std::string& location, bool copy, co
   return result;
 }
 
-}  // namespace model
+}  // namespace shell

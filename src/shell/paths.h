@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace model {
+namespace shell {
 
 class PathError : public std::runtime_error {
  public:
@@ -128,4 +128,4 @@ auto path_case(const Path& path, Local&& local, Remote&& remote) {
   return remote_path_p(path) ? remote(path) : local(path);
 }
 
-}  // namespace model
+}  // namespace shell

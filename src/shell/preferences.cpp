@@ -18,7 +18,7 @@
 #include <memory>
 #include <mutex>
 
-namespace model {
+namespace shell {
 namespace {
 
 std::mutex product_mutex;
@@ -53,7 +53,7 @@ std::unique_ptr<QSettings> open_store(const std::vector<std::string>& product_pa
   return std::make_unique<QSettings>(QString::fromStdString(preferences_file(product_path)), QSettings::IniFormat);
 }
 
-std::unique_ptr<QSettings> open_store(std::string_view product) { return open_store(model::product_path(product)); }
+std::unique_ptr<QSettings> open_store(std::string_view product) { return open_store(shell::product_path(product)); }
 
 void sync_or_throw(QSettings& s) {
   s.sync();
@@ -110,8 +110,8 @@ std::optional<LispData> preference_read(const PreferencePath& path, const std::s
   if (!v.isValid()) return std::nullopt;
   std::string text = stored_text(v);
   try {
-    return utils::read_lisp_data(text);
-  } catch (const utils::LispReadError& e) {
+    return shell::read_lisp_data(text);
+  } catch (const shell::LispReadError& e) {
     log_problem("The preference \"" + printed_address(path, name) + "\" holds unreadable data (" + e.what() +
                 "); using its default.");
     return std::nullopt;
@@ -221,7 +221,7 @@ void set_aside_damaged_store(const std::vector<std::string>& product_path) {
   text += moved ? "; it was kept as \"" + aside.toStdString() + "\" and the program starts with the default preferences."
                 : " or renamed; the program starts with the default preferences and cannot keep changes to them.";
   log_problem(text);
-  user_warn(text);
+  utils::user_warn(text);
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ void init_preferences() {
   } catch (const PreferenceError& e) {
     // A store that cannot be written (a read-only folder) leaves the defaults; the start goes on.
     log_problem(e.what());
-    user_warn(std::string(e.what()) + "The program starts with the default preferences.");
+    utils::user_warn(std::string(e.what()) + "The program starts with the default preferences.");
   }
   old_paths_migrated = true;
 }
@@ -293,4 +293,4 @@ int current_academic_year() {
   return academic_year_of(local.tm_year + 1900, local.tm_mon + 1);
 }
 
-}  // namespace model
+}  // namespace shell

@@ -13,9 +13,9 @@
 
 #include "shell/lisp_data.h"
 
-namespace model {
+namespace shell {
 
-using utils::LispData;
+using shell::LispData;
 using PreferencePath = std::vector<std::string>;
 
 // The product key of all our preferences (:VX-VARNIX) and the one of the previous version.
@@ -66,4 +66,4 @@ int current_academic_year();
 void set_clock(std::function<std::time_t()> clock);
 int academic_year_of(int calendar_year, int month);  // month 1..12
 
-}  // namespace model
+}  // namespace shell

@@ -19,9 +19,9 @@ const char* const default_editor_font_desc = ":SYSTEM-FIXED-FONT";
 
 namespace {
 
-using model::current_academic_year;
+using shell::current_academic_year;
 
-LispData D(const char* text) { return utils::read_lisp_data(text); }
+LispData D(const char* text) { return shell::read_lisp_data(text); }
 
 std::string lisp_accessor_name(const char* accessor) {
   std::string out = "+";
@@ -32,12 +32,12 @@ std::string lisp_accessor_name(const char* accessor) {
 
 }  // namespace
 
-model::PreferencePath Preference::path() const { return model::path_and_name_to_path_plus_name(path_and_name).first; }
-std::string Preference::name() const { return model::path_and_name_to_path_plus_name(path_and_name).second; }
+shell::PreferencePath Preference::path() const { return shell::path_and_name_to_path_plus_name(path_and_name).first; }
+std::string Preference::name() const { return shell::path_and_name_to_path_plus_name(path_and_name).second; }
 
-LispData Preference::read() const { return model::user_preference_with_default(path(), name(), default_value()); }
+LispData Preference::read() const { return shell::user_preference_with_default(path(), name(), default_value()); }
 
-void Preference::write(const LispData& value) const { model::set_user_preference_with_default(value, path(), name()); }
+void Preference::write(const LispData& value) const { shell::set_user_preference_with_default(value, path(), name()); }
 
 const std::vector<Preference>& all() {
   static const std::vector<Preference> table = [] {
@@ -48,7 +48,7 @@ const std::vector<Preference>& all() {
     VX_PREFERENCES(VX_DESCRIBE_PREFERENCE)
 #undef VX_DESCRIBE_PREFERENCE
     for (const Preference& p : t)
-      if (p.old_path_and_name) model::add_defpref_old_path(p.old_path_and_name, p.path_and_name);
+      if (p.old_path_and_name) shell::add_defpref_old_path(p.old_path_and_name, p.path_and_name);
     return t;
   }();
   return table;

@@ -11,7 +11,7 @@
 
 namespace prefs {
 
-using utils::LispData;
+using shell::LispData;
 
 // Default values named in the table.
 extern const char* const ide_interface_default_toolbar_states;  // *IDE-INTERFACE-DEFAULT-TOOLBAR-STATES*
@@ -25,7 +25,7 @@ struct Preference {
   const char* path_and_name;   // "CL-USER/Appearance/Theme"
   LispData (*default_value)();
   const char* old_path_and_name;  // nullptr when none
-  model::PreferencePath path() const;
+  shell::PreferencePath path() const;
   std::string name() const;
   LispData read() const;
   void write(const LispData& value) const;

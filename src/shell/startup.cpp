@@ -17,7 +17,7 @@
 #include "shell/preferences.h"
 #include "shell/user_warning.h"
 
-namespace model {
+namespace shell {
 namespace {
 std::atomic<bool> network{true};
 std::atomic<bool> development_patches{false};
@@ -30,7 +30,7 @@ bool switch_use_network_off() { return network.exchange(false); }
 bool use_development_patches() { return development_patches.load(); }
 bool use_development_libraries() { return development_libraries.load(); }
 
-}  // namespace model
+}  // namespace shell
 
 namespace shell {
 namespace {
@@ -80,25 +80,25 @@ void clear_startup_trace() {
 }
 
 std::string program_name_and_version(bool version_known) {
-  return version_known ? "VX-VARNIX PR " + std::to_string(model::program_version()) : "VX-VARNIX PR unknown (startup)";
+  return version_known ? "VX-VARNIX PR " + std::to_string(shell::program_version()) : "VX-VARNIX PR unknown (startup)";
 }
 
 void model_init(const StartOptions& options) {
   StartupPlugins& p = startup_plugins();
   if (options.debug_root_p) {
     enter("debug-root");
-    model::use_debug_remote_root();
+    shell::use_debug_remote_root();
   }
   if (options.use_network_p) {
     enter("use-network");
-    model::set_use_network(*options.use_network_p);
+    shell::set_use_network(*options.use_network_p);
   }
-  model::development_patches.store(options.development_patches_p);
+  shell::development_patches.store(options.development_patches_p);
   // Keys given with --trust-patch-key count for this run's patches.
   for (const std::string& key : options.trusted_patch_keys)
-    if (!add_trusted_patch_key(key)) model::user_warn("Not a public key (64 hex digits): " + key);
+    if (!add_trusted_patch_key(key)) utils::user_warn("Not a public key (64 hex digits): " + key);
   set_development_patch_sources(options.patch_sources);
-  model::development_libraries.store(options.development_libraries_p);
+  shell::development_libraries.store(options.development_libraries_p);
 
   // [Error log] LOG-INIT with the placeholder version.
   phase("log-init", p.log_init, program_name_and_version(false));
@@ -108,7 +108,7 @@ void model_init(const StartOptions& options) {
   phase("check-app-version", p.check_app_version);
   // [Patch mirror] "patches/" from the server.
   phase("sync-patches", p.sync_patches);
-  if (model::use_development_patches()) phase("compile-development-patches", p.compile_development_patches);
+  if (shell::use_development_patches()) phase("compile-development-patches", p.compile_development_patches);
   phase("load-patches", p.load_patches);
 
   // Through its Lisp name, so that a loaded patch can replace everything that follows.
@@ -128,8 +128,8 @@ void run_startup_step(const std::string& name) {
     phase(name, p.reset_course_plists);
   } else if (name == "preferences") {
     enter(name);
-    model::init_preferences();
-    if (auto refused = model::user_path_preference_refused()) model::user_warn(*refused);
+    shell::init_preferences();
+    if (auto refused = shell::user_path_preference_refused()) utils::user_warn(*refused);
     embedded::call_or_throw("MODEL", "NOTE-DEFPREF-OLD-PATHS-MIGRATED");
   } else if (name == "sync-root") {
     // [Root mirror] the server root behind a progress dialog.

@@ -12,7 +12,7 @@
 
 #include "shell/start_options.h"
 
-namespace model {
+namespace shell {
 
 // *USE-NETWORK*: true at process start; once false it stays false until the program ends
 // (the network layer's switch turns it off; the start-up sets it from its option).
@@ -25,7 +25,7 @@ bool use_development_libraries();  // *USE-DEVELOPMENT-LIBRARIES*
 // PROGRAM-VERSION: the base internal version, raised by each patch loaded (shell/patches.cpp).
 int program_version();
 
-}  // namespace model
+}  // namespace shell
 
 namespace shell {
 
@@ -49,7 +49,7 @@ class StartupAbandoned : public std::runtime_error {
 // The places where later parts plug into the start-up. Each runs on the starting thread.
 struct StartupPlugins {
   // Installs the user-warning channel's handler for the duration of the returned guard
-  // (model::UserWarningHandler once the channel exists).
+  // (utils::UserWarningHandler once the channel exists).
   std::function<std::shared_ptr<void>(std::function<void(const std::string&)> collect)> collect_user_warnings;
   // Error log: LOG-INIT in "error-log/" with the program name and version.
   std::function<void(const std::string& program_name_and_version)> log_init;

@@ -6,7 +6,7 @@
 
 #include "embedded/boundary.h"
 
-namespace model {
+namespace utils {
 namespace {
 
 thread_local UserWarningHandler* innermost = nullptr;
@@ -79,17 +79,17 @@ WarningDisplay set_warning_display(WarningDisplay display) {
   return std::exchange(current_display, std::move(display));
 }
 
-}  // namespace model
+}  // namespace utils
 
 namespace shell {
 
 void install_user_warning_bindings() {
   using embedded::Value;
   embedded::define_function("UTILS", "%HOST-WARNING-HANDLER", [](const std::vector<Value>& a) {
-    return embedded::make_bool(model::UserWarningHandler::offer(a.at(0).to_utf8(), static_cast<int>(a.at(1).to_integer())));
+    return embedded::make_bool(utils::UserWarningHandler::offer(a.at(0).to_utf8(), static_cast<int>(a.at(1).to_integer())));
   });
   embedded::define_function("UTILS", "%SHOW-WARNING-TEXT", [](const std::vector<Value>& a) {
-    model::display_warning_no_muffle(a.at(0).to_utf8());
+    utils::display_warning_no_muffle(a.at(0).to_utf8());
     return embedded::nil();
   });
 }

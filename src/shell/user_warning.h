@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace model {
+namespace utils {
 
 // USER-WARN: signals a user warning with the text. When no handler takes it, it is shown by the
 // default display (a message box once the GUI exists, standard error before).
@@ -40,7 +40,7 @@ void display_warning_no_muffle(const std::string& text);
 using WarningDisplay = std::function<void(const std::string&)>;
 WarningDisplay set_warning_display(WarningDisplay display);
 
-}  // namespace model
+}  // namespace utils
 
 namespace shell {
 // USER-WARN's channel to C++ handlers and the warning display, offered to Lisp in package UTILS.

@@ -666,9 +666,6 @@ TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
       // A test whose expression is 0 passes: only false fails.
       {"2", "Test NULA-JE-PRAVDA (TEST-6): OK \n\nPočet chyb: 0\n\n---------------------\n\nCelkový počet chyb: 0",
        "student,NULA-JE-PRAVDA,chyby,stav\nanna,1,0,zkontrolováno\n"},
-      // A group without tests does not read as success.
-      {"7", "\n\nSkupina 7 neobsahuje žádný test, nic nebylo otestováno.\n\n---------------------\n\nCelkový počet chyb: 1",
-       "student,chyby,stav\nanna,1,zkontrolováno\n"},
   };
   for (const Case& c : cases) {
     const fs::path summary = root / ("summary-" + std::string(c.group) + ".csv");
@@ -684,17 +681,19 @@ TEST_F(Cli, ABatchCheckOfOtherGroupsWritesItsSummaryAsCsv) {
   }
 }
 
-TEST_F(Cli, ABatchCheckThatCannotFinishShowsWhyAndGoesOn) {
+TEST_F(Cli, ABatchCheckInACourseThatCannotLoadChecksNobody) {
   const fs::path tests = root / "tests.lisp";
   write_bytes(tests, teacher_fixture("tests.lisp"));
   write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
-  // A course option the course session refuses: every check fails, each says why.
+  // A course option the course session refuses: the tests file cannot be read in the course, so
+  // no solution is checked, and the reason is told once.
   CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", "1", "--year", "0",
                   (root / "class").string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(student_block(r.out, "anna"),
-            "Kontrolu řešení nešlo dokončit (návratový kód 2):\nvarnix-cli: Not a number for --year: 0");
-  EXPECT_NE(r.out.find("student\tchyby\tstav\nanna\t\tchyba\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("could not be checked in the course:\nvarnix-cli: Not a number for --year: 0"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("no solution was checked"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
@@ -719,6 +718,68 @@ TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// A tests file that does not read whole, or a group it does not define, stops the class check
+// before any solution runs: the file, the line and the reason on standard error, exit status 2,
+// no report and no summary.
+TEST_F(Cli, ABrokenTestsFileStopsTheClassCheckWithFileAndLine) {
+  write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  const std::string good = teacher_fixture("tests.lisp");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* group;
+    const char* message;  // after "FILE:"
+  };
+  const std::vector<Case> cases = {
+      // The third test holds a character the taught reader refuses: that test and all later ones
+      // would have vanished.
+      {"refused-character", ";; Tests.\n(deftest 1 1 a (= 1 1))\n(deftest 1 1 b (= 2 2))\n(deftest 1 2 c (eq 'x 'x))\n"
+                            "(deftest 1 2 d (= 3 3))\n",
+       "1", "4: Not a symbolic expression (illegal character: ' )."},
+      // Line numbers count the metadata line.
+      {"unfinished", "#| varnix-plist: (:YEAR 2025 :COURSE \"VX1\" :LECTURE 3) |#\n(deftest 1 1 a t)\n\n  (deftest 1 2 b\n (= 1 1)\n",
+       "1", "4: the expression that starts here is not finished"},
+      {"malformed", "(deftest 1 1 a t)\n(deftest 1 2 (= 1 1))\n", "1",
+       "2: DEFTEST wants a group, an example, a name and an expression"},
+      {"unfinished-string", "(deftest 1 1 a t)\n(deftest 1 2 b (equal \"abc t))\n", "1",
+       "2: the expression that starts here is not finished"},
+      {"no-such-group", good, "7", " no test of group 7 (the file defines the groups 1, 2)"},
+      {"no-test-at-all", ";; nothing yet\n", "1", " no test of group 1 (the file defines no test at all)"},
+      {"not-utf-8", "(deftest 1 1 \"p\xF8\xEDklad\" t)\n", "1", "1: the file is not UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    const fs::path tests = root / (std::string(c.name) + ".lisp");
+    write_bytes(tests, c.text);
+    CliRun r = run({"--test-solutions", "--tests", tests.string(), "--group", c.group, (root / "class").string()});
+    EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(tests.string() + ":" + c.message + "\n"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("no solution was checked"), std::string::npos) << c.name;
+    EXPECT_EQ(r.err.find("checking anna"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
+// The same reading on its own, for course tools: the tests in file order on standard output, a
+// name defined again as a warning (the first definition counts), a refusal as exit status 2.
+TEST_F(Cli, CheckTestsReadsATestsFileWholeInTheCourse) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  CliRun r = run({"--check-tests", tests.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\tSOUCET-PRAZDNEHO\n2\tPOSLEDNI-JEDNOHO\n1\tsoučet tří čísel\n2\tPOSLEDNI-TRI\n1\tNULA-JE-PRAVDA\n");
+  EXPECT_NE(r.err.find(tests.string() + ":6: warning: the test name SOUCET-PRAZDNEHO was defined on line 2 already"),
+            std::string::npos)
+      << r.err;
+  CliRun group = run({"--check-tests", tests.string(), "--group", "2"});
+  EXPECT_EQ(group.out, "1\tNULA-JE-PRAVDA\n") << group.err;
+  write_bytes(tests, "(deftest 1 1 a t)\n(deftest 1 2 b #'car)\n");
+  CliRun broken = run({"--check-tests", tests.string()});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find(tests.string() + ":2: Not a symbolic expression (illegal character combination: #')."),
+            std::string::npos)
+      << broken.err;
 }
 
 // Errors, traces and call stacks of a student's session, as the listener writes them: the

@@ -136,7 +136,7 @@ TEST(WarningDisplay, UserWarningsAppearInAMessageBoxAsPlainText) {
       box->accept();
     }
   });
-  model::user_warn("Network error. <i>Switching</i> to Offline. ");
+  utils::user_warn("Network error. <i>Switching</i> to Offline. ");
   EXPECT_EQ(seen, "Network error. <i>Switching</i> to Offline. ");
 }
 

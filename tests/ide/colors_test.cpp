@@ -64,7 +64,7 @@ TEST(ThemeColor, PicksTheColourOfTheTheme) {
 
 namespace {
 
-utils::LispData D(const char* text) { return utils::read_lisp_data(text); }
+shell::LispData D(const char* text) { return shell::read_lisp_data(text); }
 
 TEST(PreferenceValues, ColoursAndFontsFromStoredData) {
   EXPECT_EQ(ide::preference::color_from(D(":DARKORANGE2")), QColor(238, 118, 0));

@@ -133,7 +133,7 @@ namespace {
 // A student's program that prints without end must not eat the machine: the listener keeps the
 // last lines of the preference's maximum and says in its first line how many went before them.
 TEST_F(CourseListener, OutputBeyondTheMaximumLinesDropsTheOldestWithANote) {
-  prefs::set_listener_maximum_lines(utils::LispData::integer(100));
+  prefs::set_listener_maximum_lines(shell::LispData::integer(100));
   model::CourseListenerBackend backend;
   ide::ListenerEditor listener(backend, "VX1");
   EXPECT_EQ(listener.maximum_lines(), 100);
@@ -162,18 +162,18 @@ TEST_F(CourseListener, OutputBeyondTheMaximumLinesDropsTheOldestWithANote) {
   EXPECT_TRUE(listener.toPlainText().startsWith(QString(";; %1 earlier").arg(first_cut)));
   type_line(listener, "(twice 2)");
   EXPECT_TRUE(listener.toPlainText().endsWith("> (twice 2)\n4\n\n> "));
-  prefs::set_listener_maximum_lines(utils::LispData::nil());
+  prefs::set_listener_maximum_lines(shell::LispData::nil());
 }
 
 TEST_F(CourseListener, AMaximumLinesPreferenceThatIsNoSensibleNumberGivesTheDefault) {
   struct Case {
-    utils::LispData value;
+    shell::LispData value;
     int lines;
   };
-  const std::vector<Case> cases = {{utils::LispData::integer(500), 500},
-                                   {utils::LispData::integer(5), ide::preference::kListenerDefaultMaximumLines},
-                                   {utils::LispData::string("many"), ide::preference::kListenerDefaultMaximumLines},
-                                   {utils::LispData::nil(), ide::preference::kListenerDefaultMaximumLines}};
+  const std::vector<Case> cases = {{shell::LispData::integer(500), 500},
+                                   {shell::LispData::integer(5), ide::preference::kListenerDefaultMaximumLines},
+                                   {shell::LispData::string("many"), ide::preference::kListenerDefaultMaximumLines},
+                                   {shell::LispData::nil(), ide::preference::kListenerDefaultMaximumLines}};
   model::CourseListenerBackend backend;
   for (const Case& c : cases) {
     prefs::set_listener_maximum_lines(c.value);

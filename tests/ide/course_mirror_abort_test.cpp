@@ -42,7 +42,7 @@ TEST_F(CourseTest, AbortDuringThePropertyListMirrorEndsTheRunAndKeepsTheMirror) 
   const fs::path served = root / "served";
   lay_out_sample(served, root / "unused");
   testing_support::ApacheServer apache(served);
-  ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+  ASSERT_TRUE(courses::add_trusted_library_key(demo_public_key()));
   const int year = static_cast<int>(lisp("(current-academic-year)").to_integer());
   const std::string course_listing = "/varnix/courses/" + std::to_string(year) + "/VX1/";
   std::atomic<bool> slow{false}, slow_request_started{false};
@@ -56,8 +56,8 @@ TEST_F(CourseTest, AbortDuringThePropertyListMirrorEndsTheRunAndKeepsTheMirror) 
     }
     return testing_support::relay_get(apache.port(), target);
   });
-  model::set_server_address("127.0.0.1", stand_in.port());
-  model::set_use_network_at_start(true);
+  shell::set_server_address("127.0.0.1", stand_in.port());
+  net::set_use_network_at_start(true);
   lisp("(setf *local-sync-root* nil *course-mirror-function* '%mirror-with-sync)");
   const fs::path mirror = lisp("(local-sync-path \"\")").to_utf8();
   fs::remove_all(mirror / "courses");

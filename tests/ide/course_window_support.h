@@ -23,12 +23,12 @@ class CourseWindowTest : public courses_test::CourseTest {
  protected:
   void SetUp() override {
     CourseTest::SetUp();
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+    QSettings(QString::fromStdString(shell::preferences_file(shell::product_path(shell::kProduct))),
               QSettings::IniFormat)
         .clear();
     ide::VarnixInterface::apply_application_theme(ide::Theme::Light);
     courses_test::lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(courses_test::demo_public_key()));
+    ASSERT_TRUE(courses::add_trusted_library_key(courses_test::demo_public_key()));
     year = std::stoi(courses_test::lisp_print("(current-academic-year)"));
     courses_test::lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
   }

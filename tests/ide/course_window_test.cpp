@@ -295,7 +295,7 @@ TEST_F(CourseWindow, HelpAboutAndReportBugOpenTheirWindows) {
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->windowTitle(), "About");
   EXPECT_TRUE(about->text_pane()->toPlainText().contains(
-      QString("Verze 2.0 (PR %1)").arg(model::program_version())));
+      QString("Verze 2.0 (PR %1)").arg(shell::program_version())));
   EXPECT_TRUE(about->text_pane()->toPlainText().startsWith(QString::fromUtf8("Vývojové prostředí\npro kurz ")));
   trigger(w, "About VX Varnix");
   EXPECT_EQ(ide::about_window(), about) << "one About window at a time";

@@ -76,7 +76,7 @@ struct RecordingBackend : model::EmbeddedListenerBackend {
 // Collects the user warnings signalled while it lives.
 struct Warnings {
   std::vector<std::string> texts;
-  model::UserWarningHandler handler{[this](const std::string& t) { texts.push_back(t); }};
+  utils::UserWarningHandler handler{[this](const std::string& t) { texts.push_back(t); }};
 };
 
 // Typing as a person does; letters beyond ASCII arrive as their text.

@@ -44,7 +44,7 @@ struct FakeElements : ide::ElementCommands {
 class IdeCommandsTest : public ::testing::Test {
  protected:
   IdeCommandsTest() {
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+    QSettings(QString::fromStdString(shell::preferences_file(shell::product_path(shell::kProduct))),
               QSettings::IniFormat)
         .clear();
   }
@@ -218,8 +218,8 @@ TEST_F(IdeCommandsTest, UndefineTitleAndConfirmation) {
 }
 
 TEST_F(IdeCommandsTest, ToolbarStatesAreFilteredStoredAndRestored) {
-  using utils::read_lisp_data;
-  const utils::LispData defaults = read_lisp_data(prefs::ide_interface_default_toolbar_states);
+  using shell::read_lisp_data;
+  const shell::LispData defaults = read_lisp_data(prefs::ide_interface_default_toolbar_states);
   EXPECT_EQ(ide::ide_interface_toolbar_states(defaults), defaults);
   EXPECT_EQ(ide::toolbar_state_items(ide::ide_interface_toolbar_states(
                 read_lisp_data("(:ITEMS (EVALUATE NO-SUCH-BUTTON :SPACE TRACE \"str\"))"))),

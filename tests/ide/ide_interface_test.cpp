@@ -33,7 +33,7 @@ namespace {
 using ide::IdeInterface;
 namespace preference = ide::preference;
 
-utils::LispData D(const char* text) { return utils::read_lisp_data(text); }
+shell::LispData D(const char* text) { return shell::read_lisp_data(text); }
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
   for (int waited = 0; waited < timeout_ms; waited += 10) {
@@ -47,7 +47,7 @@ class IdeInterfaceTest : public ::testing::Test {
  protected:
   IdeInterfaceTest() {
     // Every test starts from the defaults.
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+    QSettings(QString::fromStdString(shell::preferences_file(shell::product_path(shell::kProduct))),
               QSettings::IniFormat)
         .clear();
     ide::VarnixInterface::apply_application_theme(ide::Theme::Light);

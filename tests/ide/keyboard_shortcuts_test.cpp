@@ -21,7 +21,7 @@ namespace {
 class KeyboardShortcuts : public ::testing::Test {
  protected:
   KeyboardShortcuts() {
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+    QSettings(QString::fromStdString(shell::preferences_file(shell::product_path(shell::kProduct))),
               QSettings::IniFormat)
         .clear();
     std::error_code ec;
@@ -37,7 +37,7 @@ class KeyboardShortcuts : public ::testing::Test {
   }
   QKeySequence keys(const char* command) const { return window.action(command)->shortcut(); }
 
-  const fs::path directory = model::local_sync_path(model::Path::relative("shortcuts/")).to_local();
+  const fs::path directory = shell::local_sync_path(shell::Path::relative("shortcuts/")).to_local();
   model::EmbeddedListenerBackend backend{"VX1", "CL-USER"};
   ide::IdeInterface window{backend, ide::CourseSummary{"VX1", 1, "One"}};
 };

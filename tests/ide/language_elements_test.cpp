@@ -46,7 +46,7 @@ class LanguageElements : public CourseTest {
  protected:
   void SetUp() override {
     CourseTest::SetUp();
-    QSettings(QString::fromStdString(model::preferences_file(model::product_path(model::kProduct))),
+    QSettings(QString::fromStdString(shell::preferences_file(shell::product_path(shell::kProduct))),
               QSettings::IniFormat)
         .clear();
     ASSERT_NO_FATAL_FAILURE(make_sample_course_current(root / "served", sync));

@@ -29,7 +29,7 @@ class ListenerHistory : public ::testing::Test {
   std::unique_ptr<ide::IdeInterface> window() {
     return std::make_unique<ide::IdeInterface>(backend, ide::CourseSummary{"VX1", 1, "One"});
   }
-  const fs::path file = model::app_data_path(model::Path::relative("listener-history.lisp")).to_local();
+  const fs::path file = shell::app_data_path(shell::Path::relative("listener-history.lisp")).to_local();
   model::EmbeddedListenerBackend backend{"VX1", "CL-USER"};
 };
 

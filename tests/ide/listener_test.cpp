@@ -70,15 +70,15 @@ TEST_F(ListenerTest, CompleteInputPrintsItsOutputInTheKindsColours) {
 }
 
 TEST_F(ListenerTest, FaceColoursComeFromTheListenerPreferences) {
-  prefs::set_listener_print_color(utils::read_lisp_data(":GREEN4"));
-  prefs::set_listener_error_color(utils::read_lisp_data("\"#123456\""));
+  prefs::set_listener_print_color(shell::read_lisp_data(":GREEN4"));
+  prefs::set_listener_error_color(shell::read_lisp_data("\"#123456\""));
   listener.init_faces();
   listener.write_before_prompt("printed", model::OutputKind::Print);
   listener.write_before_prompt("failed", model::OutputKind::Error);
   EXPECT_EQ(color_of(listener, "printed"), QColor(0, 139, 0));
   EXPECT_EQ(color_of(listener, "failed"), QColor(0x12, 0x34, 0x56));
-  prefs::set_listener_print_color(utils::read_lisp_data(":BLUE"));
-  prefs::set_listener_error_color(utils::read_lisp_data(":RED"));
+  prefs::set_listener_print_color(shell::read_lisp_data(":BLUE"));
+  prefs::set_listener_error_color(shell::read_lisp_data(":RED"));
 }
 
 TEST_F(ListenerTest, ResultLayoutIsInputResultEmptyLinePrompt) {

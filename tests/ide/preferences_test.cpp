@@ -339,7 +339,7 @@ void expect_message(PreferencesInterface& d, std::string* text) {
 
 TEST_F(PreferencesWindow, TheUserDirectoryMovesWithTheStudentsFilesCopiedAndTheirTimesKept) {
   // The student's own files in the present user directory, one of them from long ago.
-  const fs::path current = model::local_student_path().to_local();
+  const fs::path current = shell::local_student_path().to_local();
   const fs::path old_file = current / "VX1" / "řešení.lisp";
   write_file(old_file, "(defun čtverec (x) (* x x))\n");
   const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
@@ -366,7 +366,7 @@ TEST_F(PreferencesWindow, TheUserDirectoryMovesWithTheStudentsFilesCopiedAndThei
   const auto kept = fs::last_write_time(moved / "VX1" / "řešení.lisp") - long_ago;
   EXPECT_LT(std::chrono::abs(kept), std::chrono::seconds(1));
   EXPECT_EQ(prefs::local_usr_dir().text(), moved.string() + "/");
-  EXPECT_EQ(model::local_student_path().to_local(), moved.string() + "/");
+  EXPECT_EQ(shell::local_student_path().to_local(), moved.string() + "/");
   // The old directory is left as it was.
   EXPECT_EQ(read_file(old_file), "(defun čtverec (x) (* x x))\n");
   // The main window was rebuilt: the course is current again and the listener answers.
@@ -375,7 +375,7 @@ TEST_F(PreferencesWindow, TheUserDirectoryMovesWithTheStudentsFilesCopiedAndThei
 }
 
 TEST_F(PreferencesWindow, CopyingIntoTheUserDirectoryItselfOrOntoAnExistingOneIsRefused) {
-  const fs::path current = model::local_student_path().to_local();
+  const fs::path current = shell::local_student_path().to_local();
   const fs::path inside = current / "VX1";
   fs::create_directories(inside);
   const fs::path elsewhere = root / "elsewhere";

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -286,6 +287,29 @@ TEST_F(StudentWork, AFileChangedByAnotherProgramIsShownAsItIsNowUnlessTheEditorH
   window->action("Evaluate All Expressions")->trigger();
   EXPECT_EQ(other.text(), "(defun treti () 3)\n");
   EXPECT_EQ(lisp_print("(fboundp (find-symbol \"TRETI\" (course-package *current-course*)))"), "T");
+}
+
+TEST_F(StudentWork, AnAutosaveNeverOverwritesACopyWithAnOlderTimeThatArrivedMeanwhile) {
+  const fs::path file = student_file("úkol.lisp", head() + "(defun ukol () 1)\n");
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  ide::CodeEditor& e = editor_of(file);
+  e.set_cursor_offset(0);
+  type(e, ";; moje řešení ");
+  ASSERT_TRUE(e.save_timer_active_p()) << "not saved yet";
+  // Last week's copy is put back with its own time, as `cp -p` does: older than the editor's read.
+  const fs::path copy = file.parent_path().parent_path() / "záloha.lisp";
+  write_file(q(copy), head() + "(defun ukol () :zaloha)\n");
+  fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::hours(24 * 7));
+  ASSERT_EQ(QProcess::execute("cp", {"-p", q(copy), q(file)}), 0);
+  const QByteArray theirs = read_file(q(file));
+  e.set_save_interval_ms(100);  // the running automatic save comes now
+  ASSERT_TRUE(wait_until([&] { return !e.changed_p(); })) << all_warnings();
+  EXPECT_TRUE(warned("File \"úkol.lisp\" changed on disk. Saving under new name.")) << all_warnings();
+  EXPECT_EQ(read_file(q(file)), theirs) << "the copied file is untouched, byte for byte";
+  const QString second = QFileInfo(q(file.parent_path() / "úkol-1.lisp")).canonicalFilePath();
+  EXPECT_EQ(read_file(second), head() + ";; moje řešení (defun ukol () 1)\n");
+  EXPECT_EQ(e.file(), second);
+  EXPECT_NE(window->file_tree_pane()->item(second), nullptr) << "the student's work is listed under its new name";
 }
 
 TEST_F(StudentWork, AFileReachedThroughASymbolicLinkIsOneEditorAndTheLinkStays) {

@@ -83,10 +83,10 @@ class TeacherMode : public CourseTest {
   void SetUp() override {
     CourseTest::SetUp();
     lay_out_sample(root / "served", sync);
-    ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+    ASSERT_TRUE(courses::add_trusted_library_key(demo_public_key()));
     apache.emplace(root / "served");
-    model::set_server_address("127.0.0.1", apache->port());
-    model::set_use_network_at_start(true);
+    shell::set_server_address("127.0.0.1", apache->port());
+    net::set_use_network_at_start(true);
     mirror = lisp("(local-sync-path \"\")").to_utf8();
     year = lisp_print("(current-academic-year)");
     lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");

@@ -24,12 +24,12 @@ std::string line(const std::string& plist) { return "#| varnix-plist: " + plist 
 
 struct Server {
   // Each test starts online, also when several run in one process.
-  bool online = (model::set_use_network_at_start(true), true);
+  bool online = (net::set_use_network_at_start(true), true);
   ScopedDir docroot{"docroot"};
   ScopedDir local{"local"};
   std::optional<ApacheServer> apache;
   std::vector<std::string> warnings;
-  model::UserWarningHandler collect{[this](const std::string& w) { warnings.push_back(w); }};
+  utils::UserWarningHandler collect{[this](const std::string& w) { warnings.push_back(w); }};
 
   fs::path server(const std::string& rel) const { return docroot.path / "varnix" / rel; }
   void put(const std::string& rel, const std::string& text, std::time_t time = t0) {
@@ -39,7 +39,7 @@ struct Server {
   void start() {
     fs::create_directories(docroot.path / "varnix");
     apache.emplace(docroot.path);
-    model::set_server_address("127.0.0.1", apache->port());
+    shell::set_server_address("127.0.0.1", apache->port());
   }
 };
 
@@ -52,7 +52,7 @@ std::set<std::string> files_in(const fs::path& dir) {
 }  // namespace
 
 TEST(MetadataLine, ReadsYearCourseAndLectureAsData) {
-  using model::metadata_line::Metadata;
+  using net::metadata_line::Metadata;
   struct Case {
     std::string text;
     std::optional<std::int64_t> year;
@@ -73,7 +73,7 @@ TEST(MetadataLine, ReadsYearCourseAndLectureAsData) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
-    Metadata m = model::metadata_line::read_metadata(in);
+    Metadata m = net::metadata_line::read_metadata(in);
     EXPECT_EQ(m.year, c.year) << c.text;
     EXPECT_EQ(m.course, c.course) << c.text;
     EXPECT_EQ(m.lecture, c.lecture) << c.text;
@@ -96,11 +96,11 @@ TEST(StudentFiles, YearAndLectureRules) {
   write_text(user / "lists.lisp", line("(:YEAR 2023 :COURSE \"VX1\" :LECTURE 2)") + "(last year)");
   write_text(user / "mine.lisp", "(my own file)");
 
-  model::StudentFilesCourse course{"VX1", 2024, 3, {{"old", "new"}}};
-  model::StudentFilesPlaces places;
-  places.remote = [] { return model::remote_sync_path(model::Path::relative("courses/2024/VX1/student/")); };
+  net::StudentFilesCourse course{"VX1", 2024, 3, {{"old", "new"}}};
+  net::StudentFilesPlaces places;
+  places.remote = [] { return shell::remote_sync_path(shell::Path::relative("courses/2024/VX1/student/")); };
   places.local = [&] { return local_dir(user); };
-  auto written = model::download_student_files(course, places);
+  auto written = net::download_student_files(course, places);
 
   std::set<std::string> stored;
   for (const auto& f : written) stored.insert(f.filename().string());
@@ -118,7 +118,7 @@ TEST(StudentFiles, YearAndLectureRules) {
   // A second run changes nothing: every file is now of this year or the student's own.
   s.warnings.clear();
   write_text(user / "student.lisp", "#| varnix-plist: (:YEAR 20x4 :COURSE |#\n(my work, the line damaged)");
-  auto again = model::download_student_files(course, places);
+  auto again = net::download_student_files(course, places);
   std::set<std::string> again_names;
   for (const auto& f : again) again_names.insert(f.filename().string());
   EXPECT_EQ(again_names, (std::set<std::string>{"plain.lisp", "student.lisp"})) << "a file without metadata is of no year";
@@ -140,21 +140,21 @@ TEST(StudentFiles, MissingUserDirectoryTakesTheDefaultLocation) {
   fs::path chosen = s.local.path / "gone" / "VX Varnix";
   fs::path fallback = s.local.path / "documents" / "VX Varnix";
   bool reset = false;
-  model::StudentFilesCourse course{"VX1", 2024, 3, {}};
-  model::StudentFilesPlaces places;
-  places.remote = [] { return model::remote_sync_path(model::Path::relative("courses/2024/VX1/student/")); };
+  net::StudentFilesCourse course{"VX1", 2024, 3, {}};
+  net::StudentFilesPlaces places;
+  places.remote = [] { return shell::remote_sync_path(shell::Path::relative("courses/2024/VX1/student/")); };
   places.local = [&] { return local_dir((reset ? fallback : chosen) / "VX1"); };
-  places.user_path = [&]() -> std::optional<model::Path> {
+  places.user_path = [&]() -> std::optional<shell::Path> {
     if (reset) return std::nullopt;
     return local_dir(chosen);
   };
   places.reset_user_path = [&] { reset = true; };
 
-  EXPECT_THROW(model::download_student_files(course, places), model::TargSyncRootDoesNotExist);
+  EXPECT_THROW(net::download_student_files(course, places), net::TargSyncRootDoesNotExist);
   EXPECT_FALSE(fs::exists(chosen));
 
   int asked = 0;
-  auto written = model::download_student_files(course, places, [&](const model::TargSyncRootDoesNotExist& e) {
+  auto written = net::download_student_files(course, places, [&](const net::TargSyncRootDoesNotExist& e) {
     ++asked;
     EXPECT_EQ(e.pathname(), local_dir(chosen));
     return true;
@@ -178,28 +178,28 @@ TEST(StartupRuns, PatchesRootTeacherFilesAndVersionCheck) {
   s.put("courses/2024/VX1/plist.lisp", "()");
   s.put("courses/2024/VX1/teacher/tests.lisp", "(tests)");
   s.start();
-  EXPECT_TRUE(model::check_app_version(205));
-  EXPECT_TRUE(model::check_app_version(206));
+  EXPECT_TRUE(net::check_app_version(205));
+  EXPECT_TRUE(net::check_app_version(206));
 
-  fs::path sync = model::local_sync_path().to_local();
+  fs::path sync = shell::local_sync_path().to_local();
   write_text(sync / "patches" / "stale.wpatch06", "stale");
   write_text(sync / "courses" / "2024" / "VX1" / "teacher" / "spare.lisp", "spare");
-  model::sync_patches();
+  net::sync_patches();
   EXPECT_EQ(files_in(sync / "patches"), (std::set<std::string>{"p1.wpatch06", "p1.wpatch06.sig"}));
-  model::sync_root();
+  net::sync_root();
   EXPECT_EQ(files_in(sync), (std::set<std::string>{"courses", "help", "patches"}));
   EXPECT_FALSE(fs::exists(sync / "minimal-version.txt"));
   EXPECT_FALSE(fs::exists(sync / "courses" / "2024" / "VX1" / "plist.lisp")) << "courses are mirrored per course";
-  model::sync_teacher_files("VX1", 2024);
+  net::sync_teacher_files("VX1", 2024);
   EXPECT_EQ(files_in(sync / "courses" / "2024" / "VX1" / "teacher"), (std::set<std::string>{"tests.lisp"}));
-  EXPECT_THROW(model::sync_teacher_files("../VX1", 2024), model::SyncError);
+  EXPECT_THROW(net::sync_teacher_files("../VX1", 2024), net::SyncError);
   EXPECT_TRUE(s.warnings.empty());
 
   // Too old: offline from now on, with the old-version warning.
-  EXPECT_FALSE(model::check_app_version(204));
-  EXPECT_FALSE(model::network_used_p());
+  EXPECT_FALSE(net::check_app_version(204));
+  EXPECT_FALSE(net::network_used_p());
   EXPECT_EQ(s.warnings, (std::vector<std::string>{"Old version of program. Newest files not downloaded. "}));
-  EXPECT_FALSE(model::check_app_version(300)) << "offline: false without a warning";
+  EXPECT_FALSE(net::check_app_version(300)) << "offline: false without a warning";
   EXPECT_EQ(s.warnings.size(), 1u);
 }
 
@@ -208,11 +208,11 @@ TEST(StartupRuns, VersionCheckWithTheServerDown) {
   s.start();
   s.apache->stop();
   testing_support::RefusingPort gone;  // its freed port may be another test's server by now
-  model::set_server_address("127.0.0.1", gone.port());
-  EXPECT_FALSE(model::check_app_version(206));
-  EXPECT_FALSE(model::network_used_p());
+  shell::set_server_address("127.0.0.1", gone.port());
+  EXPECT_FALSE(net::check_app_version(206));
+  EXPECT_FALSE(net::network_used_p());
   EXPECT_EQ(s.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "}));
-  EXPECT_TRUE(model::sync_root().empty());
+  EXPECT_TRUE(net::sync_root().empty());
   EXPECT_EQ(s.warnings.size(), 1u);
 }
 
@@ -223,8 +223,8 @@ TEST(StartupRuns, UnreadableOrMissingVersionMarkerSwitchesToOfflineOnce) {
     Server s;
     if (*marker) s.put("minimal-version.txt", marker);
     s.start();
-    EXPECT_FALSE(model::check_app_version(206)) << marker;
-    EXPECT_FALSE(model::network_used_p()) << marker;
+    EXPECT_FALSE(net::check_app_version(206)) << marker;
+    EXPECT_FALSE(net::network_used_p()) << marker;
     EXPECT_EQ(s.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "})) << marker;
   }
 }

@@ -35,7 +35,7 @@ TEST(HttpClient, ReadsStatusHeadersTextAndBytesFromApache) {
   write_text(tree.varnix() / "notes.txt", "first line\nsecond line\n");
   write_text(tree.varnix() / "data.bin", all_bytes());
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
 
   utils::OpenUrl open = utils::url_open(remote_file({}, "notes.txt"));
   EXPECT_EQ(open.status_code, 200);
@@ -59,8 +59,8 @@ TEST(HttpClient, ErrorStatusRaisesHttpErrorConditionWhichIsNotAnError) {
   ServedTree tree;
   fs::create_directories(tree.varnix());
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
-  model::Path missing = remote_file({"courses"}, "missing.lisp");
+  shell::set_server_address("127.0.0.1", apache.port());
+  shell::Path missing = remote_file({"courses"}, "missing.lisp");
   try {
     utils::url_read_string(missing);
     FAIL() << "no condition";
@@ -78,7 +78,7 @@ TEST(HttpClient, RedirectIsOpenedButItsBodyIsNeverTakenForTheFile) {
   ServedTree tree;
   fs::create_directories(tree.varnix() / "help");
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
   // "help" asked for as a file: Apache redirects to "help/".
   utils::OpenUrl open = utils::url_open(remote_file({}, "help"));
   EXPECT_EQ(open.status_code, 301);
@@ -97,8 +97,8 @@ TEST(HttpClient, NamesWithBlanksAndCzechLettersArePercentEncoded) {
   ServedTree tree;
   write_text(tree.varnix() / "složka s mezerou" / "úloha č 1.lisp", "(ahoj)");
   ApacheServer apache(tree.dir.path);
-  model::set_server_address("127.0.0.1", apache.port());
-  model::Path file = remote_file({"složka s mezerou"}, "úloha č 1.lisp");
+  shell::set_server_address("127.0.0.1", apache.port());
+  shell::Path file = remote_file({"složka s mezerou"}, "úloha č 1.lisp");
   EXPECT_EQ(utils::encode_uri_path(file),
             "/varnix/slo%C5%BEka%20s%20mezerou/%C3%BAloha%20%C4%8D%201.lisp");
   EXPECT_EQ(utils::url_read_string(file), "(ahoj)");
@@ -120,14 +120,14 @@ TEST(HttpClient, RequestTargetEncoding) {
       {{"a/b"}, "", "/a%2Fb/"},
   };
   for (const Case& c : cases) {
-    model::Path p;
+    shell::Path p;
     p.host = "127.0.0.1:80";
     p.absolute = true;
     p.directory = c.dirs;
     p.name = c.name;
     EXPECT_EQ(utils::encode_uri_path(p), c.target) << c.name;
   }
-  model::Path bad;
+  shell::Path bad;
   bad.directory = {"varnix"};
   bad.name = "x.li\r\nsp";
   EXPECT_THROW(utils::encode_uri_path(bad), HttpError) << "a control character in the type is refused";
@@ -135,12 +135,12 @@ TEST(HttpClient, RequestTargetEncoding) {
 
 TEST(HttpClient, SendsExactlyThreeRequestLines) {
   TinyServer server([](const std::string&) { return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"}; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   EXPECT_EQ(utils::url_read_string(remote_file({"courses"}, "a b.lisp")), "ok");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0], "GET /varnix/courses/a%20b.lisp HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 
-  model::Path hostile = remote_file({}, "x.a\rb");
+  shell::Path hostile = remote_file({}, "x.a\rb");
   EXPECT_THROW(utils::url_read_string(hostile), HttpError);
   EXPECT_EQ(server.requests().size(), 1u) << "nothing is sent for a refused target";
 }
@@ -160,7 +160,7 @@ TEST(HttpClient, RepliesOfOtherShapes) {
   };
   std::string current;
   TinyServer server([&](const std::string&) { return TinyReply{current}; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   for (const Case& c : cases) {
     current = c.reply;
     EXPECT_EQ(utils::url_read_string(remote_file({}, "f.txt")), c.body) << c.what;
@@ -196,7 +196,7 @@ TEST(HttpClient, MalformedRepliesAreErrors) {
   };
   std::string current;
   TinyServer server([&](const std::string&) { return TinyReply{current}; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   for (const Case& c : cases) {
     current = c.reply;
     try {
@@ -235,7 +235,7 @@ TEST(HttpClient, LostConnectionsAreSocketErrors) {
   };
   std::size_t k = 0;
   TinyServer server([&](const std::string&) { return cases[k].reply; });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   for (k = 0; k < std::size(cases); ++k) {
     EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError) << cases[k].what;
     EXPECT_THROW(utils::url_read_vector(remote_file({}, "f.txt")), SocketError) << cases[k].what;
@@ -247,7 +247,7 @@ TEST(HttpClient, AServerThatTricklesIsCutOffAtTheRequestDeadline) {
   TinyServer server([](const std::string&) {
     return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x'), false, 200};
   });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   utils::set_request_deadline(std::chrono::milliseconds(1500));
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -266,10 +266,10 @@ TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {
     TinyServer gone([](const std::string&) { return TinyReply{}; });
     port = gone.port();
   }
-  model::set_server_address("127.0.0.1", port);
+  shell::set_server_address("127.0.0.1", port);
   EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError);
 
-  model::Path no_host = remote_file({}, "f.txt");
+  shell::Path no_host = remote_file({}, "f.txt");
   no_host.host.clear();
   try {
     utils::url_open(no_host);
@@ -277,7 +277,7 @@ TEST(HttpClient, RefusedConnectionMissingHostAndForeignHost) {
   } catch (const HttpError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Missing host component: #P\"", 0), 0u) << e.what();
   }
-  model::Path elsewhere = remote_file({}, "f.txt");
+  shell::Path elsewhere = remote_file({}, "f.txt");
   elsewhere.host = "127.0.0.2:" + std::to_string(port);
   EXPECT_THROW(utils::url_open(elsewhere), HttpError) << "only the course server is ever asked";
 }
@@ -289,7 +289,7 @@ TEST(ApacheFixture, ServesTheFolderAndStopsWithItsScope) {
   {
     ApacheServer apache(tree.dir.path);
     port = apache.port();
-    model::set_server_address("127.0.0.1", port);
+    shell::set_server_address("127.0.0.1", port);
     EXPECT_EQ(utils::url_read_string(remote_file({}, "a.txt")), "a");
   }
   EXPECT_THROW(utils::url_read_string(remote_file({}, "a.txt")), SocketError) << "nothing answers after the scope";

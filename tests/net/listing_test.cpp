@@ -36,7 +36,7 @@ TEST(Listing, ReadsARealApacheListing) {
   set_mtime(dir / "čeština.lisp", local_time(2023, 7, 1, 23, 59, 59));  // daylight-saving time, if any
   set_mtime(dir / "src", local_time(2024, 10, 1, 8, 0, 0));
   ApacheServer apache(docroot.path);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
 
   utils::Listing l = utils::url_directory_content(remote_dir({"courses", "2024", "VX1"}));
   ASSERT_EQ(l.names.size(), l.times.size());
@@ -48,7 +48,7 @@ TEST(Listing, ReadsARealApacheListing) {
                                                            {"čeština.lisp", universal(local_time(2023, 7, 1, 23, 59))}}))
       << "no parent-directory or heading row; names as on disk; times to the minute";
 
-  model::Path file = remote_file({"courses"}, "x.lisp");
+  shell::Path file = remote_file({"courses"}, "x.lisp");
   try {
     utils::url_directory_content(file);
     ADD_FAILURE();

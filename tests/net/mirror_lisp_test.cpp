@@ -34,14 +34,14 @@ std::string print(const std::string& form) {
 }  // namespace
 
 TEST(MirrorFromLisp, RunsAnswerNamestringsAndHttpErrorsAreSeriousConditions) {
-  model::set_use_network_at_start(true);
+  net::set_use_network_at_start(true);
   ScopedDir docroot("docroot");
   write_text(docroot.path / "varnix" / "help" / "help.html", "help");
   write_text(docroot.path / "varnix" / "courses" / "2024" / "VX1" / "plist.lisp", "()");
   testing_support::ApacheServer apache(docroot.path);
-  model::set_server_address("127.0.0.1", apache.port());
+  shell::set_server_address("127.0.0.1", apache.port());
 
-  std::string expected = "(\"" + (model::local_sync_path().to_local() / "help" / "help.html").lexically_normal().string() + "\")";
+  std::string expected = "(\"" + (shell::local_sync_path().to_local() / "help" / "help.html").lexically_normal().string() + "\")";
   EXPECT_EQ(print("(progress:call-with-progress nil #'model:sync-root-run)"), expected);
   EXPECT_EQ(print("(model:network-used-p)"), "T");
   EXPECT_EQ(print("(handler-case (model:sync-teacher-files-run \"VX1\" 2024)"
@@ -56,7 +56,7 @@ TEST(MirrorFromLisp, RunsAnswerNamestringsAndHttpErrorsAreSeriousConditions) {
 }
 
 TEST(MirrorFromLisp, AbortFromTheDialogEndsTheRunAtItsNextDirectory) {
-  model::set_use_network_at_start(true);
+  net::set_use_network_at_start(true);
   // Twenty directories, each listing answered after a pause, each with one file.
   std::string root_listing = "<table>";
   for (int i = 0; i < 20; ++i)
@@ -72,7 +72,7 @@ TEST(MirrorFromLisp, AbortFromTheDialogEndsTheRunAtItsNextDirectory) {
     }
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nf"};
   });
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
 
   QTimer poll;
   bool clicked = false;
@@ -89,10 +89,10 @@ TEST(MirrorFromLisp, AbortFromTheDialogEndsTheRunAtItsNextDirectory) {
   poll.stop();
   EXPECT_TRUE(clicked);
   EXPECT_EQ(r.status, CallResult::Status::Aborted) << r.message;
-  fs::path sync = model::local_sync_path().to_local();
+  fs::path sync = shell::local_sync_path().to_local();
   int done = 0;
   for (int i = 0; i < 20; ++i) done += fs::exists(sync / ("d" + std::to_string(i)) / "f.txt");
   EXPECT_GE(done, 1);
   EXPECT_LT(done, 20) << "the run ended before its last directory";
-  EXPECT_TRUE(model::network_used_p());
+  EXPECT_TRUE(net::network_used_p());
 }

@@ -69,18 +69,18 @@ inline std::time_t mtime(const fs::path& p) {
   return st.st_mtim.tv_sec;
 }
 
-inline model::Path remote_dir(std::initializer_list<std::string> dirs) {
-  model::Path p = model::remote_sync_path();
+inline shell::Path remote_dir(std::initializer_list<std::string> dirs) {
+  shell::Path p = shell::remote_sync_path();
   for (const auto& d : dirs) p.directory.push_back(d);
   return p;
 }
 
-inline model::Path remote_file(std::initializer_list<std::string> dirs, const std::string& name) {
-  model::Path p = remote_dir(dirs);
+inline shell::Path remote_file(std::initializer_list<std::string> dirs, const std::string& name) {
+  shell::Path p = remote_dir(dirs);
   p.name = name;
   return p;
 }
 
-inline model::Path local_dir(const fs::path& p) { return model::Path::local(p, true); }
+inline shell::Path local_dir(const fs::path& p) { return shell::Path::local(p, true); }
 
 }  // namespace net_test

@@ -115,7 +115,7 @@ TEST(Progress, ValuesComeBackWithinTheDelayWithoutADialog) {
 
 TEST(Progress, WarningsAreSignalledAgainInTheCallerInOrderBeforeTheValues) {
   embedded::define_function("CL-USER", "CXX-WARN-ON-WORKER", [](const std::vector<embedded::Value>& a) {
-    model::user_warn(a.at(0).to_utf8());
+    utils::user_warn(a.at(0).to_utf8());
     return embedded::nil();
   });
   EXPECT_EQ(lisp_print("(let ((seen nil) (caller mp:*current-process*))"
@@ -128,7 +128,7 @@ TEST(Progress, WarningsAreSignalledAgainInTheCallerInOrderBeforeTheValues) {
             "((\"first\" T) (\"second 2\" T) (\"third\" T) :DONE)");
   // A C++ handler around the caller sees the user warnings of the worker; plain warnings not.
   std::vector<std::string> taken;
-  model::UserWarningHandler handler([&](const std::string& t) { taken.push_back(t); });
+  utils::UserWarningHandler handler([&](const std::string& t) { taken.push_back(t); });
   ASSERT_TRUE(eval_text("(handler-bind (((and warning (not utils:user-warning)) #'muffle-warning))"
                         "  (progress:call-with-progress nil (lambda () (utils:user-warn \"a\") (warn \"b\") (cxx-warn-on-worker \"c\"))))")
                   .ok());
@@ -264,12 +264,12 @@ TEST(Progress, CppCodeOfANonKillableRunStopsAtItsCheck) {
 TEST(Progress, CppWorkRunsBehindTheSameRunner) {
   // Values: the work runs on the worker, and its user warnings reach the caller's handler.
   std::vector<std::string> warnings;
-  model::UserWarningHandler handler([&](const std::string& t) { warnings.push_back(t); });
+  utils::UserWarningHandler handler([&](const std::string& t) { warnings.push_back(t); });
   std::thread::id worker_thread;
   const int before = ProgressDialog::created_count();
   progress::call_with_progress({.dialog_delay = 0.1, .message = "Downloading courses…"}, [&] {
     worker_thread = std::this_thread::get_id();
-    model::user_warn("Network error. Switching to Offline. ");
+    utils::user_warn("Network error. Switching to Offline. ");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   });
   EXPECT_NE(worker_thread, std::this_thread::get_id());
@@ -367,8 +367,8 @@ TEST(Progress, ASlowMirrorShowsWhichFolderItFetchesAndHowManyFiles) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     return testing_support::relay_get(apache.port(), target);
   });
-  model::set_server_address("127.0.0.1", slow.port());
-  model::set_use_network_at_start(true);
+  shell::set_server_address("127.0.0.1", slow.port());
+  net::set_use_network_at_start(true);
   const std::filesystem::path target = std::filesystem::temp_directory_path() / ("vx-slow-" + std::to_string(::getpid()));
   std::filesystem::create_directories(target);
   std::vector<std::string> seen;
@@ -386,9 +386,9 @@ TEST(Progress, ASlowMirrorShowsWhichFolderItFetchesAndHowManyFiles) {
   o.dialog_delay = 0.2;
   o.message = "Initializing Course\u2026";
   progress::call_with_progress(o, [&] {
-    model::SyncOptions options;
-    options.targ_root = model::Path::local(target, true);
-    model::sync(model::Path::relative("courses/2025/VX1/src/"), options);
+    net::SyncOptions options;
+    options.targ_root = shell::Path::local(target, true);
+    net::sync(shell::Path::relative("courses/2025/VX1/src/"), options);
   });
   std::filesystem::remove_all(target);
   ASSERT_TRUE(watch.seen);

@@ -25,12 +25,12 @@ namespace {
 // A served tree below "<docroot>/varnix/" and a local target, with Apache running on the tree.
 struct Mirror {
   // Each test starts online, also when several run in one process.
-  bool online = (model::set_use_network_at_start(true), true);
+  bool online = (net::set_use_network_at_start(true), true);
   ScopedDir docroot{"docroot"};
   ScopedDir local{"target"};
   std::optional<ApacheServer> apache;
   std::vector<std::string> warnings;
-  model::UserWarningHandler collect{[this](const std::string& w) { warnings.push_back(w); }};
+  utils::UserWarningHandler collect{[this](const std::string& w) { warnings.push_back(w); }};
 
   fs::path server(const std::string& rel = "") const { return docroot.path / "varnix" / rel; }
   fs::path target(const std::string& rel = "") const { return local.path / "sync" / rel; }
@@ -41,11 +41,11 @@ struct Mirror {
   void start() {
     fs::create_directories(server());
     apache.emplace(docroot.path);
-    model::set_server_address("127.0.0.1", apache->port());
+    shell::set_server_address("127.0.0.1", apache->port());
   }
-  std::vector<fs::path> run(const std::string& subpath, model::SyncOptions o = {}) {
+  std::vector<fs::path> run(const std::string& subpath, net::SyncOptions o = {}) {
     o.targ_root = local_dir(target());
-    return model::sync(model::Path::relative(subpath), o);
+    return net::sync(shell::Path::relative(subpath), o);
   }
 };
 
@@ -91,7 +91,7 @@ TEST(Sync, CopiesNewAndChangedFilesByDate) {
   EXPECT_EQ(read_text(m.target("shortcuts/keys.lisp")), "(my keys)");
 
   // forcep copies without comparing times.
-  model::SyncOptions force;
+  net::SyncOptions force;
   force.forcep = true;
   EXPECT_EQ(m.run("", force).size(), 3u);
   EXPECT_EQ(read_text(m.target("shortcuts/keys.lisp")), "(keys)");
@@ -115,7 +115,7 @@ TEST(Sync, SpareDeletionExceptionsDepthAndTypes) {
   write_text(m.target("patches/p0.wpatch06"), "gone");
   write_text(m.target("patches/notes.txt"), "deleted although the server has it");
 
-  model::SyncOptions root;
+  net::SyncOptions root;
   root.exceptions = {"courses/", "minimal-version.txt", "patches/"};
   root.delete_spare_p = true;
   m.run("", root);
@@ -125,7 +125,7 @@ TEST(Sync, SpareDeletionExceptionsDepthAndTypes) {
                                                       "patches/p0.wpatch06"}))
       << "exceptions are neither copied nor deleted, and apply to the top level only";
 
-  model::SyncOptions patches;
+  net::SyncOptions patches;
   patches.types = std::vector<std::string>{"wpatch06"};
   patches.delete_spare_p = true;
   auto written = m.run("patches/", patches);
@@ -133,7 +133,7 @@ TEST(Sync, SpareDeletionExceptionsDepthAndTypes) {
   EXPECT_EQ(tree(m.target("patches")), (std::set<std::string>{"p1.wpatch06"}))
       << "other types are deleted and subdirectories are not entered";
 
-  model::SyncOptions years;
+  net::SyncOptions years;
   years.depth = 1;
   years.delete_spare_p = true;
   EXPECT_TRUE(m.run("courses/", years).empty());
@@ -156,7 +156,7 @@ TEST(Sync, RenamesComeBeforeSpareDeletion) {
   write_text(m.target("src/new_z.lisp"), "new z in the way");
   set_mtime(m.target("src/new_z.lisp"), t0 + 600);
 
-  model::SyncOptions o;
+  net::SyncOptions o;
   o.rename = {{"old", "new"}};
   o.delete_spare_p = true;
   m.run("", o);
@@ -178,10 +178,10 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
   EXPECT_EQ(m.run("").size(), 2u);
   m.apache->stop();
   testing_support::RefusingPort gone;  // its freed port may be another test's server by now
-  model::set_server_address("127.0.0.1", gone.port());
+  shell::set_server_address("127.0.0.1", gone.port());
 
   EXPECT_TRUE(m.run("").empty());
-  EXPECT_FALSE(model::network_used_p());
+  EXPECT_FALSE(net::network_used_p());
   EXPECT_TRUE(m.run("").empty());
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "}));
   EXPECT_EQ(read_text(m.target("b/c.txt")), "c") << "what was mirrored stays";
@@ -190,10 +190,10 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
 
   // A local source is copied also while offline.
   ScopedDir moved("moved");
-  model::SyncOptions move;
+  net::SyncOptions move;
   move.src_root = local_dir(m.target());
   move.targ_root = local_dir(moved.path / "VX Varnix");
-  EXPECT_EQ(model::sync(model::Path{}, move).size(), 2u);
+  EXPECT_EQ(net::sync(shell::Path{}, move).size(), 2u);
   EXPECT_EQ(read_text(moved.path / "VX Varnix" / "b" / "c.txt"), "c");
   EXPECT_EQ(mtime(moved.path / "VX Varnix" / "a.txt"), t0);
 }
@@ -203,7 +203,7 @@ TEST(Sync, MissingRemoteDirectoryEndsTheRunAndKeepsTheNetwork) {
   m.put("a.txt", "a", t0);
   m.start();
   EXPECT_THROW(m.run("courses/2030/"), utils::HttpErrorCondition);
-  EXPECT_TRUE(model::network_used_p());
+  EXPECT_TRUE(net::network_used_p());
   EXPECT_TRUE(m.warnings.empty());
 }
 
@@ -215,17 +215,17 @@ TEST(Sync, ConnectionLostInTheMiddleOfAFileStoresNothing) {
     if (target == "/varnix/a.txt") return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\na"};
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\npartial", true};
   });
-  model::set_server_address("127.0.0.1", server.port());
-  model::set_use_network_at_start(true);
+  shell::set_server_address("127.0.0.1", server.port());
+  net::set_use_network_at_start(true);
   ScopedDir local("target");
   std::vector<std::string> warnings;
-  model::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
-  model::SyncOptions o;
+  utils::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
+  net::SyncOptions o;
   o.targ_root = local_dir(local.path);
-  EXPECT_TRUE(model::sync(model::Path{}, o).empty());
+  EXPECT_TRUE(net::sync(shell::Path{}, o).empty());
   EXPECT_EQ(read_text(local.path / "a.txt"), "a") << "files copied before the failure stay";
   EXPECT_EQ(tree(local.path), (std::set<std::string>{"a.txt"})) << "no partial b.txt, no temporary file";
-  EXPECT_FALSE(model::network_used_p());
+  EXPECT_FALSE(net::network_used_p());
   EXPECT_EQ(warnings.size(), 1u);
 }
 
@@ -244,16 +244,16 @@ TEST(Sync, HostileNamesInAListingAreSkipped) {
       return testing_support::TinyReply{"HTTP/1.0 200 OK\r\n\r\n" + (target == "/varnix/" ? listing : std::string("<table></table>"))};
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"};
   });
-  model::set_server_address("127.0.0.1", server.port());
-  model::set_use_network_at_start(true);
+  shell::set_server_address("127.0.0.1", server.port());
+  net::set_use_network_at_start(true);
   ScopedDir local("target");
   fs::path root = local.path / "root";
-  model::SyncOptions o;
+  net::SyncOptions o;
   o.targ_root = local_dir(root);
   o.delete_spare_p = true;
   o.rename = {{"ok", "../../renamed"}};  // a rename pair that would leave the folder
   testing::internal::CaptureStderr();
-  auto written = model::sync(model::Path{}, o);
+  auto written = net::sync(shell::Path{}, o);
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(tree(local.path), (std::set<std::string>{"root/", "root/dir/"}));
@@ -261,7 +261,7 @@ TEST(Sync, HostileNamesInAListingAreSkipped) {
   EXPECT_NE(log.find("skipped"), std::string::npos) << log;
 
   o.rename.clear();
-  written = model::sync(model::Path{}, o);
+  written = net::sync(shell::Path{}, o);
   EXPECT_EQ(names(written, root), (std::vector<std::string>{"ok.txt"}));
 }
 
@@ -288,7 +288,7 @@ TEST(Sync, SymbolicLinksInTheTargetAreNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(m.target("keep.txt")));
 
   // Spare deletion removes links as links, never what they point to.
-  model::SyncOptions o;
+  net::SyncOptions o;
   o.delete_spare_p = true;
   m.run("", o);
   EXPECT_EQ(tree(outside.path), (std::set<std::string>{"precious.txt"}));
@@ -309,10 +309,10 @@ TEST(Sync, ArgumentChecks) {
     return std::string("no error");
   };
   auto local_sync = [&](const fs::path& src, const fs::path& targ) {
-    model::SyncOptions o;
+    net::SyncOptions o;
     o.src_root = local_dir(src);
     o.targ_root = local_dir(targ);
-    return model::sync(model::Path{}, o);
+    return net::sync(shell::Path{}, o);
   };
   std::string user = utils::path_s(local_dir(d.path / "user"));
   std::string sub = utils::path_s(local_dir(d.path / "user" / "sub"));
@@ -323,22 +323,22 @@ TEST(Sync, ArgumentChecks) {
   EXPECT_EQ(message([&] { local_sync(d.path / "user" / "sub", d.path / "user"); }),
             "Cannot sync " + sub + " from a subdirectory (" + user + "). ");
 
-  model::SyncOptions o;
+  net::SyncOptions o;
   o.src_root = local_dir(d.path / "user");
   o.targ_root = local_dir(d.path / "new");
-  EXPECT_EQ(message([&] { model::sync(model::Path::relative("file.txt"), o); }),
-            utils::path_s(model::Path::relative("file.txt")) + " is not a directory name. ");
-  EXPECT_EQ(message([&] { model::sync(model::Path::relative("../"), o); }).find("is not a directory name. ") !=
+  EXPECT_EQ(message([&] { net::sync(shell::Path::relative("file.txt"), o); }),
+            utils::path_s(shell::Path::relative("file.txt")) + " is not a directory name. ");
+  EXPECT_EQ(message([&] { net::sync(shell::Path::relative("../"), o); }).find("is not a directory name. ") !=
                 std::string::npos,
             true);
   o.targ_root_must_exist_p = true;
-  EXPECT_EQ(message([&] { model::sync(model::Path{}, o); }),
+  EXPECT_EQ(message([&] { net::sync(shell::Path{}, o); }),
             "Directory " + utils::path_s(local_dir(d.path / "new")) + " does not exist. ");
-  EXPECT_THROW(model::sync(model::Path{}, o), model::TargSyncRootDoesNotExist);
+  EXPECT_THROW(net::sync(shell::Path{}, o), net::TargSyncRootDoesNotExist);
   o.targ_root_must_exist_p = false;
-  o.targ_root = model::remote_sync_path();
-  EXPECT_EQ(message([&] { model::sync(model::Path{}, o); }),
-            utils::path_s(model::remote_sync_path()) + " is not a local pathnname. ");
+  o.targ_root = shell::remote_sync_path();
+  EXPECT_EQ(message([&] { net::sync(shell::Path{}, o); }),
+            utils::path_s(shell::remote_sync_path()) + " is not a local pathnname. ");
   EXPECT_FALSE(fs::exists(d.path / "new"));
 }
 
@@ -346,29 +346,29 @@ TEST(CopyFile, IfExistsPolicies) {
   ScopedDir d("copy");
   fs::path src = d.path / "src" / "lists.lisp";
   write_text(src, "new");
-  const model::Path source = model::Path::local(src);
+  const shell::Path source = shell::Path::local(src);
   std::vector<std::string> warnings;
-  model::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
+  utils::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
 
   struct Case {
     const char* what;
-    model::IfExists policy;
+    net::IfExists policy;
     std::optional<std::string> suffix;
     bool stored;
     std::string stored_name;
     std::set<std::string> files;  // name=content in the target folder afterwards
   } cases[] = {
-      {"supersede", model::IfExistsPolicy::supersede, {}, true, "lists.lisp", {"lists.lisp=new"}},
-      {"delete-or-new-name", model::IfExistsPolicy::delete_or_new_name, {}, true, "lists.lisp", {"lists.lisp=new"}},
-      {"rename", model::IfExistsPolicy::rename, std::string("2023"), true, "lists.lisp",
+      {"supersede", net::IfExistsPolicy::supersede, {}, true, "lists.lisp", {"lists.lisp=new"}},
+      {"delete-or-new-name", net::IfExistsPolicy::delete_or_new_name, {}, true, "lists.lisp", {"lists.lisp=new"}},
+      {"rename", net::IfExistsPolicy::rename, std::string("2023"), true, "lists.lisp",
        {"lists.lisp=new", "lists-2023.lisp=old"}},
-      {"keep", model::IfExistsPolicy::keep, {}, false, "", {"lists.lisp=old"}},
-      {"function: keep", model::IfExistsFunction([](const model::Path&, const fs::path&) {
-         return model::IfExistsDecision{model::IfExistsPolicy::keep, false, std::nullopt};
+      {"keep", net::IfExistsPolicy::keep, {}, false, "", {"lists.lisp=old"}},
+      {"function: keep", net::IfExistsFunction([](const shell::Path&, const fs::path&) {
+         return net::IfExistsDecision{net::IfExistsPolicy::keep, false, std::nullopt};
        }),
        {}, false, "", {"lists.lisp=old"}},
-      {"function: rename, suffix given empty", model::IfExistsFunction([](const model::Path&, const fs::path&) {
-         return model::IfExistsDecision{model::IfExistsPolicy::rename, true, std::nullopt};
+      {"function: rename, suffix given empty", net::IfExistsFunction([](const shell::Path&, const fs::path&) {
+         return net::IfExistsDecision{net::IfExistsPolicy::rename, true, std::nullopt};
        }),
        std::string("ignored"), true, "lists.lisp", {"lists.lisp=new", "lists-1.lisp=old"}},
   };
@@ -376,10 +376,10 @@ TEST(CopyFile, IfExistsPolicies) {
     fs::path dir = d.path / c.what;
     write_text(dir / "lists.lisp", "old");
     warnings.clear();
-    model::CopyFileOptions o;
+    net::CopyFileOptions o;
     o.if_exists = c.policy;
     o.suffix = c.suffix;
-    auto stored = model::copy_file(source, dir / "lists.lisp", o);
+    auto stored = net::copy_file(source, dir / "lists.lisp", o);
     EXPECT_EQ(stored.has_value(), c.stored) << c.what;
     if (stored) {
       EXPECT_EQ(stored->filename().string(), c.stored_name) << c.what;
@@ -395,30 +395,30 @@ TEST(CopyFile, IfExistsPolicies) {
 
   // A policy function is not asked when there is no target; the file is simply written.
   bool asked = false;
-  model::CopyFileOptions o;
-  o.if_exists = model::IfExistsFunction([&](const model::Path&, const fs::path&) {
+  net::CopyFileOptions o;
+  o.if_exists = net::IfExistsFunction([&](const shell::Path&, const fs::path&) {
     asked = true;
-    return model::IfExistsDecision{model::IfExistsPolicy::keep, false, std::nullopt};
+    return net::IfExistsDecision{net::IfExistsPolicy::keep, false, std::nullopt};
   });
   fs::create_directories(d.path / "fresh");
-  EXPECT_EQ(model::copy_file(source, d.path / "fresh" / "lists.lisp", o), d.path / "fresh" / "lists.lisp");
+  EXPECT_EQ(net::copy_file(source, d.path / "fresh" / "lists.lisp", o), d.path / "fresh" / "lists.lisp");
   EXPECT_FALSE(asked);
 
   // The text test runs before the target is touched.
   write_text(d.path / "t" / "lists.lisp", "old");
-  model::CopyFileOptions tested;
-  tested.if_exists = model::IfExistsPolicy::rename;
-  tested.text_test = [](const model::Path&, const fs::path&, std::istream& text) {
+  net::CopyFileOptions tested;
+  tested.if_exists = net::IfExistsPolicy::rename;
+  tested.text_test = [](const shell::Path&, const fs::path&, std::istream& text) {
     std::string s;
     text >> s;
     return s == "wanted";
   };
-  EXPECT_FALSE(model::copy_file(source, d.path / "t" / "lists.lisp", tested));
+  EXPECT_FALSE(net::copy_file(source, d.path / "t" / "lists.lisp", tested));
   EXPECT_EQ(tree(d.path / "t"), (std::set<std::string>{"lists.lisp"}));
 
-  model::CopyFileOptions error;
-  error.if_exists = model::IfExistsPolicy::error;
-  EXPECT_THROW(model::copy_file(source, d.path / "t" / "lists.lisp", error), fs::filesystem_error);
+  net::CopyFileOptions error;
+  error.if_exists = net::IfExistsPolicy::error;
+  EXPECT_THROW(net::copy_file(source, d.path / "t" / "lists.lisp", error), fs::filesystem_error);
   EXPECT_EQ(read_text(d.path / "t" / "lists.lisp"), "old");
 }
 
@@ -459,7 +459,7 @@ struct FaultyServer {
     return testing_support::relay_get(m.apache->port(), target);
   }};
   FaultyServer(Mirror& mirror, decltype(fault) f) : m(mirror), fault(std::move(f)) {
-    model::set_server_address("127.0.0.1", stand_in.port());
+    shell::set_server_address("127.0.0.1", stand_in.port());
   }
 };
 
@@ -489,7 +489,7 @@ TEST(Sync, APageThatIsNotAListingDeletesNothingAndGoesOffline) {
     m.put("shortcuts/keys.lisp", "(keys)", t0);
     m.put("courses/2024/VX1/src/01_src.lisp", "(defun f ())", t0);
     m.start();
-    model::SyncOptions o;
+    net::SyncOptions o;
     o.delete_spare_p = true;
     ASSERT_EQ(m.run("", o).size(), 3u);
     const auto before = contents(m.target());
@@ -497,7 +497,7 @@ TEST(Sync, APageThatIsNotAListingDeletesNothingAndGoesOffline) {
     FaultyServer portal(m, [&](const std::string&) { return testing_support::TinyReply{c.reply}; });
     EXPECT_TRUE(m.run("", o).empty()) << c.what;
     EXPECT_EQ(contents(m.target()), before) << c.what << ": nothing of the mirror is deleted";
-    EXPECT_FALSE(model::network_used_p()) << c.what;
+    EXPECT_FALSE(net::network_used_p()) << c.what;
     EXPECT_EQ(m.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "})) << c.what;
   }
 }
@@ -527,11 +527,11 @@ TEST(Sync, OnlyACompleteOkAnswerIsStoredAsTheFile) {
       m.run("");
       EXPECT_EQ(read_text(m.target("src/01_src.lisp")), "(old)") << c.what;
       EXPECT_EQ(mtime(m.target("src/01_src.lisp")), t0) << c.what << ": the old copy keeps its time";
-      EXPECT_FALSE(model::network_used_p()) << c.what;
+      EXPECT_FALSE(net::network_used_p()) << c.what;
     }
     // The server is healthy again: the new file arrives.
-    model::set_use_network_at_start(true);
-    model::set_server_address("127.0.0.1", m.apache->port());
+    net::set_use_network_at_start(true);
+    shell::set_server_address("127.0.0.1", m.apache->port());
     m.run("");
     EXPECT_EQ(read_text(m.target("src/01_src.lisp")), "(new)") << c.what;
   }
@@ -555,7 +555,7 @@ TEST(Sync, FoldersThatRepeatWithoutEndStopTheRunWithAWarning) {
     return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x')};
   });
   struct Case {
-    model::MirrorRunLimits limits;
+    net::MirrorRunLimits limits;
     bool deep;
     std::string bound;
   } cases[] = {
@@ -566,19 +566,19 @@ TEST(Sync, FoldersThatRepeatWithoutEndStopTheRunWithAWarning) {
   };
   for (const Case& c : cases) {
     deep = c.deep;
-    model::set_server_address("127.0.0.1", server.port());
-    model::set_use_network_at_start(true);
+    shell::set_server_address("127.0.0.1", server.port());
+    net::set_use_network_at_start(true);
     ScopedDir local("target");
     std::vector<std::string> warnings;
-    model::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
-    model::set_mirror_run_limits(c.limits);
+    utils::UserWarningHandler collect([&](const std::string& w) { warnings.push_back(w); });
+    net::set_mirror_run_limits(c.limits);
     requests = 0;
-    model::SyncOptions o;
+    net::SyncOptions o;
     o.targ_root = local_dir(local.path);
     testing::internal::CaptureStderr();
-    auto written = model::sync(model::Path{}, o);
+    auto written = net::sync(shell::Path{}, o);
     testing::internal::GetCapturedStderr();
-    model::set_mirror_run_limits({});
+    net::set_mirror_run_limits({});
     ASSERT_EQ(warnings.size(), 1u) << c.bound;
     EXPECT_NE(warnings[0].find("stopped after " + c.bound), std::string::npos) << warnings[0];
     EXPECT_LT(requests, 3000u) << c.bound;
@@ -586,7 +586,7 @@ TEST(Sync, FoldersThatRepeatWithoutEndStopTheRunWithAWarning) {
     for (auto it = fs::recursive_directory_iterator(local.path); it != fs::recursive_directory_iterator(); ++it)
       files += it->is_regular_file();
     EXPECT_EQ(files, written.size()) << c.bound << ": what was stored is kept and reported";
-    EXPECT_TRUE(model::network_used_p()) << "a bound is no network failure";
+    EXPECT_TRUE(net::network_used_p()) << "a bound is no network failure";
   }
 }
 
@@ -599,9 +599,9 @@ TEST(Sync, SignedPairsReplaceTheOldPairOnlyWhenTheNewOneVerifies) {
   m.put("lib/žluťoučký~a.wlib06", "code 1", t0);
   m.put("lib/žluťoučký~a.wlib06.sig", "signs code 1", t0);
   m.start();
-  model::SyncOptions o;
+  net::SyncOptions o;
   o.delete_spare_p = true;
-  o.signed_pairs = model::SignedPairs{"wlib06", "course library", [](const fs::path& code, const fs::path& signature) {
+  o.signed_pairs = net::SignedPairs{"wlib06", "course library", [](const fs::path& code, const fs::path& signature) {
                                         return read_text(signature) == "signs " + read_text(code)
                                                    ? std::nullopt
                                                    : std::optional<std::string>("it is not signed. ");

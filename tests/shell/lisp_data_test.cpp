@@ -3,9 +3,9 @@
 #include "embedded/boundary.h"
 #include "shell/lisp_data.h"
 
-using utils::LispData;
-using utils::LispReadError;
-using utils::read_lisp_data;
+using shell::LispData;
+using shell::LispReadError;
+using shell::read_lisp_data;
 
 namespace {
 
@@ -120,10 +120,10 @@ TEST(LispData, LimitsDepthSizeAndLength) {
   ok += std::string(60, ')');
   EXPECT_NO_THROW(read_lisp_data(ok));
 
-  utils::ReadLimits small;
+  shell::ReadLimits small;
   small.max_objects = 10;
   EXPECT_THROW(read_lisp_data("(1 2 3 4 5 6 7 8 9 10 11)", small), LispReadError);
-  utils::ReadLimits short_text;
+  shell::ReadLimits short_text;
   short_text.max_text_bytes = 8;
   EXPECT_THROW(read_lisp_data("\"a long string\"", short_text), LispReadError);
   EXPECT_NO_THROW(read_lisp_data("\"a long string\""));
@@ -170,7 +170,7 @@ TEST(LispData, DataFormsOneAfterAnotherLoseOnlyTheBadOne) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
-    for (const utils::DataForm& f : utils::read_lisp_data_forms(c.text))
+    for (const shell::DataForm& f : shell::read_lisp_data_forms(c.text))
       got.push_back(f.data ? f.data->print() : "error@" + std::to_string(f.line));
     EXPECT_EQ(got, c.expected) << c.text;
   }

@@ -82,7 +82,7 @@ class PatchesTest : public ::testing::Test {
     return "(patch " + name + " \"A test patch.\" " + std::to_string(version) + " " + std::to_string(minimum) +
            (obsolete.empty() ? "" : " :obsolete " + obsolete) + ")\n(push '" + name + " cl-user::*patch-order*)\n";
   }
-  fs::path patches_dir() const { return model::local_sync_path(model::Path::relative("patches/")).to_local(); }
+  fs::path patches_dir() const { return shell::local_sync_path(shell::Path::relative("patches/")).to_local(); }
 
   std::string order() { return lisp("(format nil \"~{~a~^ ~}\" (reverse cl-user::*patch-order*))").to_utf8(); }
   int version() { return static_cast<int>(lisp("(program-version)").to_integer()); }
@@ -128,7 +128,7 @@ TEST_F(PatchesTest, VersionsChainObsoleteOnesAreSkippedAndTheOrderIsAscending) {
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(order(), c.loaded);
     EXPECT_EQ(version(), c.version);
-    EXPECT_EQ(model::program_version(), c.version);
+    EXPECT_EQ(shell::program_version(), c.version);
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(PatchesTest, UnsignedTamperedAndUntrustedPatchesNeverRunAndTheStartGoesOn
     EXPECT_FALSE(fs::exists(marker(refused)));
   }
   EXPECT_EQ(order(), "GOOD");
-  EXPECT_EQ(model::program_version(), 201);
+  EXPECT_EQ(shell::program_version(), 201);
   const std::string all = [&] {
     std::string text;
     for (const auto& w : warnings) text += w + "\n";
@@ -211,7 +211,7 @@ TEST_F(PatchesTest, AnErrorInAPatchKeepsTheEarlierOnesAndTheStartGoesOn) {
   shell::StartupResult r = shell::main(offline());
   ASSERT_TRUE(r.completed) << r.error;
   EXPECT_EQ(order(), "P201 P202");
-  EXPECT_EQ(model::program_version(), 201) << "the version stays at the last patch loaded whole";
+  EXPECT_EQ(shell::program_version(), 201) << "the version stays at the last patch loaded whole";
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings.front(), "Broken patch. ");
 }
@@ -232,7 +232,7 @@ TEST_F(PatchesTest, DevelopmentPatchesAreCompiledByNameOrderAndNeedNoSignature) 
   EXPECT_TRUE(fs::exists(dir / "more" / "second.wpatch06"));
   EXPECT_FALSE(fs::exists(dir / "broken.wpatch06"));
   EXPECT_EQ(order(), "SECOND SECOND");
-  EXPECT_EQ(model::program_version(), 202);
+  EXPECT_EQ(shell::program_version(), 202);
   ASSERT_FALSE(warnings.empty());
   EXPECT_NE(warnings.back().find("File \"" + (dir / "203 broken.lisp").string() + "\" not compiled. "), std::string::npos)
       << warnings.back();

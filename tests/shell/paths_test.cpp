@@ -9,7 +9,7 @@
 #include "shell/scoped_home.h"
 
 namespace fs = std::filesystem;
-using model::Path;
+using shell::Path;
 
 namespace {
 
@@ -20,45 +20,45 @@ class PathsTest : public ::testing::Test {
 };
 
 TEST_F(PathsTest, RootsComeFromTheKnownFolders) {
-  EXPECT_EQ(model::app_data_path().namestring(), (home_.data() / "VX Varnix/").string());
-  EXPECT_EQ(model::local_sync_path(Path::relative("patches/")).namestring(),
+  EXPECT_EQ(shell::app_data_path().namestring(), (home_.data() / "VX Varnix/").string());
+  EXPECT_EQ(shell::local_sync_path(Path::relative("patches/")).namestring(),
             (home_.data() / "VX Varnix/sync/patches/").string());
-  EXPECT_EQ(model::document_path_name().namestring(), (home_.home() / "Documents/").string());
-  EXPECT_EQ(model::courses_subpath(Path::relative("2025/VX1/")), Path::relative("courses/2025/VX1/"));
-  EXPECT_FALSE(model::courses_subpath().absolute);
+  EXPECT_EQ(shell::document_path_name().namestring(), (home_.home() / "Documents/").string());
+  EXPECT_EQ(shell::courses_subpath(Path::relative("2025/VX1/")), Path::relative("courses/2025/VX1/"));
+  EXPECT_FALSE(shell::courses_subpath().absolute);
 }
 
 TEST_F(PathsTest, AMissingKnownFolderIsCreated) {
   fs::remove_all(home_.data());
-  model::app_data_path();
+  shell::app_data_path();
   EXPECT_TRUE(fs::is_directory(home_.data()));
   EXPECT_FALSE(fs::exists(home_.home() / "Documents"));
-  model::local_student_path();
+  shell::local_student_path();
   EXPECT_TRUE(fs::is_directory(home_.home() / "Documents"));
 }
 
 TEST_F(PathsTest, DefaultUserDirectoryAndReset) {
-  EXPECT_EQ(model::local_student_path(), default_user_directory());
-  EXPECT_EQ(model::user_dir_dir(), (home_.home() / "Documents/").string());
+  EXPECT_EQ(shell::local_student_path(), default_user_directory());
+  EXPECT_EQ(shell::user_dir_dir(), (home_.home() / "Documents/").string());
 
   fs::path elsewhere = home_.root() / "elsewhere";
   fs::create_directories(elsewhere);
-  auto moved = model::move_user_directory(elsewhere.string(), false);
+  auto moved = shell::move_user_directory(elsewhere.string(), false);
   ASSERT_TRUE(moved.moved) << moved.message;
-  EXPECT_EQ(model::local_student_path(), Path::local(elsewhere / "VX Varnix/"));
+  EXPECT_EQ(shell::local_student_path(), Path::local(elsewhere / "VX Varnix/"));
   EXPECT_TRUE(fs::is_directory(elsewhere / "VX Varnix"));
-  EXPECT_EQ(model::user_dir_dir(), (elsewhere.string() + "/"));
+  EXPECT_EQ(shell::user_dir_dir(), (elsewhere.string() + "/"));
 
-  model::reset_local_student_path();
-  EXPECT_EQ(model::local_student_path(), default_user_directory());
+  shell::reset_local_student_path();
+  EXPECT_EQ(shell::local_student_path(), default_user_directory());
 }
 
 TEST_F(PathsTest, ChoosingTheDocumentsFolderStoresTheDefaultExplicitly) {
-  auto moved = model::move_user_directory((home_.home() / "Documents").string(), false);
+  auto moved = shell::move_user_directory((home_.home() / "Documents").string(), false);
   ASSERT_TRUE(moved.moved);
   EXPECT_TRUE(moved.message.empty());
-  EXPECT_EQ(model::local_student_path(), default_user_directory());
-  EXPECT_EQ(prefs::local_usr_dir(), utils::LispData::string(default_user_directory().namestring()));
+  EXPECT_EQ(shell::local_student_path(), default_user_directory());
+  EXPECT_EQ(prefs::local_usr_dir(), shell::LispData::string(default_user_directory().namestring()));
 }
 
 TEST_F(PathsTest, ALocationInsideTheUserDirectoryNeedsCopyingOff) {
@@ -67,40 +67,40 @@ TEST_F(PathsTest, ALocationInsideTheUserDirectoryNeedsCopyingOff) {
   std::string inside = (home_.home() / "Documents/VX Varnix/VX1").string();
 
   bool copy = true;
-  EXPECT_EQ(model::check_user_directory_location(inside, copy), "Cannot copy the user directory inside itself.");
+  EXPECT_EQ(shell::check_user_directory_location(inside, copy), "Cannot copy the user directory inside itself.");
   EXPECT_FALSE(copy);
-  auto refused = model::move_user_directory(inside, true);
+  auto refused = shell::move_user_directory(inside, true);
   EXPECT_FALSE(refused.moved);
   EXPECT_EQ(refused.message, "Cannot copy the user directory inside itself.");
-  EXPECT_EQ(model::local_student_path(), default_user_directory()) << "nothing changed";
+  EXPECT_EQ(shell::local_student_path(), default_user_directory()) << "nothing changed";
 
-  auto accepted = model::move_user_directory(inside, false);
+  auto accepted = shell::move_user_directory(inside, false);
   EXPECT_TRUE(accepted.moved);
-  EXPECT_EQ(model::local_student_path(), Path::local(inside + "/VX Varnix/"));
+  EXPECT_EQ(shell::local_student_path(), Path::local(inside + "/VX Varnix/"));
 }
 
 TEST_F(PathsTest, ALocationInsideTheProgramsDataFolderIsRefused) {
   for (const fs::path& location : {home_.data() / "VX Varnix" / "sync", home_.data() / "VX Varnix",
                                    home_.data() / "VX Varnix" / "sync" / "courses" / "2024"}) {
     bool copy = true;
-    EXPECT_NE(model::check_user_directory_location(location.string(), copy).find("lies inside the program's own data folder"),
+    EXPECT_NE(shell::check_user_directory_location(location.string(), copy).find("lies inside the program's own data folder"),
               std::string::npos)
         << location;
-    auto refused = model::move_user_directory(location.string(), false);
+    auto refused = shell::move_user_directory(location.string(), false);
     EXPECT_FALSE(refused.moved) << location;
     EXPECT_NE(refused.message.find("Choose another location."), std::string::npos) << location;
-    EXPECT_EQ(model::local_student_path(), default_user_directory()) << location;
+    EXPECT_EQ(shell::local_student_path(), default_user_directory()) << location;
   }
   // Stored by an older version or by hand: not used, and said so.
-  prefs::set_local_usr_dir(utils::LispData::string((home_.data() / "VX Varnix/sync/VX Varnix/").string()));
-  EXPECT_EQ(model::local_student_path(), default_user_directory());
-  ASSERT_TRUE(model::user_path_preference_refused());
-  EXPECT_NE(model::user_path_preference_refused()->find("lies inside the program's own data folder"), std::string::npos);
+  prefs::set_local_usr_dir(shell::LispData::string((home_.data() / "VX Varnix/sync/VX Varnix/").string()));
+  EXPECT_EQ(shell::local_student_path(), default_user_directory());
+  ASSERT_TRUE(shell::user_path_preference_refused());
+  EXPECT_NE(shell::user_path_preference_refused()->find("lies inside the program's own data folder"), std::string::npos);
   // Beside the data folder (a prefix of its name only) is fine.
   const fs::path beside = home_.data() / "VX Varnix 2";
   fs::create_directories(beside);
-  EXPECT_TRUE(model::move_user_directory(beside.string(), false).moved);
-  EXPECT_FALSE(model::user_path_preference_refused());
+  EXPECT_TRUE(shell::move_user_directory(beside.string(), false).moved);
+  EXPECT_FALSE(shell::user_path_preference_refused());
 }
 
 TEST_F(PathsTest, CopyingMirrorsTheOldDirectoryAndLeavesItAlone) {
@@ -108,7 +108,7 @@ TEST_F(PathsTest, CopyingMirrorsTheOldDirectoryAndLeavesItAlone) {
   std::ofstream(home_.home() / "Documents/VX Varnix/VX1/mine.lisp") << "(my work)";
   fs::path target = home_.root() / "usb stick";
 
-  auto moved = model::move_user_directory(target.string(), true);
+  auto moved = shell::move_user_directory(target.string(), true);
   ASSERT_TRUE(moved.moved) << moved.message;
   EXPECT_TRUE(moved.copied);
   EXPECT_TRUE(fs::exists(target / "VX Varnix/VX1/mine.lisp"));
@@ -116,7 +116,7 @@ TEST_F(PathsTest, CopyingMirrorsTheOldDirectoryAndLeavesItAlone) {
 
   // The mirror plugs in through the copy function.
   Path seen_from, seen_to;
-  auto again = model::move_user_directory((home_.root() / "third").string(), true,
+  auto again = shell::move_user_directory((home_.root() / "third").string(), true,
                                           [&](const Path& from, const Path& to) {
                                             seen_from = from;
                                             seen_to = to;
@@ -132,11 +132,11 @@ TEST_F(PathsTest, CopyingIntoAnExistingDirectoryIsSwitchedOff) {
   const std::string message =
       "Cannot copy the user directory into this location. A directory named \"VX Varnix\" already exists.";
   bool copy = true;
-  EXPECT_EQ(model::check_user_directory_location(target.string(), copy), message);
+  EXPECT_EQ(shell::check_user_directory_location(target.string(), copy), message);
   EXPECT_FALSE(copy);
 
   bool copied = false;
-  auto moved = model::move_user_directory(target.string(), true, [&](const Path&, const Path&) { copied = true; });
+  auto moved = shell::move_user_directory(target.string(), true, [&](const Path&, const Path&) { copied = true; });
   EXPECT_TRUE(moved.moved);
   EXPECT_FALSE(moved.copied);
   EXPECT_FALSE(copied);
@@ -146,69 +146,69 @@ TEST_F(PathsTest, CopyingIntoAnExistingDirectoryIsSwitchedOff) {
 TEST_F(PathsTest, AUserDirectoryThatCannotBeCreatedGivesAClearMessage) {
   fs::path file = home_.root() / "a file";
   std::ofstream(file) << "not a directory";
-  auto moved = model::move_user_directory(file.string(), false);
+  auto moved = shell::move_user_directory(file.string(), false);
   EXPECT_FALSE(moved.moved);
   EXPECT_NE(moved.message.find("Could not create the directory \"" + (file / "VX Varnix/").string() + "\""),
             std::string::npos)
       << moved.message;
-  EXPECT_EQ(model::local_student_path(), default_user_directory());
+  EXPECT_EQ(shell::local_student_path(), default_user_directory());
 
-  auto relative = model::move_user_directory("somewhere/relative", false);
+  auto relative = shell::move_user_directory("somewhere/relative", false);
   EXPECT_FALSE(relative.moved);
   EXPECT_EQ(relative.message, "The location \"somewhere/relative\" is not a full directory path.");
 }
 
 TEST_F(PathsTest, ProgramOwnedFilesAreReadOnly) {
-  Path mirrored = model::local_sync_path(Path::relative("courses/2025/VX1/src/lecture.lisp"));
-  Path own = model::local_student_path(Path::relative("VX1/lecture.lisp"));
-  EXPECT_TRUE(model::in_app_data_path_p(mirrored));
-  EXPECT_TRUE(model::source_file_read_only_p(model::app_data_path(Path::relative("teacher"))));
-  EXPECT_FALSE(model::source_file_read_only_p(own));
-  EXPECT_FALSE(model::in_app_data_path_p(Path::local(home_.data() / "VX Varnix-other/x.lisp")));
+  Path mirrored = shell::local_sync_path(Path::relative("courses/2025/VX1/src/lecture.lisp"));
+  Path own = shell::local_student_path(Path::relative("VX1/lecture.lisp"));
+  EXPECT_TRUE(shell::in_app_data_path_p(mirrored));
+  EXPECT_TRUE(shell::source_file_read_only_p(shell::app_data_path(Path::relative("teacher"))));
+  EXPECT_FALSE(shell::source_file_read_only_p(own));
+  EXPECT_FALSE(shell::in_app_data_path_p(Path::local(home_.data() / "VX Varnix-other/x.lisp")));
 
   // A symbolic link into the application data does not make a file writable.
   fs::create_directories(home_.data() / "VX Varnix/sync");
   fs::create_directory_symlink(home_.data() / "VX Varnix/sync", home_.root() / "link");
-  EXPECT_TRUE(model::source_file_read_only_p(Path::local(home_.root() / "link/x.lisp")));
+  EXPECT_TRUE(shell::source_file_read_only_p(Path::local(home_.root() / "link/x.lisp")));
 }
 
 TEST_F(PathsTest, RemoteMeansBelowTheServerRoot) {
-  model::set_server_address("127.0.0.1", 8123);
-  Path plist = model::remote_sync_path(Path::relative("courses/2025/VX1/plist.lisp"));
+  shell::set_server_address("127.0.0.1", 8123);
+  Path plist = shell::remote_sync_path(Path::relative("courses/2025/VX1/plist.lisp"));
   EXPECT_EQ(plist.namestring(), "http://127.0.0.1:8123/varnix/courses/2025/VX1/plist.lisp");
   EXPECT_EQ(plist.url_path(), "/varnix/courses/2025/VX1/plist.lisp");
-  EXPECT_TRUE(model::remote_path_p(plist));
-  EXPECT_TRUE(model::remote_path_p(model::remote_sync_path()));
-  EXPECT_FALSE(model::local_path_p(plist));
+  EXPECT_TRUE(shell::remote_path_p(plist));
+  EXPECT_TRUE(shell::remote_path_p(shell::remote_sync_path()));
+  EXPECT_FALSE(shell::local_path_p(plist));
 
-  Path same_host_outside = model::path_from_namestring("http://127.0.0.1:8123/elsewhere/plist.lisp");
-  EXPECT_FALSE(model::remote_path_p(same_host_outside));
-  EXPECT_TRUE(model::local_path_p(same_host_outside));
-  EXPECT_FALSE(model::remote_path_p(model::path_from_namestring("http://other:8123/varnix/x")));
-  EXPECT_FALSE(model::remote_path_p(model::local_sync_path()));
+  Path same_host_outside = shell::path_from_namestring("http://127.0.0.1:8123/elsewhere/plist.lisp");
+  EXPECT_FALSE(shell::remote_path_p(same_host_outside));
+  EXPECT_TRUE(shell::local_path_p(same_host_outside));
+  EXPECT_FALSE(shell::remote_path_p(shell::path_from_namestring("http://other:8123/varnix/x")));
+  EXPECT_FALSE(shell::remote_path_p(shell::local_sync_path()));
 
-  EXPECT_EQ(model::path_case(plist, [](const Path&) { return 1; }, [](const Path&) { return 2; }), 2);
-  EXPECT_EQ(model::path_case(model::local_sync_path(), [](const Path&) { return 1; }, [](const Path&) { return 2; }), 1);
-  EXPECT_EQ(model::path_from_namestring(plist.namestring()), plist);
+  EXPECT_EQ(shell::path_case(plist, [](const Path&) { return 1; }, [](const Path&) { return 2; }), 2);
+  EXPECT_EQ(shell::path_case(shell::local_sync_path(), [](const Path&) { return 1; }, [](const Path&) { return 2; }), 1);
+  EXPECT_EQ(shell::path_from_namestring(plist.namestring()), plist);
 }
 
 TEST_F(PathsTest, CoursePlaces) {
-  model::set_server_address("127.0.0.1", 8123);
-  EXPECT_EQ(model::course_subpath(2025, "VX1", Path::relative("src/a.lisp")), Path::relative("courses/2025/VX1/src/a.lisp"));
-  EXPECT_EQ(model::course_local_path(2025, "VX1").namestring(), (home_.data() / "VX Varnix/sync/courses/2025/VX1/").string());
-  EXPECT_EQ(model::course_remote_path(2025, "VX1", Path::relative("plist.lisp")).namestring(),
+  shell::set_server_address("127.0.0.1", 8123);
+  EXPECT_EQ(shell::course_subpath(2025, "VX1", Path::relative("src/a.lisp")), Path::relative("courses/2025/VX1/src/a.lisp"));
+  EXPECT_EQ(shell::course_local_path(2025, "VX1").namestring(), (home_.data() / "VX Varnix/sync/courses/2025/VX1/").string());
+  EXPECT_EQ(shell::course_remote_path(2025, "VX1", Path::relative("plist.lisp")).namestring(),
             "http://127.0.0.1:8123/varnix/courses/2025/VX1/plist.lisp");
-  EXPECT_EQ(model::course_student_remote_path(2025, "VX1").namestring(),
+  EXPECT_EQ(shell::course_student_remote_path(2025, "VX1").namestring(),
             "http://127.0.0.1:8123/varnix/courses/2025/VX1/student/");
   // The user directory is not split by year: the same course name shares one directory.
-  EXPECT_EQ(model::course_student_local_path("VX1"), default_user_directory().subdirectory("VX1"));
-  EXPECT_EQ(model::course_student_local_path("VX1", Path::relative("x.lisp")).namestring(),
+  EXPECT_EQ(shell::course_student_local_path("VX1"), default_user_directory().subdirectory("VX1"));
+  EXPECT_EQ(shell::course_student_local_path("VX1", Path::relative("x.lisp")).namestring(),
             (home_.home() / "Documents/VX Varnix/VX1/x.lisp").string());
 
   for (const char* bad : {"", ".", "..", "a/b", "a\\b", "tab\there"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(model::course_subpath(2025, bad), model::PathError);
-    EXPECT_THROW(model::course_student_local_path(bad), model::PathError);
+    EXPECT_THROW(shell::course_subpath(2025, bad), shell::PathError);
+    EXPECT_THROW(shell::course_student_local_path(bad), shell::PathError);
   }
   embedded::CallResult r = embedded::eval_text(
       "(%print-data (list (%course-student-local-path \"VX1\") (%course-subpath 2024 \"VX1\")))", "MODEL");
@@ -219,25 +219,25 @@ TEST_F(PathsTest, CoursePlaces) {
 TEST(PathHelpers, DirectoriesNamesAndMerging) {
   Path dir = Path::local("/a/b/VX Varnix/");
   Path file = Path::local("/a/b/VX Varnix/VX1/code.lisp");
-  EXPECT_TRUE(model::dirp(dir));
-  EXPECT_FALSE(model::dirp(file));
-  EXPECT_EQ(model::dir_butlast(dir), Path::local("/a/b/"));
-  EXPECT_EQ(model::directory_name(dir), "VX Varnix");
-  EXPECT_EQ(model::dir_last(dir), "VX Varnix/");
-  EXPECT_EQ(model::file_or_dir_namestring(dir), "VX Varnix/");
-  EXPECT_EQ(model::file_or_dir_namestring(file), "code.lisp");
+  EXPECT_TRUE(shell::dirp(dir));
+  EXPECT_FALSE(shell::dirp(file));
+  EXPECT_EQ(shell::dir_butlast(dir), Path::local("/a/b/"));
+  EXPECT_EQ(shell::directory_name(dir), "VX Varnix");
+  EXPECT_EQ(shell::dir_last(dir), "VX Varnix/");
+  EXPECT_EQ(shell::file_or_dir_namestring(dir), "VX Varnix/");
+  EXPECT_EQ(shell::file_or_dir_namestring(file), "code.lisp");
   EXPECT_EQ(file.file_type(), "lisp");
   EXPECT_EQ(file.file_stem(), "code");
   EXPECT_EQ(Path::relative(".keep").file_type(), "");
 
-  EXPECT_TRUE(model::inside_dir_p(dir, dir));
-  EXPECT_TRUE(model::inside_dir_p(file, dir));
-  EXPECT_FALSE(model::inside_dir_p(Path::local("/a/b/"), dir));
-  EXPECT_FALSE(model::inside_dir_p(Path::local("/a/b/VX Varnix2/x"), dir));
+  EXPECT_TRUE(shell::inside_dir_p(dir, dir));
+  EXPECT_TRUE(shell::inside_dir_p(file, dir));
+  EXPECT_FALSE(shell::inside_dir_p(Path::local("/a/b/"), dir));
+  EXPECT_FALSE(shell::inside_dir_p(Path::local("/a/b/VX Varnix2/x"), dir));
   try {
-    model::inside_dir_p(dir, file);
+    shell::inside_dir_p(dir, file);
     ADD_FAILURE() << "a file is no directory";
-  } catch (const model::PathError& e) {
+  } catch (const shell::PathError& e) {
     EXPECT_STREQ(e.what(), "#P\"/a/b/VX Varnix/VX1/code.lisp\" is not a directory path. ");
   }
 
@@ -250,7 +250,7 @@ TEST(PathHelpers, DirectoriesNamesAndMerging) {
 }
 
 TEST_F(PathsTest, LispSeesThePathOperationsWithNamestrings) {
-  model::set_server_address("127.0.0.1", 8123);
+  shell::set_server_address("127.0.0.1", 8123);
   auto eval = [](const char* form) {
     embedded::CallResult r = embedded::eval_text(form, "MODEL");
     EXPECT_TRUE(r.ok()) << form << ": " << r.message;

@@ -12,14 +12,14 @@
 #include "shell/scoped_home.h"
 
 namespace fs = std::filesystem;
-using utils::LispData;
-using utils::read_lisp_data;
+using shell::LispData;
+using shell::read_lisp_data;
 
 namespace {
 
 class PreferencesTest : public ::testing::Test {
  protected:
-  ~PreferencesTest() override { model::set_clock(nullptr); }
+  ~PreferencesTest() override { shell::set_clock(nullptr); }
   fs::path store_file() const { return home_.config() / ".vx-varnix/2.0.ini"; }
   fs::path old_store_file() const { return home_.config() / ".vx-varnix/1.2.ini"; }
   // The raw text kept in a product's file under a key.
@@ -51,7 +51,7 @@ std::time_t local_time(int year, int month, int day) {
 }
 
 TEST_F(PreferencesTest, TheStoreIsTheIniFileOfTheProductPath) {
-  EXPECT_EQ(model::preferences_file(model::product_path(model::kProduct)), store_file().string());
+  EXPECT_EQ(shell::preferences_file(shell::product_path(shell::kProduct)), store_file().string());
   prefs::set_appearance_theme(LispData::keyword("DARK"));
   EXPECT_TRUE(fs::exists(store_file()));
   EXPECT_EQ(raw(store_file(), "CL-USER/Appearance/Theme").toString(), ":DARK");
@@ -102,20 +102,20 @@ TEST_F(PreferencesTest, EveryPreferenceReadsAsItsDefaultAndAReadWritesNothing) {
     EXPECT_EQ(p->read(), read_lisp_data(e.value));
   }
   EXPECT_EQ(prefs::all().size(), std::size(table) + 1) << "the course year is checked on its own";
-  EXPECT_EQ(prefs::course_year(), LispData::integer(model::current_academic_year()));
+  EXPECT_EQ(prefs::course_year(), LispData::integer(shell::current_academic_year()));
   EXPECT_FALSE(fs::exists(store_file())) << "reading never writes a default";
   EXPECT_EQ(prefs::ide_interface_lei_width(), LispData::integer(300));
 }
 
 TEST_F(PreferencesTest, AValueEqualToTheDefaultIsStoredExplicitly) {
-  model::set_user_preference_with_default(LispData::integer(5), {"MODEL", "Test"}, "Number");
+  shell::set_user_preference_with_default(LispData::integer(5), {"MODEL", "Test"}, "Number");
   EXPECT_EQ(raw(store_file(), "MODEL/Test/Number").toString(), "5");
-  EXPECT_EQ(model::user_preference_with_default({"MODEL", "Test"}, "Number", LispData::integer(7)),
+  EXPECT_EQ(shell::user_preference_with_default({"MODEL", "Test"}, "Number", LispData::integer(7)),
             LispData::integer(5))
       << "a later change of the default does not reach a stored value";
 
   prefs::set_course_year(LispData::integer(2024));
-  model::set_clock([] { return local_time(2030, 10, 1); });
+  shell::set_clock([] { return local_time(2030, 10, 1); });
   EXPECT_EQ(prefs::course_year(), LispData::integer(2024));
 }
 
@@ -125,8 +125,8 @@ TEST_F(PreferencesTest, TheCourseYearDefaultFollowsTheAcademicYear) {
   };
   for (Case c : {Case{2025, 8, 31, 2024}, Case{2025, 9, 1, 2025}, Case{2025, 12, 31, 2025}, Case{2026, 1, 1, 2025}}) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
-    model::set_clock([c] { return local_time(c.year, c.month, c.day); });
-    EXPECT_EQ(model::current_academic_year(), c.academic);
+    shell::set_clock([c] { return local_time(c.year, c.month, c.day); });
+    EXPECT_EQ(shell::current_academic_year(), c.academic);
     EXPECT_EQ(prefs::course_year(), LispData::integer(c.academic));
     EXPECT_EQ(lisp("+course-year+"), std::to_string(c.academic));
   }
@@ -167,19 +167,19 @@ TEST_F(PreferencesTest, AStoreThatCannotBeWrittenIsReported) {
   try {
     prefs::set_appearance_theme(LispData::keyword("DARK"));
     ADD_FAILURE() << "the failed write went unnoticed";
-  } catch (const model::PreferenceError& e) {
+  } catch (const shell::PreferenceError& e) {
     EXPECT_NE(std::string(e.what()).find("Could not save the preferences"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(model::preference_write(LispData::t(), {"A", ""}, "x"), model::PreferenceError);
-  EXPECT_THROW(model::preference_write(LispData::t(), {"A/B"}, "x"), model::PreferenceError);
+  EXPECT_THROW(shell::preference_write(LispData::t(), {"A", ""}, "x"), shell::PreferenceError);
+  EXPECT_THROW(shell::preference_write(LispData::t(), {"A/B"}, "x"), shell::PreferenceError);
 }
 
 TEST(PathAndName, SplitsIntoPathAndName) {
-  using P = std::pair<model::PreferencePath, std::string>;
-  EXPECT_EQ(model::path_and_name_to_path_plus_name("Path/User"), P({"Path"}, "User"));
-  EXPECT_EQ(model::path_and_name_to_path_plus_name("MODEL/System/User Path"), P({"MODEL", "System"}, "User Path"));
-  EXPECT_EQ(model::path_and_name_to_path_plus_name("Theme"), P({}, "Theme"));
-  EXPECT_EQ(model::path_and_name_to_path_plus_name("CL-USER/Preferences Interface/Style Preferences Set/Sample Code"),
+  using P = std::pair<shell::PreferencePath, std::string>;
+  EXPECT_EQ(shell::path_and_name_to_path_plus_name("Path/User"), P({"Path"}, "User"));
+  EXPECT_EQ(shell::path_and_name_to_path_plus_name("MODEL/System/User Path"), P({"MODEL", "System"}, "User Path"));
+  EXPECT_EQ(shell::path_and_name_to_path_plus_name("Theme"), P({}, "Theme"));
+  EXPECT_EQ(shell::path_and_name_to_path_plus_name("CL-USER/Preferences Interface/Style Preferences Set/Sample Code"),
             P({"CL-USER", "Preferences Interface", "Style Preferences Set"}, "Sample Code"));
 }
 
@@ -193,7 +193,7 @@ TEST_F(PreferencesTest, TheOldProductIsCopiedAndOldKeysMigrateOnce) {
   // A pair whose old key holds nothing leaves the new key as it is.
   prefs::set_editor_line_numbers_color(LispData::keyword("GREEN"));
 
-  model::init_preferences();
+  shell::init_preferences();
   EXPECT_EQ(prefs::local_usr_dir(), LispData::string("/home/student/Desktop/VX Varnix/"));
   EXPECT_EQ(raw(store_file(), "MODEL/System/User%20Path").isValid() ||
                 raw(store_file(), "MODEL/System/User Path").isValid(),
@@ -209,12 +209,12 @@ TEST_F(PreferencesTest, TheOldProductIsCopiedAndOldKeysMigrateOnce) {
   EXPECT_EQ(prefs::defpref_old_paths_migrated_p(), LispData::t());
   EXPECT_EQ(raw(old_store_file(), "Path/User").toString(), "\"/home/student/Desktop/VX Varnix/\"")
       << "the old product is left alone";
-  EXPECT_TRUE(model::defpref_old_paths_migrated_p());
+  EXPECT_TRUE(shell::defpref_old_paths_migrated_p());
 
   // The next start moves and copies nothing again.
   put_raw(store_file(), "Appearance/Theme", ":LIGHT");
   put_raw(old_store_file(), "Listener/Error Color", ":PINK");
-  model::init_preferences();
+  shell::init_preferences();
   EXPECT_EQ(prefs::appearance_theme(), LispData::keyword("DARK"));
   EXPECT_EQ(raw(store_file(), "Appearance/Theme").toString(), ":LIGHT");
   EXPECT_FALSE(raw(store_file(), "Listener/Error Color").isValid());
@@ -248,7 +248,7 @@ TEST_F(PreferencesTest, TheMigrationTableIsComplete) {
       {"Course/Name", "MODEL/Course/Name"},
       {"Course/Freezed", "MODEL/Course/Freezed"},
   };
-  auto pairs = model::defpref_old_paths();
+  auto pairs = shell::defpref_old_paths();
   ASSERT_GE(pairs.size(), expected.size());
   EXPECT_EQ(std::vector(pairs.begin(), pairs.begin() + expected.size()), expected);
 }
@@ -280,9 +280,9 @@ TEST_F(PreferencesTest, LispDefprefEvaluatesItsDefaultAtEachReadAndNotesItsOldPa
   EXPECT_EQ(lisp("(list +test-counter+ +test-counter+)"), "(1 2)");
   lisp("(setf +test-counter+ 40)");
   EXPECT_EQ(lisp("+test-counter+"), "40");
-  EXPECT_EQ(model::user_preference_with_default({"MODEL", "Test"}, "Counter"), LispData::integer(40));
-  auto pairs = model::defpref_old_paths();
-  if (!model::defpref_old_paths_migrated_p()) {
+  EXPECT_EQ(shell::user_preference_with_default({"MODEL", "Test"}, "Counter"), LispData::integer(40));
+  auto pairs = shell::defpref_old_paths();
+  if (!shell::defpref_old_paths_migrated_p()) {
     EXPECT_EQ(pairs.back(), std::make_pair(std::string("Test/Counter"), std::string("MODEL/Test/Counter")));
   }
 }

@@ -34,7 +34,7 @@ class StartupTest : public ::testing::Test {
     shell::clear_startup_trace();
     shell::startup_plugins() = {};
     app::plug_startup_steps();
-    model::set_use_network(true);
+    shell::set_use_network(true);
     shell::set_message_presenter([this](shell::MessageKind, const std::string& text) { messages.push_back(text); });
     auto& p = shell::startup_plugins();
     p.log_init = [this, real = p.log_init](const std::string& version) {
@@ -85,17 +85,17 @@ TEST_F(StartupTest, PhasesRunInTheirOrder) {
       "ide-interface-init"};
   EXPECT_EQ(shell::startup_trace(), expected);
   EXPECT_EQ(log_versions, (std::vector<std::string>{"VX-VARNIX PR unknown (startup)", "VX-VARNIX PR 200"}));
-  EXPECT_FALSE(model::network_used_p());
-  EXPECT_TRUE(model::use_development_patches());
+  EXPECT_FALSE(net::network_used_p());
+  EXPECT_TRUE(shell::use_development_patches());
   EXPECT_TRUE(messages.empty());
-  EXPECT_TRUE(model::defpref_old_paths_migrated_p()) << "the preferences were initialised";
+  EXPECT_TRUE(shell::defpref_old_paths_migrated_p()) << "the preferences were initialised";
   lisp("(assert (and *use-development-patches* (not *use-development-libraries*)))");
   lisp("(assert (eq t (symbol-value '*defpref-old-paths-migrated-p*)))");
 }
 
 TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   testing_support::ApacheServer server(std::filesystem::path(shell::build::kSourceDir) / "sample");
-  model::set_server_address("127.0.0.1", server.port());
+  shell::set_server_address("127.0.0.1", server.port());
   StartOptions o;
   o.set_debugger_hook_p = false;
   shell::StartupResult r = shell::main(o);
@@ -104,12 +104,12 @@ TEST_F(StartupTest, ANormalStartChecksTheVersionAgainstTheServer) {
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "compile-development-patches"), 0);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "use-network"), 0);
   EXPECT_TRUE(version_checked);
-  EXPECT_TRUE(model::network_used_p()) << "not given: the network switch keeps its value";
+  EXPECT_TRUE(net::network_used_p()) << "not given: the network switch keeps its value";
   // This server holds no course of this year: that is the one thing the start has to tell.
   ASSERT_EQ(r.warnings.list().size(), 1u);
   EXPECT_NE(r.warnings.list().front().find(" is neither on the server nor on this computer"), std::string::npos);
   // The server root was mirrored, but for the courses and the version marker.
-  auto local = [](const char* p) { return model::local_sync_path(model::Path::relative(p)).to_local(); };
+  auto local = [](const char* p) { return shell::local_sync_path(shell::Path::relative(p)).to_local(); };
   EXPECT_TRUE(std::filesystem::exists(local("help/help.html")));
   EXPECT_TRUE(std::filesystem::is_directory(local("patches/")));
   // (The current course is mirrored on its own later; the root mirror leaves the course tree alone.)
@@ -124,17 +124,17 @@ TEST_F(StartupTest, TheMinimalVersionDecidesWhetherTheStartGoesOnline) {
   };
   for (Case c : {Case{"200\n", true}, Case{"201", false}}) {
     SCOPED_TRACE(c.minimal);
-    model::set_use_network(true);
+    shell::set_use_network(true);
     std::filesystem::path docroot = home_.root() / ("server-" + std::string(c.online ? "new" : "old"));
     std::filesystem::create_directories(docroot / "varnix/patches");
     std::ofstream(docroot / "varnix/minimal-version.txt") << c.minimal;
     std::filesystem::permissions(home_.root(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     testing_support::ApacheServer server(docroot);
-    model::set_server_address("127.0.0.1", server.port());
+    shell::set_server_address("127.0.0.1", server.port());
     window_warnings.clear();
     shell::StartupResult r = shell::main({});
     ASSERT_TRUE(r.completed) << r.error << " / " << ::testing::PrintToString(shell::startup_trace()) << ::testing::PrintToString(messages);
-    EXPECT_EQ(model::network_used_p(), c.online);
+    EXPECT_EQ(net::network_used_p(), c.online);
     if (c.online) {  // nothing but that this server holds no course
       ASSERT_EQ(window_warnings.size(), 1u);
       EXPECT_NE(window_warnings.front().find(" is neither on the server nor on this computer"), std::string::npos);
@@ -149,12 +149,12 @@ TEST_F(StartupTest, AnUnreachableServerGivesOneOfflineWarning) {
     testing_support::ApacheServer server(std::filesystem::path(shell::build::kSourceDir) / "sample");
     port = server.port();
   }
-  model::set_server_address("127.0.0.1", port);
+  shell::set_server_address("127.0.0.1", port);
   StartOptions o;
   o.set_debugger_hook_p = false;
   shell::StartupResult r = shell::main(o);
   ASSERT_TRUE(r.completed);
-  EXPECT_FALSE(model::network_used_p());
+  EXPECT_FALSE(net::network_used_p());
   EXPECT_EQ(window_warnings, std::vector<std::string>{"Network error. Switching to Offline. "});
 }
 
@@ -162,7 +162,7 @@ TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
   auto& p = shell::startup_plugins();
   p.init_patches = [real = p.init_patches] {
     real();
-    model::user_warn("Network error. Switching to Offline. ");
+    utils::user_warn("Network error. Switching to Offline. ");
   };
   // One from Lisp, through the same channel.
   p.sync_root = [] {
@@ -170,10 +170,10 @@ TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
                             {embedded::make_string("Old version of program. Newest files not downloaded. ")});
   };
   std::vector<std::string> displayed;
-  model::WarningDisplay previous =
-      model::set_warning_display([&displayed](const std::string& text) { displayed.push_back(text); });
+  utils::WarningDisplay previous =
+      utils::set_warning_display([&displayed](const std::string& text) { displayed.push_back(text); });
   shell::StartupResult r = shell::main(offline());
-  model::set_warning_display(previous);
+  utils::set_warning_display(previous);
   ASSERT_TRUE(r.completed);
   const std::vector<std::string> expected = {"Old version of program. Newest files not downloaded. ",
                                              "Network error. Switching to Offline. "};
@@ -181,7 +181,7 @@ TEST_F(StartupTest, WarningsAreCollectedMostRecentFirstAndReachTheWindow) {
   EXPECT_EQ(std::vector<std::string>(r.warnings.list().begin(), r.warnings.list().end()), expected);
   EXPECT_TRUE(displayed.empty()) << "collected warnings are not shown on their own";
 
-  model::user_warn("After the start-up. ");
+  utils::user_warn("After the start-up. ");
   EXPECT_EQ(r.warnings.list().size(), 2u) << "the handler ends with the start-up";
 }
 
@@ -189,7 +189,7 @@ TEST_F(StartupTest, TheErrorLogIsOpenedTwiceAndReceivesUnhandledErrors) {
   ASSERT_TRUE(shell::main(offline()).completed);
   utils::LogSettings log = utils::log_settings();
   EXPECT_EQ(log.program_name_and_version, "VX-VARNIX PR 200");
-  EXPECT_EQ(log.dir, model::app_data_path(model::Path::relative("error-log/")).to_local());
+  EXPECT_EQ(log.dir, shell::app_data_path(shell::Path::relative("error-log/")).to_local());
   EXPECT_EQ(log.name_prefix, "vx-varnix-error-log-");
   EXPECT_EQ(log.type, "log");
   EXPECT_EQ(log.max_count, 5);
@@ -276,8 +276,8 @@ TEST_F(StartupTest, UnrecoverableErrorEndsTheProgram) {
 
 TEST_F(StartupTest, AMissingUserDirectoryOfTheUsersChoiceIsReportedAndForgotten) {
   std::vector<std::string> warnings;
-  model::UserWarningHandler collect([&warnings](const std::string& text) { warnings.push_back(text); });
-  model::TargSyncRootDoesNotExist missing(model::Path::local("/media/usb/VX Varnix/"));
+  utils::UserWarningHandler collect([&warnings](const std::string& text) { warnings.push_back(text); });
+  net::TargSyncRootDoesNotExist missing(shell::Path::local("/media/usb/VX Varnix/"));
   EXPECT_TRUE(courses::targ_sync_root_does_not_exist_handler(missing)) << "the restart is taken";
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "User file directory not found in location \"/media/usb/\". Switching to the default location."});
@@ -285,11 +285,11 @@ TEST_F(StartupTest, AMissingUserDirectoryOfTheUsersChoiceIsReportedAndForgotten)
 
 // Last: the debug root cannot be switched back within a process.
 TEST_F(StartupTest, TheDebugRootReplacesTheServerRoot) {
-  model::set_server_address("127.0.0.1", 8123);
+  shell::set_server_address("127.0.0.1", 8123);
   StartOptions o = offline();
   o.debug_root_p = true;
   ASSERT_TRUE(shell::main(o).completed);
-  EXPECT_EQ(model::remote_sync_path(model::Path::relative("minimal-version.txt")).namestring(),
+  EXPECT_EQ(shell::remote_sync_path(shell::Path::relative("minimal-version.txt")).namestring(),
             "http://127.0.0.1:8123/varnix-debug/minimal-version.txt");
   embedded::CallResult r = embedded::eval_text("*remote-root*", "MODEL");
   EXPECT_EQ(r.value().to_utf8(), "http://127.0.0.1:8123/varnix-debug/");
@@ -305,7 +305,7 @@ TEST(SampleServer, ItsMinimalVersionIsMetByThisBuild) {
   int minimal = -1;
   ASSERT_TRUE(in >> minimal);
   EXPECT_GT(minimal, 0);
-  EXPECT_LE(minimal, model::program_version());
+  EXPECT_LE(minimal, shell::program_version());
 }
 
 }  // namespace

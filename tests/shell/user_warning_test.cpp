@@ -25,13 +25,13 @@ std::string lisp_print(const std::string& form) {
 class DisplayCapture {
  public:
   DisplayCapture() {
-    previous_ = model::set_warning_display([this](const std::string& t) { shown.push_back(t); });
+    previous_ = utils::set_warning_display([this](const std::string& t) { shown.push_back(t); });
   }
-  ~DisplayCapture() { model::set_warning_display(previous_); }
+  ~DisplayCapture() { utils::set_warning_display(previous_); }
   std::vector<std::string> shown;
 
  private:
-  model::WarningDisplay previous_;
+  utils::WarningDisplay previous_;
 };
 
 TEST(UserWarning, UserWarnMakesItsWarningFromTheDatum) {
@@ -82,7 +82,7 @@ TEST(UserWarning, DisplayShowsUnhandledWarningsAndWithUserWarningMuffles) {
                        "  (length ws))"),
             "0");
   ASSERT_TRUE(eval_text("(utils:user-warn \"Nobody handles ~a. \" 2)").ok());
-  model::user_warn("From C++ with ~a kept.");
+  utils::user_warn("From C++ with ~a kept.");
   EXPECT_EQ(display.shown, (std::vector<std::string>{"Shown 1. ", "Nobody handles 2. ", "From C++ with ~a kept."}));
   // DISPLAY-WARNING-NO-MUFFLE only shows: the outer collector still gets it.
   EXPECT_EQ(lisp_print("(let ((ws nil)) (utils:collecting-warnings (ws)"
@@ -97,15 +97,15 @@ TEST(UserWarning, InnermostHandlerTakesTheWarningWhicheverSideInstalledIt) {
   std::vector<std::string> cxx_outer, cxx_inner;
   // A C++ operation that installs its own handler and then runs Lisp, and one that only warns.
   embedded::define_function("CL-USER", "CXX-WITH-HANDLER", [&](const std::vector<Value>& a) {
-    model::UserWarningHandler handler([&](const std::string& t) { cxx_inner.push_back(t); });
+    utils::UserWarningHandler handler([&](const std::string& t) { cxx_inner.push_back(t); });
     embedded::CallResult r = embedded::call(a.at(0));
     return r.ok() ? r.value() : embedded::nil();
   });
   embedded::define_function("CL-USER", "CXX-WARN", [](const std::vector<Value>& a) {
-    model::user_warn(a.at(0).to_utf8());
+    utils::user_warn(a.at(0).to_utf8());
     return embedded::nil();
   });
-  model::UserWarningHandler outer([&](const std::string& t) { cxx_outer.push_back(t); });
+  utils::UserWarningHandler outer([&](const std::string& t) { cxx_outer.push_back(t); });
 
   // C++ outer, Lisp inner: the Lisp handler wins, for Lisp and C++ warnings alike.
   EXPECT_EQ(lisp_print("(let ((ws nil)) (utils:collecting-warnings (ws) (utils:user-warn \"L1\") (cxx-warn \"C1\"))"
@@ -121,12 +121,12 @@ TEST(UserWarning, InnermostHandlerTakesTheWarningWhicheverSideInstalledIt) {
   EXPECT_EQ(cxx_inner, (std::vector<std::string>{"L2", "C2"}));
   // Nothing inside: the C++ handler outside every Lisp frame takes both.
   ASSERT_TRUE(eval_text("(progn (utils:user-warn \"L4\") (cxx-warn \"C4\"))").ok());
-  model::user_warn("C5");
+  utils::user_warn("C5");
   // A thread unknown to Lisp has its own handlers.
   std::vector<std::string> on_thread;
   std::thread([&] {
-    model::UserWarningHandler h([&](const std::string& t) { on_thread.push_back(t); });
-    model::user_warn("T1");
+    utils::UserWarningHandler h([&](const std::string& t) { on_thread.push_back(t); });
+    utils::user_warn("T1");
   }).join();
   // A Lisp handler that leaves (HANDLER-CASE) has taken the warning too; its exit stops short of
   // the C++ code, which goes on.

@@ -5,7 +5,7 @@
 #include "shell/build_settings.h"
 #include "shell/preferences.h"
 
-namespace model {
+namespace courses {
 namespace {
 
 std::mutex added_mutex;
@@ -16,8 +16,8 @@ std::vector<PublicKey> added_keys;
 std::vector<PublicKey> trusted_library_keys() {
   std::vector<PublicKey> keys = shell::parse_public_keys(shell::build::kTrustedLibraryKeys);
   try {
-    const utils::LispData setting =
-        user_preference_with_default({"MODEL", "Security"}, "Trusted Library Keys", utils::LispData::nil());
+    const shell::LispData setting =
+        user_preference_with_default({"MODEL", "Security"}, "Trusted Library Keys", shell::LispData::nil());
     if (setting.is_list())
       for (const auto& item : setting.items())
         if (item.is_string())
@@ -47,4 +47,4 @@ std::optional<std::string> library_pair_problem(const std::filesystem::path& lib
   return shell::signature_problem(library, signature, trusted_library_keys());
 }
 
-}  // namespace model
+}  // namespace courses

@@ -12,7 +12,7 @@
 
 #include "shell/code_signatures.h"
 
-namespace model {
+namespace courses {
 
 using shell::PublicKey;
 
@@ -32,4 +32,4 @@ std::optional<std::string> library_pair_problem(const std::filesystem::path& lib
                                                 const std::filesystem::path& signature);
 
 
-}  // namespace model
+}  // namespace courses

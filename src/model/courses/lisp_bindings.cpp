@@ -89,17 +89,17 @@ void install_lisp_bindings() {
   });
   // SYNC of a relative directory of the server root into the local mirror (depth, spare deletion).
   embedded::define_function("MODEL", "%MIRROR-DIRECTORY", [](const std::vector<Value>& args) {
-    model::SyncOptions options;
+    net::SyncOptions options;
     if (args.size() > 1 && args[1].is_integer()) options.depth = static_cast<int>(args[1].to_integer());
     options.delete_spare_p = args.size() > 2 && !args[2].is_nil();
     // An abort answers :ABORTED, so that the run ends as aborted rather than as a failed mirror.
-    const model::Path relative = model::Path::relative(arg_text(args, 0));
-    return net::run_mirror([&] { return model::sync(relative, options); });
+    const shell::Path relative = shell::Path::relative(arg_text(args, 0));
+    return net::run_mirror([&] { return net::sync(relative, options); });
   });
   // The mirror runs of a course load: a directory of the course tree with its file types, spare
   // deletion, if-exists policy and signed code type; answers the files written.
   embedded::define_function("MODEL", "%MIRROR-COURSE-DIRECTORY", [](const std::vector<Value>& args) {
-    model::SyncOptions options;
+    net::SyncOptions options;
     const Value types = keyword_argument(args, 1, "TYPES");
     if (!types.is_nil()) {
       std::vector<std::string> list;
@@ -109,31 +109,31 @@ void install_lisp_bindings() {
     options.delete_spare_p = !keyword_argument(args, 1, "DELETE-SPARE-P").is_nil();
     const Value if_exists = keyword_argument(args, 1, "IF-EXISTS");
     if (!if_exists.is_nil() && if_exists.to_utf8() == "DELETE-OR-NEW-NAME")
-      options.if_file_exists = model::IfExistsPolicy::delete_or_new_name;
+      options.if_file_exists = net::IfExistsPolicy::delete_or_new_name;
     // Compiled libraries replace the mirrored ones only as pairs that verify with the library keys.
     const Value signed_code = keyword_argument(args, 1, "SIGNED-CODE");
     if (!signed_code.is_nil())
-      options.signed_pairs = model::SignedPairs{signed_code.to_utf8(), "course library", model::library_pair_problem};
-    const model::Path relative = model::Path::relative(arg_text(args, 0));
-    return net::run_mirror([&] { return model::sync(relative, options); });
+      options.signed_pairs = net::SignedPairs{signed_code.to_utf8(), "course library", courses::library_pair_problem};
+    const shell::Path relative = shell::Path::relative(arg_text(args, 0));
+    return net::run_mirror([&] { return net::sync(relative, options); });
   });
   embedded::define_function("MODEL", "%DOWNLOAD-STUDENT-FILES", [](const std::vector<Value>& args) {
-    model::StudentFilesCourse course;
+    net::StudentFilesCourse course;
     course.name = arg_text(args, 0);
     course.year = args.at(1).to_integer();
     if (args.size() > 2 && args[2].is_integer()) course.current_lecture = args[2].to_integer();
-    auto places = model::default_student_files_places(course, []() -> std::optional<model::Path> {
-      const utils::LispData chosen = prefs::local_usr_dir();
-      if (chosen.is_string()) return model::Path::local(chosen.text(), true);
+    auto places = net::default_student_files_places(course, []() -> std::optional<shell::Path> {
+      const shell::LispData chosen = prefs::local_usr_dir();
+      if (chosen.is_string()) return shell::Path::local(chosen.text(), true);
       return std::nullopt;
     });
     return net::run_mirror([&] {
-      return model::download_student_files(course, places, courses::targ_sync_root_does_not_exist_handler);
+      return net::download_student_files(course, places, courses::targ_sync_root_does_not_exist_handler);
     });
   });
   // NIL when the compiled library may be loaded, else why not.
   embedded::define_function("MODEL", "%LIBRARY-SIGNATURE-PROBLEM", [](const std::vector<Value>& args) {
-    auto problem = model::library_signature_problem(arg_text(args, 0));
+    auto problem = courses::library_signature_problem(arg_text(args, 0));
     return problem ? embedded::make_string(*problem) : embedded::nil();
   });
   embedded::define_function("MODEL", "%VALID-PATH-COMPONENT-P", [](const std::vector<Value>& args) {

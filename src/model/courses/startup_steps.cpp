@@ -15,7 +15,7 @@ void set_development_libraries(const shell::StartOptions& options, const std::op
     if (!r.ok()) throw std::runtime_error(r.message);
   };
   set("*USE-DEVELOPMENT-LIBRARIES*",
-      embedded::make_bool(options.development_libraries_p || model::use_development_libraries()));
+      embedded::make_bool(options.development_libraries_p || shell::use_development_libraries()));
   if (library_sources) {
     std::string dir = *library_sources;
     if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -36,10 +36,10 @@ void make_new_course(const CourseChoice& choice, const shell::StartOptions& opti
   if (!r.ok()) throw std::runtime_error(r.message);
 }
 
-bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition) {
+bool targ_sync_root_does_not_exist_handler(const net::TargSyncRootDoesNotExist& condition) {
   std::string text = kUserDirectoryNotFoundWarning;
-  const std::string where = "\"" + model::dir_butlast(condition.pathname()).namestring() + "\"";
-  model::user_warn(text.replace(text.find("~s"), 2, where));
+  const std::string where = "\"" + shell::dir_butlast(condition.pathname()).namestring() + "\"";
+  utils::user_warn(text.replace(text.find("~s"), 2, where));
   return true;
 }
 

@@ -33,6 +33,6 @@ void make_new_course(const CourseChoice& choice, const shell::StartOptions& opti
 // USE-DEFAULT-USER-DIRECTORY-LOCATION (the choice is forgotten and the default user directory used).
 inline constexpr const char* kUserDirectoryNotFoundWarning =
     "User file directory not found in location ~s. Switching to the default location.";
-bool targ_sync_root_does_not_exist_handler(const model::TargSyncRootDoesNotExist& condition);
+bool targ_sync_root_does_not_exist_handler(const net::TargSyncRootDoesNotExist& condition);
 
 }  // namespace courses

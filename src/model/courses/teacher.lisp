@@ -145,3 +145,18 @@ files and DEFTEST is offered, before the course is made. Teacher mode itself sta
         *teacher-testing-p* t)
   (%export-language-symbol 'language::deftest)
   t)
+
+(defun %facade-check-tests-file (path shown-path group-text)
+  "The tests file at PATH read whole in the current course: (problems tests warnings), problems
+and warnings as texts \"FILE:LINE: reason\", tests as (example name) texts of the group shown as
+GROUP-TEXT (of every group when it is NIL), in file order."
+  (multiple-value-bind (problems tests warnings)
+      (if group-text
+          (tests-file-problems path :shown-path shown-path :group-text group-text)
+          (multiple-value-bind (tests problems warnings) (read-tests-file path :shown-path shown-path)
+            (values problems tests warnings)))
+    (list problems
+          (%with-course-printing
+            (mapcar (lambda (test) (list (princ-to-string (second test)) (princ-to-string (third test))))
+                    tests))
+          warnings)))

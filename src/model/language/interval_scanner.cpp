@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "model/language/syntax_scanner.h"
 
-namespace model {
+
+namespace language {
 
 namespace {
 
@@ -93,28 +95,12 @@ IntervalScanner::IntervalScanner(std::u32string text)
     : text_(std::move(text)), skips_(text_.size() + 1, kUnknown), datums_(text_.size() + 1) {}
 
 int IntervalScanner::next_line_start(int start) const {
-  const int n = length();
-  for (int i = start; i < n; ++i)
-    if (text_[i] == U'\n') return i + 1;
-  return n;
+  const int end = syntax::line_comment_end(std::u32string_view(text_), start);
+  return end < length() ? end + 1 : end;
 }
 
 int IntervalScanner::block_comment_end(int start) const {
-  const int n = length();
-  int depth = 1;
-  int i = start + 2;
-  while (i < n - 1) {
-    if (text_[i] == U'|' && text_[i + 1] == U'#') {
-      i += 2;
-      if (--depth == 0) return i;
-    } else if (text_[i] == U'#' && text_[i + 1] == U'|') {
-      i += 2;
-      ++depth;
-    } else {
-      ++i;
-    }
-  }
-  return -1;
+  return syntax::block_comment_end(std::u32string_view(text_), start);
 }
 
 int IntervalScanner::skip(int start) {
@@ -218,11 +204,8 @@ IntervalScanner::Datum IntervalScanner::scan_datum(int start) {
   if (c == U'(') return scan_list(start + 1, true);
   if (c == U')') return {K::Error, -1, false};
   if (c == U'"') {
-    for (int i = start + 1; i < n;) {
-      if (text_[i] == U'"') return {K::Valid, i + 1, false};
-      i += (text_[i] == U'\\') ? 2 : 1;
-    }
-    return {K::InTheMiddle, -1, false};
+    const int end = syntax::string_end(std::u32string_view(text_), start + 1);
+    return end >= 0 ? Datum{K::Valid, end, false} : Datum{K::InTheMiddle, -1, false};
   }
   CharClass cls = char_class(c);
   if (cls == CharClass::Terminating) return {K::Error, -1, false};  // a refused character
@@ -343,4 +326,4 @@ std::u32string decode_utf8(const std::string& s) {
   return out;
 }
 
-}  // namespace model
+}  // namespace language

@@ -3,12 +3,13 @@
 // found in one memoised pass: each position is examined once however many starts lead through
 // it. Positions are character positions. Anything the scanner does not model exactly (numbers
 // with an exponent, most "#" forms, control characters) is marked uncertain, and the caller asks
-// the reader itself about that entry.
+// the reader itself about that entry. Blanks, comments and strings end where the shared scanner of
+// the taught syntax (syntax_scanner.h) says.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace model {
+namespace language {
 
 enum class ScanStep { Line = 0, Character = 1, Expression = 2 };
 
@@ -61,4 +62,4 @@ class IntervalScanner {
 // UTF-8 to code points; invalid sequences become U+FFFD, one per byte.
 std::u32string decode_utf8(const std::string& utf8);
 
-}  // namespace model
+}  // namespace language

@@ -12,11 +12,11 @@ void install_lisp_bindings() {
   // (%HOST-SCAN-INTERVALS text step from) -> flat list: left kind right datum uncertain ...
   embedded::define_function("MODEL", "%HOST-SCAN-INTERVALS", [](const std::vector<embedded::Value>& args) {
     if (args.size() != 3) throw std::invalid_argument("%HOST-SCAN-INTERVALS takes three arguments.");
-    model::IntervalScanner scanner(model::decode_utf8(args[0].to_utf8()));
-    auto step = static_cast<model::ScanStep>(args[1].to_integer());
+    language::IntervalScanner scanner(language::decode_utf8(args[0].to_utf8()));
+    auto step = static_cast<language::ScanStep>(args[1].to_integer());
     int from = static_cast<int>(args[2].to_integer());
     std::vector<embedded::Value> flat;
-    for (const model::ScanEntry& e : scanner.entries(step, from)) {
+    for (const language::ScanEntry& e : scanner.entries(step, from)) {
       flat.push_back(embedded::make_integer(e.left));
       flat.push_back(embedded::make_integer(static_cast<int>(e.kind)));
       flat.push_back(embedded::make_integer(e.right));

@@ -54,7 +54,7 @@ inline std::string read_file(const std::filesystem::path& p) {
 // The four course preferences ("MODEL" "Course") back to nothing stored.
 inline void clear_course_preferences() {
   for (const char* name : {"Year", "Name", "Current Lecture", "Freezed"})
-    model::preference_remove({"MODEL", "Course"}, name);
+    shell::preference_remove({"MODEL", "Course"}, name);
 }
 
 class CourseTest : public ::testing::Test {

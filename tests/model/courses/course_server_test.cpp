@@ -25,8 +25,8 @@ class CourseServer : public CourseTest {
                           served.string() + "' '" VX_BUILD_DIR "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     apache.emplace(served);
-    model::set_server_address("127.0.0.1", apache->port());
-    model::set_use_network_at_start(true);
+    shell::set_server_address("127.0.0.1", apache->port());
+    net::set_use_network_at_start(true);
     // The real mirror into the program's own local mirror.
     lisp("(setf *local-sync-root* nil *course-mirror-function* '%mirror-with-sync)");
     mirror = lisp("(local-sync-path \"\")").to_utf8();
@@ -68,7 +68,7 @@ TEST_F(CourseServer, WithoutTheServerTheLastMirroredCopyIsUsed) {
   EXPECT_EQ(lisp_print("(mapcar #'course-name (year-courses " + y() + "))"), "(\"VX1\" \"VX2\")");
   apache->stop();
   testing_support::RefusingPort gone;  // its freed port may be another test's server by now
-  model::set_server_address("127.0.0.1", gone.port());
+  shell::set_server_address("127.0.0.1", gone.port());
   lisp("(clrhash *course-plists*)");
   EXPECT_EQ(lisp_print("(mapcar #'course-name (year-courses " + y() + "))"), "(\"VX1\" \"VX2\")");
   EXPECT_EQ(lisp_print("(years-with-course)"), "(" + y() + ")");

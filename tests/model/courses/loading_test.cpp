@@ -48,7 +48,7 @@ class Loading : public CourseTest {
   }
   void load_sample(bool trusted = true) {
     lay_out_sample(root / "served", sync);
-    if (trusted) ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+    if (trusted) ASSERT_TRUE(courses::add_trusted_library_key(demo_public_key()));
     make_current("VX1", 3);
   }
   void make_current(const std::string& name, int lecture) {
@@ -274,7 +274,7 @@ TEST_F(Loading, ACallbackFromOutsidePrintsItsErrorAndAbortsTheOperation) {
 
 TEST_F(Loading, ALibraryWithoutAValidSignatureIsRefusedAndTheCourseStillLoads) {
   lay_out_sample(root / "served", sync);
-  ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+  ASSERT_TRUE(courses::add_trusted_library_key(demo_public_key()));
   // The lecture-4 library is damaged after signing; the others load.
   const fs::path library = course_dir(year, "VX1") / "library";
   { std::ofstream(library / "10-messages.wlib06", std::ios::app) << "\n(print :tampered)\n"; }

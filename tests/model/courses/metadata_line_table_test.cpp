@@ -55,7 +55,7 @@ TEST(MetadataLineTable, TheMirrorAndTheCourseReadEveryLineAlike) {
   };
   for (const auto& c : cases) {
     std::istringstream in(c.line + "\n(code)\n");
-    const model::metadata_line::Metadata m = model::metadata_line::read_metadata(in);
+    const net::metadata_line::Metadata m = net::metadata_line::read_metadata(in);
     EXPECT_EQ(m.year, c.expected.year) << "C++: " << c.line;
     EXPECT_EQ(m.course, c.expected.course) << "C++: " << c.line;
     EXPECT_EQ(m.lecture, c.expected.lecture) << "C++: " << c.line;

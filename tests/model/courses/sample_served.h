@@ -37,7 +37,7 @@ inline std::string demo_public_key() {
 // trusted, and VX1 of this year at lecture 3 the current course.
 inline void make_sample_course_current(const std::filesystem::path& folder, const std::filesystem::path& mirror) {
   lay_out_sample(folder, mirror);
-  ASSERT_TRUE(model::add_trusted_library_key(demo_public_key()));
+  ASSERT_TRUE(courses::add_trusted_library_key(demo_public_key()));
   lisp("(progn (make-new-current-course :name \"VX1\" :year (current-academic-year) :lecture 3) t)");
 }
 

@@ -94,7 +94,7 @@ TEST_F(TeacherCourse, AnotherSaltSettingNeedsItsOwnTeacherFile) {
   EXPECT_EQ(lisp_print("(teacher-check-password)"), "NIL");
   write_file(app_data / "teacher", *courses::teacher_password_hash("heslo", "jinak"));
   EXPECT_EQ(lisp_print("(teacher-check-password)"), "T");
-  model::preference_remove({"MODEL", "Teacher"}, "Password Salt");
+  shell::preference_remove({"MODEL", "Teacher"}, "Password Salt");
 }
 
 TEST(TeacherHash, DecimalHashesCompareByValue) {

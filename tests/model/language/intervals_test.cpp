@@ -188,9 +188,9 @@ TEST_F(Intervals, ScannerAgreesWithTheReaderFromEveryStart) {
 }
 
 TEST(Utf8, DecodesCharactersAndReplacesBrokenBytes) {
-  EXPECT_EQ(model::decode_utf8("a\xc5\xbe\xe2\x82\xac\xf0\x9f\x98\x80"), U"až€😀");
-  EXPECT_EQ(model::decode_utf8("a\xc5"), U"a\uFFFD");
-  EXPECT_EQ(model::decode_utf8("\xff(x\xe2\x82)"), U"\uFFFD(x\uFFFD\uFFFD)");
+  EXPECT_EQ(language::decode_utf8("a\xc5\xbe\xe2\x82\xac\xf0\x9f\x98\x80"), U"až€😀");
+  EXPECT_EQ(language::decode_utf8("a\xc5"), U"a\uFFFD");
+  EXPECT_EQ(language::decode_utf8("\xff(x\xe2\x82)"), U"\uFFFD(x\uFFFD\uFFFD)");
 }
 
 }  // namespace
