@@ -251,9 +251,58 @@ TEST_F(CourseTool, BuildLaysOutASignedCourseThatTheProgramLoads) {
   auto trusted = run_child(cli + "--trust-library-key " + public_key + " --eval '(osmkrat 3)'", "", root);
   EXPECT_EQ(trusted.out, "24\n") << trusted.err;
   EXPECT_EQ(trusted.status, 0);
+  // A student never sees the library's findings; the teacher's development load reports them.
+  EXPECT_EQ(trusted.err.find("before its definition"), std::string::npos) << trusted.err;
   auto untrusted = run_child(cli + "--eval '(osmkrat 3)'", "", root);
   EXPECT_NE(untrusted.status, 0);
   EXPECT_NE(untrusted.err.find("was not loaded"), std::string::npos) << untrusted.err;
+  const fs::path sources = root / "zdroje knihoven";
+  fs::create_directories(sources / "KURZ");
+  fs::copy(library, sources / "KURZ", fs::copy_options::recursive);
+  auto development = run_child(cli + "--development-libraries --library-sources " + shell_quote(sources.string()) +
+                                   " --eval '(osmkrat 3)'",
+                               "", root);
+  EXPECT_EQ(development.out, "24\n") << development.err;
+  EXPECT_NE(development.err.find("Warning: " + (sources / "KURZ" / "20-later.lisp").string() +
+                                 ":3: warning: VX1-LANGUAGE::LATER-OP is used before its definition"),
+            std::string::npos)
+      << development.err;
+}
+
+}  // namespace
+
+namespace {
+
+// What vx-course check says of a tests.lisp, the class check says too, and refuses to run.
+TEST_F(CourseTool, TheClassCheckRefusesTheTestsFileThatCheckRefusesWithTheSameMessage) {
+  const fs::path tests = course / "teacher" / "tests.lisp";
+  write(tests, "#| varnix-plist: (:YEAR 2025 :COURSE \"KURZ\" :LECTURE 2) |#\n"
+               "(deftest 1 1 dvakrat-jedna (= (dvakrat 1) 2))\n\n(deftest 1 2 nedokonceny\n  (= (dvakrat 2) 4)\n");
+  auto checked = check(course, library);
+  EXPECT_EQ(checked.status, 1);
+  const std::string told = tests.string() + ":4: error: ";
+  const std::size_t at = checked.out.find(told);
+  ASSERT_NE(at, std::string::npos) << checked.out;
+  const std::string reason = checked.out.substr(at + told.size(), checked.out.find('\n', at) - at - told.size());
+
+  const fs::path key = root / "kurz.key", tree = root / "server", home = root / "domov";
+  ASSERT_EQ(tool("keygen " + shell_quote(key.string())).status, 0);
+  auto built = tool("build " + shell_quote(course.string()) + " --key " + shell_quote(key.string()) + " --out " +
+                    shell_quote(tree.string()) + " --library-sources " + shell_quote(library.string()));
+  ASSERT_EQ(built.status, 0) << built.err;
+  fs::create_directories(home / "data" / "VX Varnix");
+  fs::copy(tree / "varnix", home / "data" / "VX Varnix" / "sync", fs::copy_options::recursive);
+  write(root / "odevzdane" / "anna.lisp", "(defun dvakrat (x) (* 2 x))\n");
+  std::string public_key = read(fs::path(key.string() + ".pub"));
+  public_key = public_key.substr(0, public_key.find('\n'));
+  auto r = run_child("HOME=" + shell_quote(home.string()) + " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
+                         " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) + " " + shell_quote(VX_CLI_PATH) +
+                         " --test-solutions --no-network --year 2025 --course KURZ --trust-library-key " + public_key +
+                         " --tests " + shell_quote(tests.string()) + " --group 1 " +
+                         shell_quote((root / "odevzdane").string()),
+                     "", root);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(tests.string() + ":4: " + reason + "\n"), std::string::npos) << reason << "\n" << r.err;
 }
 
 }  // namespace

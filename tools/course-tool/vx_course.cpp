@@ -167,7 +167,7 @@ bool boot_lisp(int argc, char** argv) {
   }
   app::install_all_lisp_bindings();
   // The author's tools never talk to a course server.
-  model::set_use_network_at_start(false);
+  net::set_use_network_at_start(false);
   return true;
 }
 

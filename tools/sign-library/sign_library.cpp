@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::install_all_lisp_bindings();
-  model::set_use_network_at_start(false);
+  net::set_use_network_at_start(false);
   fs::create_directories(output_dir);
   if (command == "patch") {
     for (const auto& source : files) {

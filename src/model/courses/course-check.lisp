@@ -165,15 +165,14 @@ before it (enrolment) to 1 September of the year after, when the next run begins
     (if (and (> (length text) 7) (string= "Error: " text :end2 7)) (subseq text 7) text)))
 
 (defun %check-tests-file (course path)
-  "The tests file read as the class check reads it."
-  (let ((name (%course-relative-name course path)))
-    (if (fboundp 'tests-file-problems)
-        (multiple-value-bind (problems tests warnings)
-            (funcall 'tests-file-problems path :shown-path name)
-          (declare (ignore tests))
-          (dolist (text problems) (%finding-from-text name text :error))
-          (dolist (text warnings) (%finding-from-text name text :warning)))
-        (%check-source-file course path))))
+  "The tests file read whole by the function the class check reads it with."
+  (declare (ignore course))
+  (let ((name (%course-relative-name *current-course* path)))
+    (multiple-value-bind (tests problems warnings) (read-tests-file path :shown-path name)
+      (dolist (text problems) (%finding-from-text name text :error))
+      (dolist (text warnings) (%finding-from-text name text :warning))
+      (when (and (null tests) (null problems))
+        (%finding name 1 :warning "The file defines no test (DEFTEST group example name expression): a class check of any group finds nothing to run. ")))))
 
 (defun %finding-from-text (name text kind)
   "A finding from a text \"NAME:LINE: reason\" (or \"NAME: reason\")."
