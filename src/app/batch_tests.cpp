@@ -1,5 +1,7 @@
 #include "app/batch_tests.h"
 
+#include "shell/start_options.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -110,8 +112,7 @@ BatchOptions parse(const std::vector<std::string>& args) {
       number(o.memory_limit_mb);
     } else if (a == "--summary") {
       if (auto v = value()) o.summary = fs::path(*v);
-    } else if (a == "--year" || a == "--course" || a == "--lecture" || a == "--server" ||
-               a == "--library-sources" || a == "--trust-library-key") {
+    } else if (a == "--year" || a == "--course" || a == "--lecture" || shell::start_option_takes_value(a)) {
       o.course_args.push_back(a);
       if (auto v = value()) o.course_args.push_back(*v);
     } else if (!a.empty() && a[0] == '-') {

@@ -17,6 +17,7 @@
 #include "ide/toolbar_icons.h"
 #include "model/course_file_tree.h"
 #include "shell/startup.h"
+#include "ide/window_placement.h"
 
 namespace ide {
 namespace {
@@ -32,6 +33,8 @@ void set_up_window(QWidget* w, const QString& title) {
   w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->setWindowTitle(title);
+  close_on_escape(w);
+  keep_unminimised(w);
 }
 
 QPlainTextEdit* make_text_pane(const QString& text) {
@@ -144,11 +147,8 @@ template <typename Window>
 Window* display(QPointer<Window>& reg) {
   if (!reg) {
     reg = new Window;
-    reg->adjustSize();
     // Over the window the student is working in, not wherever the system puts new windows.
-    if (QWidget* over = QApplication::activeWindow())
-      reg->move(over->frameGeometry().center() - reg->rect().center());
-    reg->show();
+    show_on_screen(reg);
   } else {
     reg->show();
     reg->raise();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <QVBoxLayout>
 
+#include "ide/window_placement.h"
 #include "shell/error_log.h"
 
 namespace ide {
@@ -78,7 +79,7 @@ void BugReportInterface::bri_open_client_button_callback() {
 BugReportInterface* report_bug_callback() {
   auto* window = new BugReportInterface(QString::fromStdString(utils::all_log_files_text()));
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->show();
+  show_on_screen(window);
   return window;
 }
 

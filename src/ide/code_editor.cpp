@@ -92,7 +92,10 @@ CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent)
     setModified(false);
     recolor();
   });
-  connect(&document_, &CourseDocument::file_renamed, this, [this](const QString& file) { Q_EMIT file_renamed(this, file); });
+  connect(&document_, &CourseDocument::file_renamed, this, [this](const QString& file) {
+    setAccessibleName("Code editor: " + QFileInfo(file).fileName());
+    Q_EMIT file_renamed(this, file);
+  });
 
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int length, int lines_added, int, int, int, int, int) {

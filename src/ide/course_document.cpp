@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
@@ -48,8 +48,10 @@ DiskStamp DiskStamp::of(const fs::path& file) {
   stamp.time = fs::last_write_time(file, ec);
   if (fs::is_regular_file(status)) {
     stamp.size = fs::file_size(file, ec);
+    std::string bytes(ec ? 0 : stamp.size, '\0');
     std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     stamp.content_hash = std::hash<std::string_view>()(bytes);
   }
   return stamp;
@@ -178,8 +180,14 @@ bool CourseDocument::save() {
 
 bool CourseDocument::changed_on_disk_p() const {
   if (file_.isEmpty() || !on_disk_) return false;
-  const DiskStamp now = DiskStamp::of(file_.toStdString());
-  return now.exists && now != *on_disk_;
+  // A different time or size tells without reading the file; only an equal one needs its bytes.
+  std::error_code ec;
+  const fs::path path = file_.toStdString();
+  if (!fs::exists(path, ec)) return false;
+  if (on_disk_->exists && fs::is_regular_file(path, ec) &&
+      (fs::last_write_time(path, ec) != on_disk_->time || fs::file_size(path, ec) != on_disk_->size))
+    return true;
+  return DiskStamp::of(path) != *on_disk_;
 }
 
 void CourseDocument::do_save() {
@@ -194,14 +202,16 @@ void CourseDocument::do_save() {
     // Another program changed the file since this one read or wrote it: it is never overwritten.
     target = unique_file_name(target, name_taken_);
     renamed = true;
-    utils::user_warn("File " + prin1_string(fs::path(file_.toStdString()).filename().string()) +
-                     " changed on disk. Saving under new name.");
   }
+  // Told after the save: the text is on disk before a message box waits for the student.
+  const std::string renamed_warning =
+      "File " + prin1_string(fs::path(file_.toStdString()).filename().string()) + " changed on disk. Saving under new name.";
   try {
     backend_.save_source_file(target.string(), text(), metadata_);
   } catch (const std::exception& e) {
     // The text stays, marked unsaved; the next change or evaluation tries again.
     save_timer_.stop();
+    if (renamed && !save_failed_) utils::user_warn(renamed_warning);
     if (!save_failed_) {
       save_failed_ = true;
       utils::user_warn("Could not save " + target.filename().string() + ". " + e.what() +
@@ -217,6 +227,7 @@ void CourseDocument::do_save() {
     std::error_code ec;
     const fs::path truename = fs::canonical(target, ec);
     file_ = QString::fromStdString((ec ? target : truename).string());
+    utils::user_warn(renamed_warning);
   }
   Q_EMIT saved();
   if (renamed) Q_EMIT file_renamed(file_);

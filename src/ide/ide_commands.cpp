@@ -1,10 +1,8 @@
-// The main window's side of its commands (the table is window_commands.cpp): the state the
-// enabling rules read, the commands that are more than a call to a pane (evaluation, Load Required
-// Files, File Attributes, Undefine), the focused panel (editor callbacks and the 0.2 s poll), the
-// inspected symbol and the visited-file history.
+// The main window's side of its commands (the table is window_commands.cpp): the items and
+// buttons by id, the hooks, the toolbar's arrangement, and the commands that are more than a call
+// to a pane (evaluation, Load Required Files, File Attributes, Undefine).
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,7 +15,6 @@
 #include "ide/find_bar.h"
 #include "ide/language_elements_interface.h"
 #include "ide/file_switchable_layout.h"
-#include "ide/helper_line.h"
 #include "ide/ide_interface.h"
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
@@ -38,8 +35,6 @@ QString ide_interface_undefine_question(const QStringList& titles) {
 
 void IdeInterface::build_commands() {
   commands_ = new CommandActions(*this);
-  focus_timer_.setInterval(kIdeFocusTimerIntervalMs);
-  connect(&focus_timer_, &QTimer::timeout, this, &IdeInterface::check_focus);
   connect(qApp, &QApplication::focusChanged, this, [this] { update_command_states(); });
 }
 
@@ -66,48 +61,6 @@ void IdeInterface::set_command_hook(const QString& title, std::function<void()> 
 
 void IdeInterface::run_command_hook(CommandId id) { commands_->run_hook(id); }
 
-CommandContext IdeInterface::command_context() const {
-  using Panel = CommandContext::Panel;
-  auto editor_of = [](const CodeEditor* e) -> std::optional<CommandContext::Editor> {
-    if (!e) return std::nullopt;
-    return CommandContext::Editor{.read_only = e->read_only_reason() != model::ReadOnlyReason::None,
-                                  .compilable = e->cannot_compile_reason() == model::CannotCompileReason::None};
-  };
-  CommandContext c;
-  c.current_editor = editor_of(current_editor());
-  c.editor_area_shown = editor_visible_p();
-  c.editor_column_shown = file_panes_visible_p();
-  QWidget* focused = focused_panel_.data();
-  c.focused_editor = editor_of(qobject_cast<CodeEditor*>(focused));
-  c.focused_panel = c.focused_editor                       ? Panel::Editor
-                    : focused && focused == listener()     ? Panel::Listener
-                    : focused && focused == file_tree_     ? Panel::FileTree
-                    : focused && focused == lei_           ? Panel::Lei
-                                                           : Panel::None;
-  c.focused_text = text_pane_state(QApplication::focusWidget());
-  if (ListenerEditor* l = listener()) {
-    c.listener_focused = l->hasFocus();
-    c.listener_older_input = l->history_back_p();
-    c.listener_newer_input = l->history_forth_p();
-  }
-  if (element_commands_) {
-    c.trace_possible = element_commands_->trace_enabled_p();
-    c.untrace_possible = element_commands_->untrace_enabled_p();
-    c.find_source_possible = element_commands_->find_source_enabled_p();
-    c.elements_to_undefine = element_commands_->elements_to_undefine();
-  }
-  c.visited_past = !visited_past_.empty();
-  c.visited_future = !visited_future_.empty();
-  c.file_tree_shown = file_tree_visible_p();
-  c.lei_shown = lei_visible_p();
-  c.toolbar_shown = toolbar_visible_p();
-  c.minimized = isMinimized();
-  c.file_attributes_dialog = static_cast<bool>(file_attributes_dialog_);
-  c.hooked = commands_->hooked();
-  c.teacher_mode = commands_->teacher_mode();
-  return c;
-}
-
 void IdeInterface::update_command_states() {
   if (commands_) commands_->apply(command_context());
 }
@@ -120,8 +73,6 @@ bool IdeInterface::can_compile_p() const { return command_enabled_p(CommandId::E
 bool IdeInterface::can_compile_file_p() const {
   return command_enabled_p(CommandId::EvaluateAll, command_context());
 }
-
-CodeEditor* IdeInterface::current_editor() const { return file_panes_->current_editor(); }
 
 // ---- toolbar ----
 
@@ -137,27 +88,6 @@ bool IdeInterface::toolbar_visible_p() const { return !toolbar()->isHidden(); }
 void IdeInterface::set_toolbar_visible_p(bool visible) { toolbar()->setVisible(visible); }
 
 // ---- commands ----
-
-CodeEditor* IdeInterface::open_file(const QString& path) {
-  ensure_editor();
-  return file_panes_->add_file(path);
-}
-
-void IdeInterface::editor_switched(CodeEditor* editor) {
-  if (!editor) return;
-  // Tab goes as the window reads: the editors come after the find bar above them, before the
-  // listener below (an editor made later would otherwise come last).
-  QWidget* before = find_bar_->done_button();
-  for (CodeEditor* e : file_panes_->editors()) {
-    QWidget::setTabOrder(before, e);
-    before = e;
-  }
-  note_visit(editor->file());
-  file_tree_->select_file(editor->file());
-  find_bar_->update_buttons();
-  listener_layout_->set_language_name(QString::fromStdString(editor->metadata().language_name));
-  update_command_states();
-}
 
 void IdeInterface::eval_current_expression() {
   if (!can_compile_p()) return;
@@ -226,127 +156,6 @@ void IdeInterface::undefine_callback() {
     if (box->exec() != QMessageBox::Yes) return;
   }
   element_commands_->undefine();
-}
-
-// ---- focus ----
-
-QWidget* IdeInterface::panel_with_focus() const {
-  QWidget* f = QApplication::focusWidget();
-  if (!f) return nullptr;
-  auto within = [f](QWidget* panel) { return panel && (f == panel || panel->isAncestorOf(f)); };
-  if (within(file_tree_)) return file_tree_;
-  if (within(lei_)) return lei_;
-  if (within(file_panes_)) return current_editor();
-  if (within(listener_layout_)) return listener();
-  return nullptr;
-}
-
-void IdeInterface::note_focus(QWidget* panel) {
-  if (panel == focused_panel_.data()) {
-    update_focus_timer();
-    return;
-  }
-  QWidget* old = focused_panel_.data();
-  focused_panel_ = panel;
-  if (old == lei_) lei_->focus_lost();  // its open browser step closes
-  // PANE-CHANGE-FOCUS-CALLBACK: an editor switches the face of its region.
-  if (auto* e = qobject_cast<CodeEditor*>(old)) {
-    e->ensure_region_overlay();
-    e->set_region_face(false);
-  }
-  if (auto* e = qobject_cast<CodeEditor*>(panel)) e->set_region_face(true);
-  update_command_states();
-  update_focus_timer();
-}
-
-void IdeInterface::editor_focus_change(QWidget* editor, bool gained) {
-  if (gained) note_focus(editor);
-  else if (focused_panel_.data() == editor) note_focus(nullptr);
-}
-
-void IdeInterface::check_focus() {
-  if (isActiveWindow()) note_focus(panel_with_focus());
-}
-
-void IdeInterface::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow()) {
-      // Files that another program changed while the window was in the background are shown as
-      // they are now, where the editor holds nothing unsaved.
-      for (CodeEditor* e : file_panes_->editors()) e->reload_if_changed_on_disk();
-      check_focus();
-    } else {
-      note_focus(nullptr);
-    }
-  }
-}
-
-bool IdeInterface::focus_timer_needed_p() const {
-  if (!isActiveWindow()) return false;
-  QWidget* p = focused_panel_.data();
-  if (qobject_cast<CodeEditor*>(p)) return false;
-  if (p == file_tree_) return lei_visible_p();
-  if (p == lei_) return file_tree_visible_p();
-  return file_tree_visible_p() || lei_visible_p();
-}
-
-void IdeInterface::update_focus_timer() {
-  const bool needed = focus_timer_needed_p();
-  if (needed && !focus_timer_.isActive()) focus_timer_.start();
-  else if (!needed && focus_timer_.isActive()) focus_timer_.stop();
-}
-
-// ---- inspected symbol ----
-
-void IdeInterface::set_inspected_symbol(const QString& symbol, bool operatorp) {
-  inspected_symbol_ = symbol;
-  if (operatorp) {
-    if (std::optional<std::string> syntax = backend_.symbol_syntax(symbol.toStdString()))
-      helper_editor_->set_message(QString("Syntax of %1 is %2").arg(symbol, QString::fromStdString(*syntax)));
-  }
-  if (element_commands_) element_commands_->set_elements_for_symbol(symbol);
-  update_command_states();
-}
-
-// ---- visited history ----
-
-void IdeInterface::note_visit(const QString& node) {
-  if (!recording_visit_p_ || node.isEmpty() || node == visited_node_) return;
-  if (!visited_node_.isEmpty()) visited_past_.push_front(visited_node_);
-  visited_future_.clear();
-  visited_node_ = node;
-  update_command_states();
-}
-
-void IdeInterface::history_step(bool back) {
-  std::deque<QString>& from = back ? visited_past_ : visited_future_;
-  std::deque<QString>& to = back ? visited_future_ : visited_past_;
-  while (!from.empty()) {
-    const QString node = from.front();
-    from.pop_front();
-    if (!folder_node_p(node) && !QFileInfo(node).isFile()) continue;  // a deleted file is dropped
-    if (!visited_node_.isEmpty()) to.push_front(visited_node_);
-    visited_node_ = node;
-    show_visited_node(node);
-    break;
-  }
-  update_command_states();
-}
-
-void IdeInterface::show_visited_node(const QString& node) {
-  const bool was = recording_visit_p_;
-  recording_visit_p_ = false;
-  show_node(node);
-  file_tree_->select_node(node);
-  recording_visit_p_ = was;
-}
-
-void IdeInterface::clear_visited_history() {
-  visited_past_.clear();
-  visited_future_.clear();
-  visited_node_ = file_panes_->current_file();
-  update_command_states();
 }
 
 }  // namespace ide

@@ -1,14 +1,11 @@
 #include "ide/ide_interface.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QPushButton>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -77,7 +74,12 @@ std::pair<double, double> valid_editor_listener_ratios(const LispData& stored) {
 
 IdeInterface::IdeInterface(model::ListenerBackend& backend, CourseSummary course, std::optional<QString> file,
                            QWidget* parent)
-    : QMainWindow(parent), VarnixInterface(this), backend_(backend), course_(std::move(course)) {
+    : QMainWindow(parent),
+      VarnixInterface(this),
+      backend_(backend),
+      course_(std::move(course)),
+      focus_(std::make_unique<FocusTracker>(*this)),
+      listener_output_(*this, [this] { return listener(); }) {
   setObjectName("ide-interface");
   // 454 x 480 at the least, unless the screen is smaller (a large scale on a small screen).
   const QRect room = screen()->availableGeometry().adjusted(0, 0, -16, -48);
@@ -118,7 +120,7 @@ IdeInterface::~IdeInterface() {
   disconnect(qApp, nullptr, this, nullptr);
   file_panes_->disconnect(this);
   listener_layout_->disconnect(this);
-  focus_timer_.stop();
+  focus_->stop();
   backend_.set_course_callbacks({});
   // The editors save what is unsaved before they go.
   file_panes_->closing();
@@ -134,7 +136,7 @@ void IdeInterface::build_panes() {
   file_panes_->set_listener_write([this](const model::OutputItem& item) { write_to_listener(item.texts, item.kind); });
   connect(file_panes_, &FileSwitchableLayout::switched, this, &IdeInterface::editor_switched);
   connect(file_panes_, &FileSwitchableLayout::focus_changed, this,
-          [this](CodeEditor* editor, bool gained) { editor_focus_change(editor, gained); });
+          [this](CodeEditor* editor, bool gained) { focus_->editor_focus_change(editor, gained); });
   connect(file_panes_, &FileSwitchableLayout::current_symbol, this,
           [this](CodeEditor*, const QString& symbol, bool operatorp) {
             // Deferred to the GUI thread's next turn, as the editors' reports are.
@@ -160,7 +162,7 @@ void IdeInterface::build_panes() {
 
   listener_layout_ = new ListenerLayout(backend_);
   connect(listener_layout_, &ListenerLayout::focus_changed, this,
-          [this](ListenerEditor* editor, bool gained) { editor_focus_change(editor, gained); });
+          [this](ListenerEditor* editor, bool gained) { focus_->editor_focus_change(editor, gained); });
   connect(listener_layout_, &ListenerLayout::current_symbol, this,
           [this](ListenerEditor*, const QString& symbol, bool operatorp) { set_inspected_symbol(symbol, operatorp); });
   connect(listener_layout_, &ListenerLayout::evaluated, this, [this] { lei_->redisplay(true); });
@@ -195,47 +197,8 @@ ListenerEditor* IdeInterface::listener() const { return listener_layout_->listen
 
 // ---- listener output ----
 
-void IdeInterface::write_texts_in_gui_thread(const std::vector<std::string>& texts, model::OutputKind kind) {
-  ListenerEditor* l = listener();
-  if (!l) return;
-  for (const std::string& text : texts) l->write_before_prompt(QString::fromStdString(text), kind);
-}
-
 void IdeInterface::write_to_listener(const std::vector<std::string>& texts, model::OutputKind kind) {
-  if (QThread::currentThread() == thread()) {
-    write_texts_in_gui_thread(texts, kind);
-    return;
-  }
-  QMetaObject::invokeMethod(
-      this, [this, texts, kind] { write_texts_in_gui_thread(texts, kind); }, Qt::BlockingQueuedConnection);
-}
-
-void IdeInterface::install_course_callbacks() {
-  // The course may call from a progress worker. Saving happens before the evaluation goes on (the
-  // caller waits); the other callbacks only schedule a refresh and return at once.
-  QPointer<IdeInterface> self(this);
-  model::CourseCallbacks callbacks;
-  callbacks.before_evaluation = [self] {
-    if (!self) return;
-    if (QThread::currentThread() == self->thread()) self->file_panes_->save_all();
-    else QMetaObject::invokeMethod(self, [self] { if (self) self->file_panes_->save_all(); }, Qt::BlockingQueuedConnection);
-  };
-  callbacks.after_evaluation = [self] {
-    if (self) QMetaObject::invokeMethod(self, [self] { if (self) Q_EMIT self->course_evaluated(); }, Qt::QueuedConnection);
-  };
-  auto file_changed = [self](const std::string& file) {
-    const QString name = QString::fromStdString(file);
-    if (self) QMetaObject::invokeMethod(self, [self, name] { if (self) Q_EMIT self->course_file_changed(name); }, Qt::QueuedConnection);
-  };
-  callbacks.after_load_file = [file_changed](const std::string& file, bool success) {
-    if (success) file_changed(file);
-  };
-  callbacks.source_unloaded = file_changed;
-  backend_.set_course_callbacks(std::move(callbacks));
-}
-
-void IdeInterface::write_messages_to_listener() {
-  for (const model::OutputItem& item : backend_.course_listener_messages()) write_to_listener(item.texts, item.kind);
+  listener_output_.write(texts, kind);
 }
 
 void IdeInterface::write_to_listener(const std::vector<model::Handle>& values, bool readablyp, model::OutputKind kind) {
@@ -386,16 +349,29 @@ void IdeInterface::update_interface_for_current_lecture(const CourseSummary& cou
   setWindowTitle(course.lecture_title.isEmpty() ? lecture : lecture + ": " + course.lecture_title);
 }
 
-void IdeInterface::rebuild(const CourseSummary& course) {
-  listener_layout_->reinit();
-  file_tree_->refresh();
-  clear_visited_history();
-  editor_area_->setCurrentWidget(editor_column_);
-  update_interface_for_current_lecture(course);
-  lei_->redisplay(true);
-  update_element_theme_colors();
-  install_course_callbacks();
-  write_messages_to_listener();
+// ---- files ----
+
+CodeEditor* IdeInterface::current_editor() const { return file_panes_->current_editor(); }
+
+CodeEditor* IdeInterface::open_file(const QString& path) {
+  ensure_editor();
+  return file_panes_->add_file(path);
+}
+
+void IdeInterface::editor_switched(CodeEditor* editor) {
+  if (!editor) return;
+  // Tab goes as the window reads: the editors come after the find bar above them, before the
+  // listener below (an editor made later would otherwise come last).
+  QWidget* before = find_bar_->done_button();
+  for (CodeEditor* e : file_panes_->editors()) {
+    QWidget::setTabOrder(before, e);
+    before = e;
+  }
+  note_visit(editor->file());
+  file_tree_->select_file(editor->file());
+  find_bar_->update_buttons();
+  listener_layout_->set_language_name(QString::fromStdString(editor->metadata().language_name));
+  update_command_states();
 }
 
 // ---- showing, theme, closing ----
@@ -441,19 +417,15 @@ void IdeInterface::store_panel_layout() {
   }
 }
 
-bool IdeInterface::unsaved_changes_may_go() {
-  if (file_panes_->save_all()) return true;
-  QStringList names;
-  for (CodeEditor* e : file_panes_->editors())
-    if (e->changed_p()) names << QFileInfo(e->file()).fileName();
-  QMessageBox box(QMessageBox::Warning, "VX Varnix",
-                  QString("The changes of %1 could not be saved. Close anyway and lose them?").arg(names.join(", ")),
-                  QMessageBox::Yes | QMessageBox::No, this);
-  box.setObjectName("unsaved-changes");
-  box.setAccessibleName("Unsaved changes");
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+void IdeInterface::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    // Files that another program changed while the window was in the background are shown as
+    // they are now, where the editor holds nothing unsaved.
+    for (CodeEditor* e : file_panes_->editors()) e->reload_if_changed_on_disk();
+  }
+  focus_->window_activation_changed(isActiveWindow());
 }
 
 void IdeInterface::closeEvent(QCloseEvent* event) {

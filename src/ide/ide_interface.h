@@ -1,12 +1,18 @@
 #pragma once
 // IDE-INTERFACE: the main window. A row of the file tree, the middle column and the language-elements
 // panel; the middle column holds the editor area over the listener, and the helper line below.
-#include <QIcon>
+// The class places the panes and routes between them (ide_interface.cpp); each other job has a
+// file of its own: the commands (window_commands.* the table, command_actions.* menus and toolbar,
+// ide_command_context.cpp what the enabling reads, ide_commands.cpp the commands' own work), the
+// listener output from any thread (listener_output.*), the focus (focus_tracker.*), the inspected
+// symbol (ide_inspected_symbol.cpp), the visited history (visited_history.*,
+// ide_visited_history.cpp), the rebuild (ide_rebuild.cpp), the preferences (ide_settings.cpp), the
+// file tree's routing (ide_file_nodes.cpp), the language-elements panel's (ide_lei.cpp) and the
+// course callbacks (ide_course_callbacks.cpp).
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,9 +23,12 @@
 #include "model/course_files.h"
 #include "model/evaluation.h"
 #include "model/listener_backend.h"
+#include "ide/focus_tracker.h"
+#include "ide/listener_output.h"
 #include "ide/preferences_set.h"
 #include "ide/toolbar_states.h"
 #include "ide/varnix_interface.h"
+#include "ide/visited_history.h"
 #include "ide/window_commands.h"
 #include "model/language_elements.h"
 #include "shell/lisp_data.h"
@@ -241,27 +250,27 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   bool toolbar_visible_p() const;
   void set_toolbar_visible_p(bool visible);
 
-  // ---- focus ----
-  QWidget* panel_with_focus() const;  // IDE-INTERFACE-PANEL-WITH-FOCUS
-  QWidget* focused_panel() const { return focused_panel_; }
-  void note_focus(QWidget* panel);
-  void check_focus();
-  bool focus_timer_needed_p() const;
-  bool focus_timer_running_p() const { return focus_timer_.isActive(); }
-  void update_focus_timer();
+  // ---- focus (focus_tracker.h) ----
+  QWidget* panel_with_focus() const { return focus_->panel_with_focus(); }
+  QWidget* focused_panel() const { return focus_->focused_panel(); }
+  void note_focus(QWidget* panel) { focus_->note(panel); }
+  void check_focus() { focus_->check(); }
+  bool focus_timer_needed_p() const { return focus_->timer_needed_p(); }
+  bool focus_timer_running_p() const { return focus_->timer_running_p(); }
+  void update_focus_timer() { focus_->update_timer(); }
 
   // ---- inspected symbol ----
   void set_inspected_symbol(const QString& symbol, bool operatorp = true);
   const QString& inspected_symbol() const { return inspected_symbol_; }
 
-  // ---- visited history ----
+  // ---- visited history (visited_history.h) ----
   void note_visit(const QString& node);
   void history_step(bool back);
   void history_back() { history_step(true); }
   void history_forth() { history_step(false); }
-  const QString& visited_node() const { return visited_node_; }
-  const std::deque<QString>& visited_past() const { return visited_past_; }
-  const std::deque<QString>& visited_future() const { return visited_future_; }
+  const QString& visited_node() const { return visits_.node(); }
+  const std::deque<QString>& visited_past() const { return visits_.past(); }
+  const std::deque<QString>& visited_future() const { return visits_.future(); }
   void clear_visited_history();
 
  Q_SIGNALS:
@@ -289,7 +298,6 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void set_editor_layout_description(bool editor_visible);
   void rebuild_editor_layout(bool editor_visible);
   void show_in_editor_area(QWidget* child);
-  void write_texts_in_gui_thread(const std::vector<std::string>& texts, model::OutputKind kind);
   // IDE-INTERFACE-INSTALL-COURSE-CALLBACKS; WRITE-MESSAGES-TO-LISTENER.
   void install_course_callbacks();
   void write_messages_to_listener();
@@ -297,7 +305,6 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   void connect_file_tree();
   void note_file_changed(const QString& path);
   void show_visited_node(const QString& node);
-  void editor_focus_change(QWidget* editor, bool gained);
   void editor_switched(CodeEditor* editor);
   void connect_lei();
   void show_element_source(const model::ElementSource& source);
@@ -327,13 +334,10 @@ class IdeInterface : public QMainWindow, public VarnixInterface {
   ElementCommands* element_commands_ = nullptr;
   std::unique_ptr<LeiCommands> lei_commands_;  // the panel's commands, unless others were set
   FileAttributesDialog file_attributes_dialog_;
-  QPointer<QWidget> focused_panel_;
-  QTimer focus_timer_;
+  std::unique_ptr<FocusTracker> focus_;
   QString inspected_symbol_;
-  bool recording_visit_p_ = true;  // *IDE-RECORDING-VISIT-P*
-  QString visited_node_;
-  std::deque<QString> visited_past_;    // newest first
-  std::deque<QString> visited_future_;  // nearest first
+  VisitedHistory visits_;
+  ListenerOutput listener_output_;
 };
 
 }  // namespace ide

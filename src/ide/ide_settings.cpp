@@ -1,8 +1,5 @@
-// The main window's settings: the preferences window and what its result asks of the window, and
-// the rebuild on another course, year or lecture.
-#include <QMessageBox>
-#include <stdexcept>
-
+// The main window's settings: the preferences window and what its result asks of the window (the
+// rebuild is ide_rebuild.cpp).
 #include "ide/code_editor.h"
 #include "ide/file_switchable_layout.h"
 #include "ide/helper_line.h"
@@ -11,7 +8,6 @@
 #include "ide/listener_editor.h"
 #include "ide/listener_layout.h"
 #include "ide/preferences_interface.h"
-#include "model/course_choice.h"
 
 namespace ide {
 
@@ -34,36 +30,6 @@ void IdeInterface::apply_preference(PreferencesType type) {
   file_panes_->set_editor_font(font);
   helper_editor_->set_editor_font(font);
   update_element_theme_colors();
-}
-
-bool IdeInterface::ide_interface_rebuild() {
-  if (!unsaved_changes_may_go()) return false;
-  file_panes_->closing();
-  file_panes_->set_files({});
-  std::optional<std::string> file;
-  try {
-    file = model::make_new_course();
-  } catch (const std::exception& e) {
-    QMessageBox box(QMessageBox::Critical, "VX Varnix",
-                    QString("The course could not be made: %1").arg(QString::fromStdString(e.what())),
-                    QMessageBox::Ok, this);
-    box.setObjectName("rebuild-error");
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-    return false;
-  }
-  const model::CourseSummaryData s = model::current_course_summary();
-  rebuild(CourseSummary{QString::fromStdString(s.name), s.lecture, QString::fromStdString(s.lecture_title)});
-  set_inspected_symbol(QString());
-  if (file) {
-    open_file(QString::fromStdString(*file));
-  } else {
-    set_editor_visible_p(false);
-  }
-  Q_EMIT rebuilt();
-  check_focus();
-  update_command_states();
-  return true;
 }
 
 }  // namespace ide

@@ -1,5 +1,7 @@
 #include "ide/lisp_indentation.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "model/language/syntax_scanner.h"
@@ -45,13 +47,17 @@ int lisp_indent_column(const QString& before, const LispIndentRules& rules) {
   language::syntax::ScanState state;
   language::syntax::scan_pieces(text, state, [&](Piece kind, int start, int end, const language::syntax::ScanState&) {
     const int start_column = column;
-    for (int k = start; k < end; ++k) {
-      if (text[k] == u'\n') {
-        ++line;
-        column = 0;
+    if (kind == Piece::Blank || kind == Piece::String || kind == Piece::BlockComment || kind == Piece::Character) {
+      const std::u16string_view piece = text.substr(start, end - start);
+      const std::size_t last_break = piece.rfind(u'\n');
+      if (last_break == std::u16string_view::npos) {
+        column += end - start;
       } else {
-        ++column;
+        line += static_cast<int>(std::count(piece.begin(), piece.end(), u'\n'));
+        column = static_cast<int>(piece.size() - last_break - 1);
       }
+    } else {
+      column += end - start;  // no line break inside
     }
     switch (kind) {
       case Piece::Blank:

@@ -21,17 +21,6 @@ std::string format_two(std::string control, const std::string& a, const std::str
 
 metadata_line::CourseIdentity identity(const StudentFilesCourse& c) { return {c.name, c.year, c.current_lecture}; }
 
-// The start-up runs treat an error status like a network failure: the local copy stays, the
-// program goes on offline, and the start-up is not abandoned.
-std::vector<fs::path> offline_on_error_status(const std::function<std::vector<fs::path>()>& run) {
-  try {
-    return run();
-  } catch (const utils::HttpErrorCondition& c) {
-    switch_network_off(c);
-    return {};
-  }
-}
-
 // Why a student file is renamed, from what its first line holds (read before the rename).
 std::string renamed_student_file_warning(const fs::path& file) {
   if (metadata_line::read_file_metadata(file).year) return kDifferentYearWarning;
@@ -127,14 +116,14 @@ std::vector<fs::path> sync_patches(const std::string& patch_file_type) {
   o.types = std::vector<std::string>{patch_file_type, "sig"};
   o.delete_spare_p = true;
   o.signed_pairs = SignedPairs{patch_file_type, "program patch", shell::patch_signature_problem};
-  return offline_on_error_status([&] { return sync(shell::Path::relative("patches/"), o); });
+  return sync(shell::Path::relative("patches/"), o);
 }
 
 std::vector<fs::path> sync_root() {
   SyncOptions o;
   o.exceptions = {shell::courses_directory_name, "minimal-version.txt", "patches/"};
   o.delete_spare_p = true;
-  return offline_on_error_status([&] { return sync(shell::Path{}, o); });
+  return sync(shell::Path{}, o);
 }
 
 }  // namespace net

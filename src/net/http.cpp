@@ -1,5 +1,7 @@
 #include "net/http.h"
 
+#include "net/progress.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -69,8 +71,11 @@ std::chrono::milliseconds request_deadline() { return std::chrono::milliseconds(
 // ---------------------------------------------------------------------------------------------
 // The connection
 
-UrlStream::UrlStream(const std::string& host, int port)
-    : deadline_(std::chrono::steady_clock::now() + request_deadline()), buffer_(16 * 1024) {
+UrlStream::UrlStream(const std::string& host, int port, std::string target)
+    : target_(std::move(target)),
+      deadline_(std::chrono::steady_clock::now() + request_deadline()),
+      window_start_(std::chrono::steady_clock::now()),
+      buffer_(16 * 1024) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -87,8 +92,7 @@ UrlStream::UrlStream(const std::string& host, int port)
     }
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (r < 0 && errno == EINPROGRESS) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-      int p = poll_one(fd, POLLOUT, std::max(std::chrono::milliseconds(0), std::min<std::chrono::milliseconds>(kConnectTimeout, left)));
+      int p = wait_for_connect(fd);
       if (p == 0) {
         last_error = "connection timed out";
         ::close(fd);
@@ -111,20 +115,61 @@ UrlStream::UrlStream(const std::string& host, int port)
   if (fd_ < 0) throw SocketError("Cannot connect to " + host + ":" + service + ": " + last_error + ". ");
 }
 
+int UrlStream::wait_for_connect(int fd) const {
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  const auto until = std::min(deadline_, start + kConnectTimeout);
+  for (;;) {
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now());
+    if (left.count() <= 0) return 0;
+    if (int p = poll_one(fd, POLLOUT, std::min(left, milliseconds(1000))); p != 0) return p;
+    const auto waited = duration_cast<seconds>(steady_clock::now() - start);
+    if (!target_.empty() && waited >= kStallShownAfter)
+      progress::message("The course server does not answer " + target_ + " (" + std::to_string(waited.count()) +
+                        " s without a connection)\u2026");
+  }
+}
+
 UrlStream::UrlStream(UrlStream&& other) noexcept
-    : fd_(other.fd_), deadline_(other.deadline_), buffer_(std::move(other.buffer_)), pos_(other.pos_), end_(other.end_) {
+    : fd_(other.fd_),
+      target_(std::move(other.target_)),
+      deadline_(other.deadline_),
+      window_start_(other.window_start_),
+      window_bytes_(other.window_bytes_),
+      buffer_(std::move(other.buffer_)),
+      pos_(other.pos_),
+      end_(other.end_) {
   other.fd_ = -1;
 }
 
 UrlStream::~UrlStream() { close_abort(); }
 
 void UrlStream::wait_for(short events, const char* doing) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-  if (left.count() <= 0 || poll_one(fd_, events, std::min<std::chrono::milliseconds>(kReadTimeout, left)) == 0) {
-    const bool overall = left < kReadTimeout;  // the wait was cut to what the deadline left
-    throw SocketError(std::string("Timeout while ") + doing +
-                      (overall ? " (the request took longer than " + std::to_string(request_deadline().count() / 1000) + " s). "
-                               : ". "));
+  using namespace std::chrono;
+  const auto waiting_since = steady_clock::now();
+  for (;;) {
+    const auto now = steady_clock::now();
+    // Each window of kProgressWindow must bring kMinProgressBytes, or the request has stalled.
+    if (now - window_start_ >= kProgressWindow) {
+      if (window_bytes_ < kMinProgressBytes)
+        throw SocketError(std::string("Timeout while ") + doing + " (less than " + std::to_string(kMinProgressBytes / 1024) +
+                          " KB in " + std::to_string(kProgressWindow.count()) + " s). ");
+      window_start_ = now;
+      window_bytes_ = 0;
+    }
+    const auto left = duration_cast<milliseconds>(deadline_ - now);
+    if (left.count() <= 0)
+      throw SocketError(std::string("Timeout while ") + doing + " (the request took longer than " +
+                        std::to_string(request_deadline().count() / 1000) + " s). ");
+    // Short slices, so that a stalled request is shown while it waits and the window is judged.
+    const auto window_left = duration_cast<milliseconds>(kProgressWindow - (now - window_start_));
+    const milliseconds slice = std::max(milliseconds(1), std::min({milliseconds(1000), left, window_left}));
+    if (poll_one(fd_, events, slice) != 0) return;
+    const auto waited = duration_cast<seconds>(steady_clock::now() - waiting_since);
+    if (!target_.empty() && waited >= kStallShownAfter) {
+      progress::message("The course server keeps " + target_ + " waiting (" + std::to_string(waited.count()) +
+                        " s without an answer)\u2026");
+    }
   }
 }
 
@@ -151,6 +196,7 @@ bool UrlStream::fill() {
     }
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
+    note_received(end_);
     return n > 0;
   }
 }
@@ -172,6 +218,7 @@ std::size_t UrlStream::read(char* out, std::size_t n) {
         throw SocketError(errno_text("Connection lost", errno));
       }
       if (got == 0) break;
+      note_received(static_cast<std::size_t>(got));
       done += static_cast<std::size_t>(got);
       continue;
     }
@@ -375,7 +422,7 @@ OpenUrl url_open(const shell::Path& path, bool errorp) {
     throw HttpError("Not the course server: " + path_s(path) + ". ");
   auto [host, port] = split_host_port(path.host);
   encode_uri_path(path);  // a target that cannot be sent is refused before connecting
-  UrlStream stream(host, port);
+  UrlStream stream(host, port, path.url_path());
   send_get_request(stream, path, host);
   StatusAndHeaders sh = parse_status_and_headers(stream, path, errorp);
   return OpenUrl{std::move(stream), std::move(sh.headers), sh.status_code, std::move(sh.status_text)};
@@ -383,9 +430,7 @@ OpenUrl url_open(const shell::Path& path, bool errorp) {
 
 namespace {
 void require_ok_status(const OpenUrl& open, const shell::Path& path) {
-  if (open.status_code != 200)
-    throw HttpError("The course server answered " + std::to_string(open.status_code) + " " + open.status_text +
-                    " instead of the content of " + path_s(path) + ". ");
+  if (open.status_code != 200) throw HttpErrorCondition(path, open.status_code, open.status_text);
 }
 }  // namespace
 

@@ -68,13 +68,20 @@ inline constexpr std::chrono::seconds kReadTimeout{30};
 inline constexpr std::chrono::seconds kDefaultRequestDeadline{300};
 void set_request_deadline(std::chrono::milliseconds limit);
 std::chrono::milliseconds request_deadline();
+// A request that receives fewer than kMinProgressBytes in any kProgressWindow is a timeout: a
+// server that trickles holds nobody up for long, a slow but working one is waited for.
+inline constexpr std::chrono::seconds kProgressWindow{30};
+inline constexpr std::size_t kMinProgressBytes = 4 * 1024;
+// A request that has waited this long without a byte is shown in the progress dialog.
+inline constexpr std::chrono::seconds kStallShownAfter{3};
 
 // A byte stream over one TCP connection, buffered, with the read timeout. Closing is abortive
 // (connection reset) when the stream is destroyed without close(), so an abandoned reply is not
 // drained.
 class UrlStream {
  public:
-  UrlStream(const std::string& host, int port);
+  // `target` names the request in the progress dialog while the server keeps it waiting.
+  UrlStream(const std::string& host, int port, std::string target = {});
   ~UrlStream();
   UrlStream(UrlStream&& other) noexcept;
   UrlStream& operator=(UrlStream&&) = delete;
@@ -91,8 +98,13 @@ class UrlStream {
   bool fill();
   // Waits for `events` within the read timeout and the request's overall deadline.
   void wait_for(short events, const char* doing);
+  int wait_for_connect(int fd) const;  // poll's answer for a connection under way; 0 at its timeout
+  void note_received(std::size_t n) { window_bytes_ += n; }
   int fd_ = -1;
+  std::string target_;
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point window_start_;
+  std::size_t window_bytes_ = 0;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
 };
@@ -154,8 +166,8 @@ auto with_open_url(const shell::Path& path, Body&& body) {
   }
 }
 
-// The body of a 200 reply; any other status is an HttpError (a redirect or an empty answer is not
-// the file asked for, and its body is never taken for it).
+// The body of a 200 reply; any other status is an HttpErrorCondition with that status (a redirect
+// or an empty answer is not the file asked for, and its body is never taken for it).
 std::string url_read_string(const shell::Path& path);              // URL-READ-STRING (UTF-8 bytes)
 std::vector<std::uint8_t> url_read_vector(const shell::Path& path);  // URL-READ-VECTOR
 

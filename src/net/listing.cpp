@@ -91,6 +91,77 @@ std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::st
   return out;
 }
 
+namespace {
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character of a numeric reference's digits ("38", "x26"), or none.
+std::optional<std::uint32_t> numeric_reference(std::string_view digits) {
+  const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+  if (hex) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t c = 0;
+  for (char d : digits) {
+    const int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                  : hex && std::isxdigit(static_cast<unsigned char>(d)) ? std::tolower(static_cast<unsigned char>(d)) - 'a' + 10
+                                                                         : -1;
+    if (v < 0) return std::nullopt;
+    c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+  }
+  // No NUL, no surrogate halves, nothing beyond Unicode.
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_html_entities(std::string_view text) {
+  static const std::pair<std::string_view, char> named[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const std::size_t semicolon = text.find(';', i);
+    if (semicolon == std::string_view::npos || semicolon - i > 10) return std::nullopt;
+    const std::string_view body = text.substr(i + 1, semicolon - i - 1);
+    bool known = false;
+    if (!body.empty() && body[0] == '#') {
+      if (auto c = numeric_reference(body.substr(1))) {
+        append_utf8(out, *c);
+        known = true;
+      }
+    } else {
+      for (const auto& [name, c] : named)
+        if (body == name) {
+          out += c;
+          known = true;
+        }
+    }
+    if (!known) return std::nullopt;
+    i = semicolon;
+  }
+  return out;
+}
+
 Listing url_directory_content(const shell::Path& directory) {
   if (!directory.name.empty()) throw HttpError("Not a remote directory: " + path_s(directory) + ". ");
   const std::string page = url_read_string(directory);

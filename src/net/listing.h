@@ -35,6 +35,10 @@ std::vector<std::vector<std::string>> parse_table(std::string_view page);
 std::optional<UniversalTime> parse_date(std::string_view text);
 std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::string_view page);
 
+// A link text with its character references decoded (&amp; &lt; &gt; &quot; &apos; &#NN; &#xHH;),
+// or none when it holds an '&' that starts no such reference.
+std::optional<std::string> decode_html_entities(std::string_view text);
+
 // URL-DIRECTORY-CONTENT: the names and times of a remote directory's entries.
 Listing url_directory_content(const shell::Path& directory);
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "shell/error_log.h"
 #include "shell/paths.h"
@@ -42,6 +44,36 @@ void switch_network_off(const std::exception& error) {
   if (shell::switch_use_network_off()) warn_network_not_used(error);
 }
 
+namespace {
+
+std::string without_final_stop(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+std::mutex reported_mutex;
+std::set<std::string> reported_texts;
+
+}  // namespace
+
+std::string server_reply_fault_text(const shell::Path& path, const std::exception& error) {
+  if (const auto* status = dynamic_cast<const utils::HttpErrorCondition*>(&error))
+    return "The course server answered " + std::to_string(status->status_code()) + " " + status->status_text() +
+           " for " + path.url_path() + "; the local copy is used. ";
+  return "The course server's reply for " + path.url_path() + " is not usable (" + without_final_stop(error.what()) +
+         "); the local copy is used. ";
+}
+
+void report_server_reply_fault(const shell::Path& path, const std::exception& error) {
+  const std::string text = server_reply_fault_text(path, error);
+  {
+    std::lock_guard<std::mutex> lock(reported_mutex);
+    if (!reported_texts.insert(text).second) return;  // a course loaded again says it once
+  }
+  utils::log_error_to_file_noexcept(text + "\n" + error.what());
+  signal_user_warning(text);
+}
+
 bool network_check(const std::function<bool()>& test, const std::string& error_text) {
   if (!network_used_p()) return false;
   bool ok = false;
@@ -51,7 +83,7 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
     switch_network_off(e);
     return false;
   } catch (const utils::HttpError& e) {
-    switch_network_off(e);
+    switch_network_off(e);  // a program that cannot tell whether it is new enough stays offline
     return false;
   } catch (const utils::HttpErrorCondition& e) {
     switch_network_off(e);
@@ -66,9 +98,9 @@ bool network_check(const std::function<bool()>& test, const std::string& error_t
 }
 
 bool check_app_version(int program_version) {
+  const shell::Path marker = shell::Path::relative("minimal-version.txt").merged_onto(shell::remote_sync_path());
   return network_check(
-      [program_version] {
-        shell::Path marker = shell::Path::relative("minimal-version.txt").merged_onto(shell::remote_sync_path());
+      [program_version, &marker] {
         std::string text = utils::url_read_string(marker);
         std::size_t i = 0;
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

@@ -25,9 +25,16 @@ void warn_network_not_used(const std::exception& error);
 // log it, go offline, warn (once, by whoever switched).
 void switch_network_off(const std::exception& error);
 
+// An HTTP error status, a redirect or a reply that is not what the course server sends, for one
+// path: the server is there but misconfigured. Logged and told to the student once per path and
+// reply ("The course server answered 404 Not Found for /varnix/.../src/; the local copy is used. ");
+// the network stays on for everything else.
+void report_server_reply_fault(const shell::Path& path, const std::exception& error);
+std::string server_reply_fault_text(const shell::Path& path, const std::exception& error);
+
 // WITH-NETWORK: runs `body` while the network is used; empty while offline or after a socket error
-// or a malformed reply inside the body (one bad reply must not end the start-up: the run goes on
-// offline with the local copy). HttpErrorCondition (a status of 400 or above) passes through.
+// inside the body (the run goes on offline with the local copy). A reply fault that reaches it
+// (HttpError, HttpErrorCondition) ends the body, is reported and leaves the network on.
 template <class Body>
 auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_v<std::invoke_result_t<Body>>, bool,
                                                                    std::invoke_result_t<Body>>> {
@@ -42,14 +49,13 @@ auto with_network(Body&& body) -> std::optional<std::conditional_t<std::is_void_
   } catch (const utils::SocketError& e) {
     switch_network_off(e);
     return std::nullopt;
-  } catch (const utils::HttpError& e) {
-    switch_network_off(e);
-    return std::nullopt;
   }
 }
 
 // NETWORK-CHECK: false while offline; on a socket error as WITH-NETWORK; when the test answers
-// false the network goes off and the user warning `error_text` is signalled.
+// false the network goes off and the user warning `error_text` is signalled. A reply that is not
+// what the course server sends goes offline as well: the program cannot tell whether it is new
+// enough for the server's files.
 bool network_check(const std::function<bool()>& test = [] { return true; }, const std::string& error_text = "");
 
 // CHECK-APP-VERSION: reads the number in "minimal-version.txt" at the server root and answers

@@ -95,10 +95,11 @@ std::vector<fs::path> sync_signed_pair(const SignedPairs& pairs, const ListedPai
     incomplete(e);
     throw;
   } catch (const utils::HttpError& e) {
-    incomplete(e);
+    // The mirror tells the student about the reply; the previous pair stays.
+    log_network_line("mirror: new pair of " + pair.code_target.string() + " not stored: " + e.what());
     throw;
   } catch (const utils::HttpErrorCondition& e) {
-    incomplete(e);
+    log_network_line("mirror: new pair of " + pair.code_target.string() + " not stored: " + e.what());
     throw;
   }
   const fs::path& code_file = code.held() ? code.path() : pair.code_target;

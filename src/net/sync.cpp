@@ -17,6 +17,7 @@
 #include "net/signed_pairs.h"
 #include "embedded/boundary.h"
 #include "shell/code_signatures.h"
+#include "shell/error_log.h"
 
 namespace net {
 
@@ -297,19 +298,28 @@ struct Entry {
 std::vector<Entry> checked_entries(const utils::Listing& listing, const shell::Path& source, Run& run) {
   std::vector<Entry> out;
   for (std::size_t k = 0; k < listing.names.size(); ++k) {
-    const std::string& name = listing.names[k];
-    std::string component = is_directory_name(name) ? name.substr(0, name.size() - 1) : name;
+    std::string name = listing.names[k];
     std::string why;
-    bool ok = utils::single_path_component_p(component, &why);
-    // Listing link texts are HTML: a name with markup or an entity is not a plain file name.
-    if (ok && run.remote_source && component.find_first_of("<>&\"") != std::string::npos) {
-      ok = false;
-      why = "contains HTML markup";
+    bool ok = true;
+    // Listing link texts are HTML: markup is no file name; character references are decoded
+    // ("a&amp;b.txt" is the file a&b.txt), then the name rules apply to the name itself.
+    if (run.remote_source) {
+      if (name.find_first_of("<>") != std::string::npos) {
+        ok = false;
+        why = "contains HTML markup";
+      } else if (auto decoded = utils::decode_html_entities(name)) {
+        name = *decoded;
+      } else {
+        ok = false;
+        why = "contains an unknown HTML character reference";
+      }
     }
+    std::string component = is_directory_name(name) ? name.substr(0, name.size() - 1) : name;
+    if (ok) ok = utils::single_path_component_p(component, &why);
     std::string renamed = renamed_full_name(name, run.options.rename);
     if (ok && renamed != name && !utils::single_path_component_p(renamed, &why)) ok = false;
     if (!ok) {
-      log_network_line("mirror: entry " + quote_s(name) + " of " + path_s(source) + " skipped: " + why);
+      log_network_line("mirror: entry " + quote_s(listing.names[k]) + " of " + path_s(source) + " skipped: " + why);
       continue;
     }
     out.push_back({name, renamed, listing.times[k]});
@@ -366,6 +376,9 @@ std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target
   check_termination();
   if (nesting > kMaxNesting) throw RunLimitReached{std::to_string(kMaxNesting) + " nested folders"};
   std::optional<TargetGuard::Directory> checked;
+  // Whether there is a local copy the student goes on with when the server refuses the folder.
+  std::error_code probe;
+  const bool had_local_copy = fs::is_directory(target, probe) && !fs::is_empty(target, probe);
   try {
     checked = run.guard.directory_inside(target);
     if (!checked) {
@@ -379,7 +392,21 @@ std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target
     return {};
   }
   if (depth && *depth <= 0) return {};
-  utils::Listing listing = directory_content(source);
+  utils::Listing listing;
+  try {
+    listing = directory_content(source);
+  } catch (const utils::HttpErrorCondition& e) {
+    // The folder keeps its local copy and nothing in it is deleted. A folder a run starts at that
+    // the server lacks and this computer never had (a course without teacher files) is no fault.
+    if (nesting == 0 && e.status_code() == 404 && !had_local_copy)
+      log_network_line("mirror: the server has no folder " + source.url_path());
+    else
+      report_server_reply_fault(source, e);
+    return {};
+  } catch (const utils::HttpError& e) {
+    report_server_reply_fault(source, e);
+    return {};
+  }
   std::vector<Entry> entries = checked_entries(listing, source, run);
   // On a slow server the student sees what is being fetched, folder by folder.
   const auto files = std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !is_directory_name(e.name); });
@@ -427,6 +454,10 @@ std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target
     }
     } catch (const fs::filesystem_error& error) {
       note_storage_problem(run, error);  // this entry is skipped, the others go on
+    } catch (const utils::HttpErrorCondition& error) {
+      report_server_reply_fault(source_entry, error);  // the local copy of this file stays
+    } catch (const utils::HttpError& error) {
+      report_server_reply_fault(source_entry, error);
     }
   }
   return written;
@@ -439,6 +470,38 @@ bool local_inside(const fs::path& path, const fs::path& dir) {
   if (!ps.empty() && ps.back() != '/') ps += '/';
   if (!ds.empty() && ds.back() != '/') ds += '/';
   return ps.compare(0, ds.size(), ds) == 0;
+}
+
+// A plain file (or a link) where a folder of the local mirror belongs, the mirror's own folder
+// included, would keep the course from loading for good: it is renamed aside, never deleted, and
+// the folder is mirrored anew.
+void set_aside_files_in_the_way(const fs::path& target) {
+  fs::path mirror = local_of(shell::local_sync_path()).lexically_normal();
+  if (mirror.filename().empty()) mirror = mirror.parent_path();  // "sync/" names the folder "sync"
+  const fs::path wanted = target.lexically_normal();
+  auto [m, w] = std::mismatch(mirror.begin(), mirror.end(), wanted.begin(), wanted.end());
+  if (m != mirror.end() && !(m->empty() && std::next(m) == mirror.end())) return;  // not inside the mirror
+  std::vector<fs::path> steps{mirror};
+  for (; w != wanted.end(); ++w)
+    if (!w->empty()) steps.push_back(steps.back() / *w);
+  for (const fs::path& dir : steps) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(dir, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st)) continue;
+    fs::path aside;
+    for (int n = 1; n < 1000; ++n) {
+      aside = dir.string() + ".damaged-" + std::to_string(n);
+      if (!fs::exists(fs::symlink_status(aside, ec))) break;
+    }
+    fs::rename(dir, aside, ec);
+    std::string text = "The folder \"" + dir.string() + "\" of the downloaded course files was a file";
+    text += ec ? " that could not be renamed; the course files cannot be stored. "
+               : "; it was kept as \"" + aside.string() + "\" and the files are downloaded anew. ";
+    log_network_line("mirror: " + text);
+    utils::log_error_to_file_noexcept(text);
+    signal_user_warning(text);
+    return;  // everything below it went with it
+  }
 }
 
 void check_relative_subpath(const shell::Path& subpath) {
@@ -606,6 +669,7 @@ std::vector<fs::path> sync(const shell::Path& subpath, const SyncOptions& option
     }
   };
   if (!remote_source) return step();
+  set_aside_files_in_the_way(target);
   return with_network(step).value_or(std::vector<fs::path>{});
 }
 

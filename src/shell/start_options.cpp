@@ -26,6 +26,14 @@ bool parse_server(const std::string& text, StartOptions& o) {
 
 }  // namespace
 
+bool start_option_takes_value(const std::string& option) {
+  static const char* const with_value[] = {"--listener-input", "--trust-library-key", "--trust-patch-key",
+                                           "--library-sources", "--patch-sources", "--server"};
+  for (const char* o : with_value)
+    if (option == o) return true;
+  return false;
+}
+
 ParsedOptions parse_start_options(const std::vector<std::string>& args) {
   ParsedOptions r;
   StartOptions& o = r.options;

@@ -44,6 +44,9 @@ struct ParsedOptions {
 };
 
 ParsedOptions parse_start_options(const std::vector<std::string>& args);
+// True for the start options followed by a value ("--server HOST", "--trust-patch-key HEX", ...):
+// a front end that passes start options on (the class check to its children) takes the value too.
+bool start_option_takes_value(const std::string& option);
 std::string start_options_usage();
 
 }  // namespace shell

@@ -604,6 +604,29 @@ TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   EXPECT_EQ(r.status, 1);
 }
 
+// What "#" builds is bounded and its mistakes are the student's syntax errors: a malformed array
+// gave an internal failure, a length prefix allocated whatever it asked for.
+TEST_F(Cli, SharpSyntaxIsBoundedAndItsErrorsAreSyntaxErrors) {
+  struct Case {
+    const char* input;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"#2a((1 2) (3))", "Error: Not a symbolic expression (the contents of #2A are not nested lists of matching lengths). \n"},
+      {"#100000000(1)", "Error: Not a symbolic expression (#100000000( asks for more than 100,000 elements). \n"},
+      {"#100000000*1", "Error: Not a symbolic expression (#100000000* asks for more than 100,000 elements). \n"},
+      {"#3(1 2 3 4)", "Error: Not a symbolic expression (wrong use of #3(). \n"},
+      {"#c(1)", "Error: Not a symbolic expression (wrong use of #c). \n"},
+      {"#2a((1 2) (3 4))", "#2A((1 2) (3 4))\n"},
+      {"#3(1 2)", "#(1 2 2)\n"},
+      {"#*101", "#*101\n"},
+  };
+  for (const Case& c : cases) {
+    CliRun r = run({"--eval", c.input, "--eval", "(+ 1 2)"});
+    EXPECT_EQ(r.out, std::string(c.out) + "3\n") << c.input << "\n" << r.err;
+  }
+}
+
 // ---- the batch check of a class's solutions ----
 
 std::string teacher_fixture(const std::string& name) {
@@ -694,6 +717,41 @@ TEST_F(Cli, ABatchCheckInACourseThatCannotLoadChecksNobody) {
       << r.err;
   EXPECT_NE(r.err.find("no solution was checked"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// The class check hands every start option of the terminal listener on to each child, values
+// included: an option whose value was taken for a solution broke every check.
+TEST_F(Cli, ABatchCheckPassesEveryStartOptionOnToItsChildren) {
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests.lisp"));
+  write_bytes(root / "class" / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  const std::string key = courses_test::demo_public_key();
+  const std::string sources = (testing_support::source_dir() / "sample" / "patch-sources").string();
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(mirror / "courses"))
+    year = std::max(year, std::stoi(entry.path().filename().string()));
+  const std::vector<std::vector<std::string>> options = {
+      {"--trust-patch-key", key},
+      {"--trust-library-key", key},
+      {"--patch-sources", sources},
+      {"--server", "127.0.0.1:1"},
+      {"--server=127.0.0.1:1"},
+      {"--listener-input", "(+ 1 2)"},
+      {"--year", std::to_string(year)},
+      {"--course", "VX1"},
+      {"--lecture", "3"},
+      {"--no-debugger-hook"},
+      {"--no-load-shortcuts"},
+      {"--load-shortcuts"},
+  };
+  for (const auto& option : options) {
+    std::vector<std::string> args = {"--test-solutions", "--tests", tests.string(), "--group", "1"};
+    args.insert(args.end(), option.begin(), option.end());
+    args.push_back((root / "class").string());
+    CliRun r = run(args);
+    EXPECT_EQ(r.status, 0) << option[0] << "\n" << r.err << r.out;
+    EXPECT_NE(student_block(r.out, "anna").find("Celkový počet chyb: 0"), std::string::npos) << option[0] << "\n" << r.out;
+  }
 }
 
 TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,7 +142,28 @@ std::map<std::string, std::string> contents(const fs::path& root) {
   return out;
 }
 
-TEST_F(GuiEndToEnd, AServerThatAnswersWithWrongPagesLeavesTheMirrorAndTheProgramStartsOffline) {
+// How often `what` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The newest year of the served sample (the year the courses are laid out for).
+int served_year(const fs::path& served) {
+  int year = 0;
+  for (const auto& entry : fs::directory_iterator(served / "varnix" / "courses"))
+    year = std::max(year, std::stoi(entry.path().filename().string()));
+  return year;
+}
+
+// Every served file a little newer than before, so the next start fetches whatever it may.
+void touch_served(const fs::path& served, int hours) {
+  for (const auto& e : fs::recursive_directory_iterator(served))
+    if (e.is_regular_file()) fs::last_write_time(e.path(), fs::file_time_type::clock::now() + std::chrono::hours(hours));
+}
+
+TEST_F(GuiEndToEnd, AServerThatAnswersWithWrongPagesLeavesTheMirrorAndTheNetworkOn) {
   testing_support::ApacheServer apache(root / "served");
   ASSERT_EQ(run(apache.host_and_port(), {"(twice 4)"}).status, 0);
   const fs::path mirror = root / "home" / "data" / "VX Varnix" / "sync";
@@ -151,40 +173,134 @@ TEST_F(GuiEndToEnd, AServerThatAnswersWithWrongPagesLeavesTheMirrorAndTheProgram
   struct Case {
     const char* what;
     std::function<Reply(const std::string& target)> fault;
+    std::string told;
   } cases[] = {
-      {"a login page for everything", [](const std::string&) -> Reply { return {{"HTTP/1.0 200 OK\r\n\r\n<html>login</html>"}}; }},
+      // The version marker unreadable: the program cannot tell whether it is new enough.
+      {"a login page for everything", [](const std::string&) -> Reply { return {{"HTTP/1.0 200 OK\r\n\r\n<html>login</html>"}}; },
+       "Network error. Switching to Offline. "},
       {"a login page for every directory",
        [](const std::string& t) -> Reply {
          if (t.back() == '/') return {{"HTTP/1.0 200 OK\r\n\r\n<html>login</html>"}};
          return std::nullopt;
-       }},
+       },
+       "/varnix/patches/\" is not a directory listing); the local copy is used. "},
       {"an error status for the server root",
        [](const std::string& t) -> Reply {
          if (t == "/varnix/") return {{"HTTP/1.0 500 Internal Server Error\r\n\r\n"}};
          return std::nullopt;
-       }},
+       },
+       "Warning: The course server answered 500 Internal Server Error for /varnix/; the local copy is used. "},
       {"a negative length for every library file",
        [](const std::string& t) -> Reply {
          if (t.find("/library/") != std::string::npos && t.back() != '/')
            return {{"HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nxx"}};
          return std::nullopt;
-       }},
+       },
+       "/library/00-package.wlib06 is not usable (Invalid Content-Length: \" -5\"); the local copy is used. "},
   };
+  int hours = 2;
   for (const Case& c : cases) {
     testing_support::TinyServer stand_in([&](const std::string& target) {
       if (auto r = c.fault(target)) return *r;
       return testing_support::relay_get(apache.port(), target);
     });
     // The server's files are newer now: whatever the program believed, it would fetch them.
-    for (const auto& e : fs::recursive_directory_iterator(root / "served"))
-      if (e.is_regular_file()) fs::last_write_time(e.path(), fs::file_time_type::clock::now() + std::chrono::hours(2));
+    touch_served(root / "served", hours++);
     const ProgramRun r = run(stand_in.host_and_port(), {"(twice 4)"});
     EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
     EXPECT_EQ(transcript(r.out), "> (twice 4)\n8\n\n> \n") << c.what << "\n" << r.err;
-    EXPECT_NE(r.err.find("Network error. Switching to Offline. "), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(occurrences(r.err, c.told), 1u) << c.what << "\n" << r.err;
+    if (c.told.find("Offline") == std::string::npos)
+      EXPECT_EQ(r.err.find("Network error. Switching to Offline. "), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(contents(mirror), before) << c.what << ": the mirror is as it was";
   }
+}
+
+// One misconfigured folder or file of the course server ends that mirror run only: the student is
+// told once which path answered what, its local copy stays, and everything else is brought up to
+// date over the network that stays on.
+TEST_F(GuiEndToEnd, AnErrorReplyForOneFolderOrFileKeepsItsLocalCopyAndTheRestIsMirrored) {
+  testing_support::ApacheServer apache(root / "served");
+  const fs::path served = root / "served" / "varnix";
+  // A file whose name the listing shows with a character reference.
+  const std::string course = "courses/" + std::to_string(served_year(root / "served")) + "/VX1/";
+  std::ofstream(served / course / "lectures" / "a&b.txt") << "ampersand\n";
+  ASSERT_EQ(run(apache.host_and_port(), {"(twice 4)"}).status, 0);
+  const fs::path mirror = root / "home" / "data" / "VX Varnix" / "sync";
+  EXPECT_TRUE(fs::is_regular_file(mirror / course / "lectures" / "a&b.txt")) << "the name \"a&amp;b.txt\" was not decoded";
+
+  const std::string src = "/varnix/" + course + "src/";
+  const std::string file = src + "03_src.lisp";
+  using Reply = std::optional<testing_support::TinyReply>;
+  struct Case {
+    const char* what;
+    std::string target;  // the request that gets the fault
+    std::string reply;
+    std::string told;
+  } cases[] = {
+      {"404 for a folder", src, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+       "Warning: The course server answered 404 Not Found for " + src + "; the local copy is used. "},
+      {"a page that is not a listing", src, "HTTP/1.0 200 OK\r\nContent-Length: 19\r\n\r\n<html>login</html>\n",
+       "Warning: The course server's reply for " + src + " is not usable (The page of #P\"http://"},
+      {"301 for a file", file, "HTTP/1.0 301 Moved Permanently\r\nLocation: /elsewhere\r\nContent-Length: 8\r\n\r\n(moved!)",
+       "Warning: The course server answered 301 Moved Permanently for " + file + "; the local copy is used. "},
+      {"a file without Content-Length", file, "HTTP/1.0 200 OK\r\n\r\n(defun body-without-length () 1)\n",
+       "Warning: The course server's reply for " + file + " is not usable (content-length is NIL in url #P\"http://"},
+  };
+  int hours = 2;
+  for (const Case& c : cases) {
+    const std::string old_source = contents(mirror)[course + "src/03_src.lisp"];
+    // New versions on the server: a lecture text elsewhere and the file the fault is about.
+    const std::string news = std::string("news of ") + c.what + "\n";
+    std::ofstream(served / course / "lectures" / "01_lecture.txt") << news;
+    std::ofstream(served / course / "src" / "03_src.lisp", std::ios::app) << ";; " << c.what << "\n";
+    touch_served(root / "served", hours++);
+    testing_support::TinyServer stand_in([&](const std::string& target) {
+      if (target == c.target) return testing_support::TinyReply{c.reply};
+      return testing_support::relay_get(apache.port(), target);
+    });
+    const ProgramRun r = run(stand_in.host_and_port(), {"(twice 4)"});
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(transcript(r.out), "> (twice 4)\n8\n\n> \n") << c.what << "\n" << r.err;
+    EXPECT_EQ(occurrences(r.err, c.told), 1u) << c.what << ": told once\n" << r.err;
+    EXPECT_EQ(r.err.find("Network error. Switching to Offline. "), std::string::npos) << c.what << "\n" << r.err;
+    const auto after = contents(mirror);
+    EXPECT_EQ(after.at(course + "src/03_src.lisp"), old_source) << c.what << ": the local copy stays, never the reply";
+    EXPECT_EQ(after.at(course + "lectures/01_lecture.txt"), news) << c.what << ": the other runs went on";
+    // The error log has it too.
+    bool logged = false;
+    for (const auto& e : fs::directory_iterator(root / "home" / "data" / "VX Varnix" / "error-log")) {
+      std::ifstream in(e.path());
+      logged = logged || std::string(std::istreambuf_iterator<char>(in), {}).find(c.told.substr(9)) != std::string::npos;
+    }
+    EXPECT_TRUE(logged) << c.what;
+  }
+}
+
+// A server that accepts the connection and then sends next to nothing holds the start-up for a
+// progress window, not for the whole request deadline.
+TEST_F(GuiEndToEnd, AServerThatTricklesEndsTheStartUpsWaitWithinAMinute) {
+  testing_support::TinyServer trickle([](const std::string&) {
+    return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x'), false, 10000};
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun r = run(trickle.host_and_port(), {"(+ 1 2)"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transcript(r.out), "> (+ 1 2)\n3\n\n> \n") << r.err;
+  EXPECT_EQ(occurrences(r.err, "Network error. Switching to Offline. "), 1u) << r.err;
+  EXPECT_LT(took, std::chrono::seconds(50));
+}
+
+TEST_F(GuiEndToEnd, ADamagedCourseDescriptionIsToldOnce) {
+  const fs::path plist = root / "served" / "varnix" / "courses" / std::to_string(served_year(root / "served")) / "VX1" / "plist.lisp";
+  std::ofstream(plist, std::ios::trunc) << "(:lectures ((1 \"Úvod\") (2 \n";
+  testing_support::ApacheServer apache(root / "served");
+  const ProgramRun r = run(apache.host_and_port(), {"(+ 1 2)"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transcript(r.out), "> (+ 1 2)\n3\n\n> \n") << r.err;
+  EXPECT_EQ(occurrences(r.err, "Warning: The course's description could not be read ("), 1u) << r.err;
 }
 
 TEST_F(GuiEndToEnd, ADamagedPreferencesFileIsKeptAsideAndTheProgramStarts) {
@@ -250,21 +366,24 @@ TEST_F(GuiEndToEnd, FileSystemFaultsInTheMirrorAndTheUserDirectoryLeaveAProgramT
     const char* what;
     std::function<void()> damage;
     bool listing_with_long_name;
-    bool warned;  // false: the mirror repairs it without troubling the student
+    std::string warning;  // empty: the mirror repairs it without troubling the student
   } cases[] = {
-      {"the mirror folder is a file", [&] { std::ofstream(data / "sync") << "x"; }, false, true},
+      // A file where a folder of the mirror belongs is set aside and the course mirrored anew.
+      {"the mirror folder is a file", [&] { std::ofstream(data / "sync") << "x"; }, false,
+       "Warning: The folder \"" + (data / "sync").string() + "\" of the downloaded course files was a file; it was kept as \"" +
+           (data / "sync").string() + ".damaged-1\" and the files are downloaded anew. "},
       {"the course's mirror folder is a file", [&] {
          fs::create_directories(course.parent_path());
          std::ofstream(course) << "x";
-       }, false, true},
+       }, false, "Warning: The folder \"" + course.string() + "\" of the downloaded course files was a file; it was kept as \""},
       {"the student's course folder is a file", [&] {
          fs::create_directories(user);
          std::ofstream(user / "VX1") << "x";
-       }, false, true},
+       }, false, "Warning: Some files from the course server could not be stored on this computer: "},
       {"a signature in the mirror is a folder", [&] {
          fs::create_directories(course / "library" / "00-package.wlib06.sig" / "inside");
-       }, false, false},
-      {"a 300-byte name in a listing", [] {}, true, true},
+       }, false, ""},
+      {"a 300-byte name in a listing", [] {}, true, "Warning: Some files from the course server could not be stored on this computer: "},
   };
   for (const Case& c : cases) {
     fs::remove_all(root / "home");
@@ -290,9 +409,14 @@ TEST_F(GuiEndToEnd, FileSystemFaultsInTheMirrorAndTheUserDirectoryLeaveAProgramT
     EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), answer.size())), answer) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find("An unknown error occured"), std::string::npos) << c.what << "\n" << r.err;
-    const std::string warning = "Warning: Some files from the course server could not be stored on this computer: ";
-    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.err.find(warning, r.err.find(warning) + 1), std::string::npos) << c.what << ": one warning\n" << r.err;
+    const std::string stored = "Warning: Some files from the course server could not be stored on this computer: ";
+    if (c.warning.empty()) EXPECT_EQ(r.err.find(stored), std::string::npos) << c.what << "\n" << r.err;
+    if (!c.warning.empty()) {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.what << "\n" << r.err;
+      EXPECT_EQ(r.err.find(c.warning, r.err.find(c.warning) + 1), std::string::npos) << c.what << ": one warning\n" << r.err;
+    }
+    // The course's own files arrived: its sources are in the mirror and its lecture loaded.
+    EXPECT_TRUE(fs::is_regular_file(course / "src" / "03_src.lisp")) << c.what;
   }
 }
 

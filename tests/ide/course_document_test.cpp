@@ -157,6 +157,18 @@ TEST_F(CourseDocumentTest, ASaveRecordsTheFileSoOnlyALaterChangeCounts) {
   EXPECT_TRUE(warnings.texts.empty());
 }
 
+TEST_F(CourseDocumentTest, AFileMadeByAnotherProgramUnderANewDocumentsNameIsNotOverwritten) {
+  const QString path = dir.filePath("nový.lisp");
+  CourseDocument doc(backend);
+  doc.set_file(path);  // no such file yet
+  doc.set_text("(moje)\n");
+  write_file(path, "(cizí)\n");
+  ASSERT_TRUE(doc.save());
+  EXPECT_EQ(read_file(path), "(cizí)\n");
+  EXPECT_EQ(QFileInfo(doc.file()).fileName(), "nový-1.lisp");
+  EXPECT_TRUE(read_file(doc.file()).endsWith("|#\n(moje)\n"));
+}
+
 TEST_F(CourseDocumentTest, AFileChangedOnDiskIsLoadedAgainOnlyWithoutUnsavedChanges) {
   const QString path = file("a.lisp", "(a)\n");
   CourseDocument doc(backend);

@@ -30,6 +30,7 @@
 #include "model/courses/course_fixture.h"
 #include "model/courses/library_signatures.h"
 #include "model/courses/sample_served.h"
+#include "shell/error_log.h"
 #include "shell/preferences.h"
 #include "shell/startup.h"
 #include "editor_support.h"
@@ -312,6 +313,38 @@ TEST_F(CourseWindow, HelpAboutAndReportBugOpenTheirWindows) {
   ASSERT_NE(report, nullptr);
   EXPECT_TRUE(report->isVisible());
   EXPECT_TRUE(report->windowTitle().startsWith("Bug Report "));
+}
+
+// The About windows behave as the program's dialogs do: Escape closes them and they cannot stay
+// minimised; the bug report opens whole on the screen with the newest log entry in it.
+TEST_F(CourseWindow, TheAboutWindowsCloseWithEscapeAndTheBugReportOpensWholeOnTheScreen) {
+  ide::IdeInterface& w = open_window();
+  trigger(w, "About VX Varnix");
+  ide::MainAboutWindow* about = ide::about_window();
+  ASSERT_NE(about, nullptr);
+  about->setWindowState(about->windowState() | Qt::WindowMinimized);
+  EXPECT_TRUE(wait_until([&] { return !about->isMinimized() && about->isVisible(); }));
+  QTest::mouseClick(about->more_button(), Qt::LeftButton);
+  ide::SecondaryAboutWindow* credits = ide::secondary_about_window();
+  ASSERT_NE(credits, nullptr);
+  QTest::keyClick(credits, Qt::Key_Escape);
+  EXPECT_TRUE(wait_until([] { return ide::secondary_about_window() == nullptr; }));
+  QTest::keyClick(about, Qt::Key_Escape);
+  EXPECT_TRUE(wait_until([] { return ide::about_window() == nullptr; }));
+
+  utils::log_error_to_file("Žluťoučký kůň: the newest entry");
+  trigger(w, QString::fromUtf8("Report Bug\u2026"));
+  ide::BugReportInterface* report = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<ide::BugReportInterface*>(top); r && r->isVisible()) report = r;
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->bug_pane()->toPlainText().contains(QString::fromUtf8("Žluťoučký kůň: the newest entry")));
+  const QRect room = report->screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(report->frameGeometry())) << "the window at " << report->frameGeometry().x() << ","
+                                                      << report->frameGeometry().y() << " size "
+                                                      << report->frameGeometry().width() << "x"
+                                                      << report->frameGeometry().height();
+  report->close();
 }
 
 // Evaluate All and Evaluate Expression that fail mark the expression being evaluated (or, when it

@@ -87,10 +87,11 @@ TEST(HttpClient, RedirectIsOpenedButItsBodyIsNeverTakenForTheFile) {
   try {
     utils::url_read_string(remote_file({}, "help"));
     FAIL() << "the redirect's page was read as the file";
-  } catch (const HttpError& e) {
-    EXPECT_NE(std::string(e.what()).find("answered 301 Moved Permanently"), std::string::npos) << e.what();
+  } catch (const HttpErrorCondition& c) {
+    EXPECT_EQ(c.status_code(), 301);
+    EXPECT_EQ(c.status_text(), "Moved Permanently");
   }
-  EXPECT_THROW(utils::url_read_vector(remote_file({}, "help")), HttpError);
+  EXPECT_THROW(utils::url_read_vector(remote_file({}, "help")), HttpErrorCondition);
 }
 
 TEST(HttpClient, NamesWithBlanksAndCzechLettersArePercentEncoded) {
@@ -190,9 +191,6 @@ TEST(HttpClient, MalformedRepliesAreErrors) {
          for (int i = 0; i < 100000; ++i) h += "X-" + std::to_string(i) + ": v\r\n";
          return h;
        }() + "\r\n", "Too many header fields"},
-      {"no content", "HTTP/1.0 204 No Content\r\n\r\n", "answered 204 No Content instead of the content of"},
-      {"a redirect with a body", "HTTP/1.0 302 Found\r\nLocation: http://login.example/\r\nContent-Length: 19\r\n\r\n<html>login</html>\n",
-       "answered 302 Found instead of the content of"},
   };
   std::string current;
   TinyServer server([&](const std::string&) { return TinyReply{current}; });
@@ -212,6 +210,20 @@ TEST(HttpClient, MalformedRepliesAreErrors) {
     ADD_FAILURE() << "no error";
   } catch (const HttpError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("content-length is NIL in url #P\"http://", 0), 0u) << e.what();
+  }
+  // A status other than 200 is the status's condition, never the file: a redirect, no content.
+  for (const char* reply : {"HTTP/1.0 204 No Content\r\n\r\n",
+                            "HTTP/1.0 302 Found\r\nLocation: http://login.example/\r\nContent-Length: 19\r\n\r\n<html>login</html>\n"}) {
+    current = reply;
+    for (auto read : {+[](const shell::Path& p) { (void)utils::url_read_string(p); },
+                      +[](const shell::Path& p) { (void)utils::url_read_vector(p); }}) {
+      try {
+        read(remote_file({}, "f.txt"));
+        ADD_FAILURE() << reply;
+      } catch (const HttpErrorCondition& c) {
+        EXPECT_EQ(std::to_string(c.status_code()), std::string(reply).substr(9, 3)) << reply;
+      }
+    }
   }
   // The status is judged before any header line is read.
   current = "HTTP/1.0 404 Not Found\r\nthis is no header\r\n\r\n";
@@ -240,6 +252,24 @@ TEST(HttpClient, LostConnectionsAreSocketErrors) {
     EXPECT_THROW(utils::url_read_string(remote_file({}, "f.txt")), SocketError) << cases[k].what;
     EXPECT_THROW(utils::url_read_vector(remote_file({}, "f.txt")), SocketError) << cases[k].what;
   }
+}
+
+TEST(HttpClient, ARequestThatBringsTooLittleInAProgressWindowIsATimeout) {
+  // A byte every second: the read timeout never trips, the progress window does.
+  TinyServer server([](const std::string&) {
+    return TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'x'), false, 1000};
+  });
+  shell::set_server_address("127.0.0.1", server.port());
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    utils::url_read_vector(remote_file({}, "slow.bin"));
+    ADD_FAILURE() << "the trickle was read to its end";
+  } catch (const SocketError& e) {
+    EXPECT_NE(std::string(e.what()).find("(less than 4 KB in 30 s)"), std::string::npos) << e.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, utils::kProgressWindow);
+  EXPECT_LT(took, utils::kProgressWindow + std::chrono::seconds(5));
 }
 
 TEST(HttpClient, AServerThatTricklesIsCutOffAtTheRequestDeadline) {

@@ -33,7 +33,7 @@ std::string print(const std::string& form) {
 
 }  // namespace
 
-TEST(MirrorFromLisp, RunsAnswerNamestringsAndHttpErrorsAreSeriousConditions) {
+TEST(MirrorFromLisp, RunsAnswerNamestringsAndAFolderTheServerLacksEndsOnlyItsRun) {
   net::set_use_network_at_start(true);
   ScopedDir docroot("docroot");
   write_text(docroot.path / "varnix" / "help" / "help.html", "help");
@@ -44,15 +44,10 @@ TEST(MirrorFromLisp, RunsAnswerNamestringsAndHttpErrorsAreSeriousConditions) {
   std::string expected = "(\"" + (shell::local_sync_path().to_local() / "help" / "help.html").lexically_normal().string() + "\")";
   EXPECT_EQ(print("(progress:call-with-progress nil #'model:sync-root-run)"), expected);
   EXPECT_EQ(print("(model:network-used-p)"), "T");
-  EXPECT_EQ(print("(handler-case (model:sync-teacher-files-run \"VX1\" 2024)"
-                  "  (error () :caught-as-error)"
-                  "  (model:http-error-condition (c)"
-                  "    (list (model:http-error-condition-status-code c) (model:http-error-condition-status-text c))))"),
-            "(404 \"Not Found\")");
-  // Inside a progress run it ends the run and reaches the caller.
-  CallResult r = eval_text("(progress:call-with-progress nil #'model:sync-teacher-files-run \"VX1\" 2024)");
-  EXPECT_EQ(r.status, CallResult::Status::Error);
-  EXPECT_EQ(r.condition_type, "MODEL:HTTP-ERROR-CONDITION");
+  // A folder the server does not have ends that run only, inside a progress run or not.
+  EXPECT_EQ(print("(model:sync-teacher-files-run \"VX1\" 2024)"), "NIL");
+  EXPECT_EQ(print("(progress:call-with-progress nil #'model:sync-teacher-files-run \"VX1\" 2024)"), "NIL");
+  EXPECT_EQ(print("(model:network-used-p)"), "T");
 }
 
 TEST(MirrorFromLisp, AbortFromTheDialogEndsTheRunAtItsNextDirectory) {

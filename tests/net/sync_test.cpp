@@ -201,10 +201,22 @@ TEST(Sync, NetworkSwitchGoesOffOnceWithOneWarning) {
 TEST(Sync, MissingRemoteDirectoryEndsTheRunAndKeepsTheNetwork) {
   Mirror m;
   m.put("a.txt", "a", t0);
+  m.put("courses/2024/VX1/src/01.lisp", "(one)", t0);
   m.start();
-  EXPECT_THROW(m.run("courses/2030/"), utils::HttpErrorCondition);
+  // A folder this computer never had: nothing to tell.
+  EXPECT_TRUE(m.run("courses/2030/").empty());
   EXPECT_TRUE(net::network_used_p());
   EXPECT_TRUE(m.warnings.empty());
+  // A folder mirrored before that the server refuses now: told once, its copy stays.
+  ASSERT_EQ(m.run("").size(), 2u);
+  fs::remove_all(m.docroot.path / "varnix" / "courses" / "2024" / "VX1" / "src");
+  EXPECT_TRUE(m.run("courses/2024/VX1/src/").empty());
+  EXPECT_TRUE(m.run("courses/2024/VX1/src/").empty());
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{
+                            "The course server answered 404 Not Found for /varnix/courses/2024/VX1/src/; the local copy is used. "}))
+      << "told once";
+  EXPECT_EQ(read_text(m.target("courses/2024/VX1/src/01.lisp")), "(one)");
+  EXPECT_TRUE(net::network_used_p());
 }
 
 TEST(Sync, ConnectionLostInTheMiddleOfAFileStoresNothing) {
@@ -231,8 +243,8 @@ TEST(Sync, ConnectionLostInTheMiddleOfAFileStoresNothing) {
 
 TEST(Sync, HostileNamesInAListingAreSkipped) {
   std::vector<std::string> hostile = {"../escape.txt", "..", "../", "./", "a/b.txt", "sub/../../x/",
-                                      "back\\slash.txt", std::string("ctl\x01.txt"), "tab\t.txt", "q&amp;a.txt",
-                                      "ok.txt", "dir/"};
+                                      "back\\slash.txt", std::string("ctl\x01.txt"), "tab\t.txt", "<b>x</b>.txt",
+                                      "q&nbsp;a.txt", "a&#47;b.txt", "ok.txt", "dir/"};
   std::string listing = "<table>";
   for (const auto& n : hostile)
     listing += "<tr><td></td><td><a href=\"x\">" + n + "</a></td><td>2024-09-12 10:34</td></tr>";
@@ -263,6 +275,27 @@ TEST(Sync, HostileNamesInAListingAreSkipped) {
   o.rename.clear();
   written = net::sync(shell::Path{}, o);
   EXPECT_EQ(names(written, root), (std::vector<std::string>{"ok.txt"}));
+}
+
+TEST(Sync, CharacterReferencesInListingNamesAreDecodedBeforeTheNameRules) {
+  std::vector<std::string> shown = {"q&amp;a.txt", "&lt;3&gt;.txt", "&#268;ást &#x159;e&#x0161;ení.txt", "&quot;x&quot;.txt"};
+  std::string listing = "<table>";
+  for (const auto& n : shown) listing += "<tr><td></td><td><a href=\"x\">" + n + "</a></td><td>2024-09-12 10:34</td></tr>";
+  listing += "</table>";
+  std::vector<std::string> asked;
+  testing_support::TinyServer server([&](const std::string& target) {
+    asked.push_back(target);
+    if (target == "/varnix/") return testing_support::TinyReply{"HTTP/1.0 200 OK\r\n\r\n" + listing};
+    return testing_support::TinyReply{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"};
+  });
+  shell::set_server_address("127.0.0.1", server.port());
+  net::set_use_network_at_start(true);
+  ScopedDir local("target");
+  net::SyncOptions o;
+  o.targ_root = local_dir(local.path);
+  EXPECT_EQ(net::sync(shell::Path{}, o).size(), 4u);
+  EXPECT_EQ(tree(local.path), (std::set<std::string>{"\"x\".txt", "<3>.txt", "q&a.txt", "Část řešení.txt"}));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/varnix/q%26a.txt"), asked.end());
 }
 
 TEST(Sync, SymbolicLinksInTheTargetAreNotFollowed) {
@@ -473,7 +506,7 @@ std::map<std::string, std::string> contents(const fs::path& root) {
 
 }  // namespace
 
-TEST(Sync, APageThatIsNotAListingDeletesNothingAndGoesOffline) {
+TEST(Sync, APageThatIsNotAListingDeletesNothingAndKeepsTheNetwork) {
   struct Case {
     const char* what;
     std::string reply;
@@ -497,8 +530,10 @@ TEST(Sync, APageThatIsNotAListingDeletesNothingAndGoesOffline) {
     FaultyServer portal(m, [&](const std::string&) { return testing_support::TinyReply{c.reply}; });
     EXPECT_TRUE(m.run("", o).empty()) << c.what;
     EXPECT_EQ(contents(m.target()), before) << c.what << ": nothing of the mirror is deleted";
-    EXPECT_FALSE(net::network_used_p()) << c.what;
-    EXPECT_EQ(m.warnings, (std::vector<std::string>{"Network error. Switching to Offline. "})) << c.what;
+    EXPECT_TRUE(net::network_used_p()) << c.what;
+    ASSERT_EQ(m.warnings.size(), 1u) << c.what;
+    EXPECT_EQ(m.warnings[0].rfind("The course server", 0), 0u) << m.warnings[0];
+    EXPECT_NE(m.warnings[0].find(" for /varnix/"), std::string::npos) << m.warnings[0];
   }
 }
 
@@ -527,7 +562,8 @@ TEST(Sync, OnlyACompleteOkAnswerIsStoredAsTheFile) {
       m.run("");
       EXPECT_EQ(read_text(m.target("src/01_src.lisp")), "(old)") << c.what;
       EXPECT_EQ(mtime(m.target("src/01_src.lisp")), t0) << c.what << ": the old copy keeps its time";
-      EXPECT_FALSE(net::network_used_p()) << c.what;
+      // A lost connection is the network's failure; a wrong answer is the server's, for that file.
+      EXPECT_EQ(net::network_used_p(), !c.reply.reset) << c.what;
     }
     // The server is healthy again: the new file arrives.
     net::set_use_network_at_start(true);

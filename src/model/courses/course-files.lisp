@@ -376,7 +376,10 @@ first occurrence of old; the second value tells whether any pair applied."
   ;; (once per course and run, as the property list is cached) as well as to standard error.
   (%log format-control name)
   (utils::%log-error-quietly
-   (make-condition 'simple-error :format-control format-control :format-arguments (list name))))
+   (make-condition 'simple-error :format-control format-control :format-arguments (list name)))
+  ;; The student would otherwise find the course empty at lecture 0 with no word why.
+  (utils:user-warn "The course's description could not be read (~a): the course opens without its lectures. Please tell your teacher. "
+                   name))
 
 (defun %read-course-plist-file (path)
   (let* ((name (namestring path))

@@ -64,6 +64,36 @@ when BODY is left in any way."
       (vx-error "Not a symbolic expression (illegal character combination: #~a). "
                 sub-character)))
 
+(defparameter +max-read-vector-length+ 100000
+  "The longest vector or bit vector a length prefix (#N( and #N*) may ask for: the reader would
+otherwise allocate whatever a few characters of text ask for.")
+
+(defparameter +standard-sharp-readers+
+  (let ((readtable (copy-readtable nil)))
+    (loop for char across "(*ABCORX"
+          collect (cons char (get-dispatch-macro-character #\# char readtable))))
+  "The standard readers of the \"#\" syntax the taught language keeps.")
+
+(defun %bounded-sharp-reader (stream sub-character argument)
+  ;; The standard syntax of #( #* #A #C #B #O #R #X, with its size bounded and its errors told as
+  ;; the taught language's own; an unfinished expression stays an end of file.
+  (let ((char (char-upcase sub-character)))
+    (when (and argument (find char "(*") (> argument +max-read-vector-length+))
+      (vx-error "Not a symbolic expression (#~d~a asks for more than ~:d elements). "
+                argument sub-character +max-read-vector-length+))
+    (when (and argument (char= char #\A) (>= argument array-rank-limit))
+      (vx-error "Not a symbolic expression (#~dA: an array has fewer than ~d dimensions). "
+                argument array-rank-limit))
+    (handler-bind ((error (lambda (condition)
+                            (unless (or (typep condition 'vx-serious-condition)
+                                        (typep condition 'end-of-file))
+                              (if (char= char #\A)
+                                  (vx-error "Not a symbolic expression (the contents of #~@[~d~]A are not nested lists of matching lengths). "
+                                            argument)
+                                  (vx-error "Not a symbolic expression (wrong use of #~@[~d~]~a). "
+                                            argument sub-character))))))
+      (funcall (cdr (assoc char +standard-sharp-readers+)) stream sub-character argument))))
+
 (defun %string-reader (stream quote)
   ;; Strings keep the standard syntax: a backslash escapes the next character, although the
   ;; backslash is refused as a token escape outside strings.
@@ -86,6 +116,9 @@ when BODY is left in any way."
     (dolist (char +refused-characters+)
       (set-macro-character char #'invalid-char-reader nil readtable))
     (set-macro-character #\" #'%string-reader nil readtable)
+    (loop for (char) in +standard-sharp-readers+
+          do (set-dispatch-macro-character #\# char #'%bounded-sharp-reader readtable)
+             (set-dispatch-macro-character #\# (char-downcase char) #'%bounded-sharp-reader readtable))
     (dolist (char +refused-dispatch-characters+)
       (set-dispatch-macro-character #\# char #'invalid-dispatch-char-reader readtable)
       (when (alpha-char-p char)
