@@ -102,7 +102,7 @@ fs::path sibling_program(const std::string& name) { return program_dir() / name;
 
 // The course server script: installed with the program, else in the source tree of this build.
 fs::path serve_script() {
-  for (const fs::path& candidate : {program_dir() / ".." / "share" / "vx-varnix" / "serve-course.sh",
+  for (const fs::path& candidate : {program_dir() / ".." / "share" / "varnix" / "serve-course.sh",
                                     fs::path(VX_SOURCE_DIR) / "tools" / "serve-sample.sh"})
     if (fs::exists(candidate)) return candidate;
   return {};
@@ -318,7 +318,7 @@ int check(const Options& o, int argc, char** argv) {
   for (int lecture = 1; lecture <= last_lecture; ++lecture) {
     const fs::path home = work.path / ("home-" + std::to_string(lecture));
     fs::create_directories(home / "data" / "VX Varnix");
-    fs::create_directory_symlink(root, home / "data" / "VX Varnix" / "sync");
+    fs::copy(root, home / "data" / "VX Varnix" / "sync", fs::copy_options::recursive);
     std::vector<std::string> args = {"--no-network", "--year", std::to_string(c->built.year), "--course", c->built.name,
                                      "--lecture", std::to_string(lecture), "--eval", "1"};
     if (!library_names.empty()) {
