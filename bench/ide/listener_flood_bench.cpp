@@ -1,4 +1,4 @@
-// One evaluation that writes 10,000 lines into the listener must not freeze the window: the real
+// One evaluation that writes 1,000,000 lines (or the count given) into the listener must not freeze the window: the real
 // ListenerEditor with the course listener backend (COURSE-EVAL on the sample course, lecture 3), a
 // taught-language function printing each line through the progress facility as trace lines are
 // printed, typed and Return pressed. While the output arrives, the longest gap between event-loop
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLines = 10000;
+constexpr int kDefaultLines = 1000000;
 
 void lisp_or_die(const std::string& text, const char* package = "MODEL") {
   embedded::CallResult r = embedded::eval_text(text, package);
@@ -77,6 +77,7 @@ class PaintSpy : public QObject {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const int kLines = argc > 1 ? std::atoi(argv[1]) : kDefaultLines;
   std::random_device rd;
   const fs::path home = fs::temp_directory_path() / ("vx-flood-bench-" + std::to_string(rd()));
   setenv("HOME", home.c_str(), 1);
@@ -123,13 +124,14 @@ int main(int argc, char** argv) {
   turns.tick();  // the gap up to the end counts too
   paints.tick();
   ticker.stop();
-  const int lines = listener.document()->blockCount();
+  const long long lines = listener.document()->blockCount() + listener.trimmed_lines();
   if (lines < kLines) {
-    std::fprintf(stderr, "listener_flood_bench: only %d lines arrived\n", lines);
+    std::fprintf(stderr, "listener_flood_bench: only %lld lines arrived\n", lines);
     return 1;
   }
   std::printf("listener_flood_bench: one evaluation writing %d lines into the listener (course listener)\n", kLines);
-  std::printf("  evaluation, typed Return to fresh prompt      %9.1f ms\n", eval_ns / 1e6);
+  std::printf("  evaluation, typed Return to fresh prompt      %9.1f ms  (%.0f lines/s; target 100,000 or more)\n",
+              eval_ns / 1e6, kLines / (eval_ns / 1e9));
   std::printf("  longest gap between event-loop turns          %9.1f ms  (%d turns)\n", turns.longest / 1e6,
               turns.count - 1);
   std::printf("  longest gap between listener repaints         %9.1f ms  (%d repaints)\n", paints.longest / 1e6,

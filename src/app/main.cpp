@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/lisp_bindings.h"
 #include "app/startup_steps.h"
+#include "ide/display_loss.h"
 #include "ide/teacher_interface.h"
 #include "ide/warning_display.h"
 #include "ide/window_services.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   if (!boot.ok) std::fprintf(stderr, "varnix: %s\n", boot.error.c_str());
 
   app::Application app(argc, argv);
+  ide::install_display_loss_handler();
   ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
   if (parsed.options.scripted_p()) {

@@ -60,9 +60,6 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
         (*read-eval* nil))
     (eval (read-from-string text))))
 
-(defvar *handles* (make-hash-table :test (quote eql))
-  "Objects held by C++ code, by handle number: the collector sees them here.")
-
 (defun %debugger-hook (condition previous-hook)
   ;; The interactive debugger would wait for standard input; never enter it.
   (declare (ignore previous-hook))

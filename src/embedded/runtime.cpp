@@ -15,7 +15,6 @@ namespace embedded {
 namespace {
 
 bool booted = false;
-cl_object handles = ECL_NIL;
 cl_object boundary = ECL_NIL;
 
 // Initialises one compiled module; a Lisp error while loading it is caught here.
@@ -66,7 +65,6 @@ void reserve_worker_stacks(bool on) {
 
 namespace internal {
 
-cl_object handle_table() { return handles; }
 cl_object boundary_function() { return boundary; }
 
 FloatingPointGuard::FloatingPointGuard() {
@@ -102,7 +100,6 @@ BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules) {
   if (!cl_boot(argc, argv)) return {false, "The embedded Lisp system could not start."};
   fedisableexcept(FE_ALL_EXCEPT);
 
-  ecl_register_root(&handles);
   ecl_register_root(&boundary);
   for (const LispModule& module : modules) {
     internal::FloatingPointGuard guard;
@@ -111,7 +108,6 @@ BootResult boot(int argc, char** argv, const std::vector<LispModule>& modules) {
     }
   }
   if (Null(ecl_find_package("EMBEDDED"))) return {false, "The program's Lisp modules are missing."};
-  handles = symbol_value_of("EMBEDDED", "*HANDLES*");
   // Loading compiled modules leaves *PACKAGE* at the last file's package.
   cl_set(ecl_make_symbol("*PACKAGE*", "COMMON-LISP"), ecl_find_package("COMMON-LISP-USER"));
   boundary = ecl_fdefinition(ecl_make_symbol("%BOUNDARY-CALL", "EMBEDDED"));

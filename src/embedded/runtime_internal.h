@@ -4,7 +4,6 @@
 
 namespace embedded::internal {
 
-cl_object handle_table();      // EMBEDDED::*HANDLES*
 cl_object boundary_function();  // EMBEDDED::%BOUNDARY-CALL
 
 // Saves the floating-point environment and leaves traps off afterwards: Lisp arithmetic switches

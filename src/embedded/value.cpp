@@ -1,8 +1,9 @@
 #include "embedded/value.h"
 
-#include <atomic>
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "embedded/boundary.h"
 #include "embedded/ecl_include.h"
@@ -13,8 +14,31 @@
 namespace embedded {
 namespace {
 
-std::atomic<std::uint64_t> next_handle{1};
-std::mutex table_mutex;  // the table is shared by every thread that holds Lisp objects
+// The objects C++ holds, in the slots of one Lisp vector that the collector sees (it does not scan
+// the C++ heap); a value's id is its slot + 1. Freed slots are reused, so holding and releasing
+// stay constant-time however many values come and go (a hash table keyed by ever-growing ids
+// slowed down with every removal).
+std::mutex table_mutex;  // the slots are shared by every thread that holds Lisp objects
+cl_object slots = ECL_NIL;
+std::vector<std::uint64_t> free_slots;
+std::uint64_t fresh_slot = 0;
+
+std::uint64_t take_slot() {
+  if (!free_slots.empty()) {
+    const std::uint64_t slot = free_slots.back();
+    free_slots.pop_back();
+    return slot;
+  }
+  const std::uint64_t capacity = Null(slots) ? 0 : slots->vector.dim;
+  if (fresh_slot == capacity) {
+    if (Null(slots)) ecl_register_root(&slots);
+    const std::uint64_t grown = std::max<std::uint64_t>(1024, capacity * 2);
+    cl_object bigger = ecl_alloc_simple_vector(grown, ecl_aet_object);
+    for (std::uint64_t i = 0; i < grown; ++i) bigger->vector.self.t[i] = i < capacity ? slots->vector.self.t[i] : ECL_NIL;
+    slots = bigger;
+  }
+  return fresh_slot++;
+}
 
 bool needs_holding(cl_object o) {
   return o != nullptr && !ECL_IMMEDIATE(o) && o != ECL_NIL && o != ECL_T;
@@ -51,16 +75,18 @@ Value::~Value() { release(); }
 
 void Value::hold() {
   if (!needs_holding(object_)) return;
-  id_ = next_handle.fetch_add(1);
   std::lock_guard<std::mutex> lock(table_mutex);
-  ecl_sethash(ecl_make_fixnum(id_), internal::handle_table(), object_);
+  const std::uint64_t slot = take_slot();
+  slots->vector.self.t[slot] = object_;
+  id_ = slot + 1;
 }
 
 void Value::release() {
   if (id_ == 0) return;
   if (is_booted()) {
     std::lock_guard<std::mutex> lock(table_mutex);
-    ecl_remhash(ecl_make_fixnum(id_), internal::handle_table());
+    slots->vector.self.t[id_ - 1] = ECL_NIL;
+    free_slots.push_back(id_ - 1);
   }
   id_ = 0;
 }

@@ -1,10 +1,13 @@
 #include "ide/find_bar.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "ide/code_editor.h"
 
@@ -161,12 +164,11 @@ FindBar::FindBar(std::function<CodeEditor*()> editor_function, std::function<voi
   replace_pane_->setAccessibleName("Replace");
   find_title_->setBuddy(find_pane_);
   replace_title_->setBuddy(replace_pane_);
-  const int field = find_pane_->fontMetrics().averageCharWidth() * kFindBarFieldWidth + 12;
+  title_width_ = std::max(find_title_->sizeHint().width(), replace_title_->sizeHint().width());
+  field_width_ = find_pane_->fontMetrics().averageCharWidth() * kFindBarFieldWidth + 12;
   for (QLineEdit* f : {find_pane_, replace_pane_}) {
-    // The field's width, narrower only where the row has no room for it (rather than overlapping).
-    f->setMaximumWidth(field);
-    f->setMinimumWidth(field / 3);
-    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Exactly the field's width; narrower only where the bar cannot hold even one part in a row.
+    f->setFixedWidth(field_width_);
     f->installEventFilter(this);
   }
   status_pane_->setObjectName("find-bar-status-pane");
@@ -194,11 +196,20 @@ FindBar::FindBar(std::function<CodeEditor*()> editor_function, std::function<voi
   find_group_ = group({find_title_, find_pane_, previous_, next_});
   replace_group_ = group({replace_title_, replace_pane_, replace_, replace_all_});
   tail_group_ = group({status_pane_, done_});
-  rows_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+  rows_ = new QVBoxLayout(this);
   rows_->setContentsMargins(4, 2, 4, 2);
-  rows_->addWidget(find_group_);
-  rows_->addWidget(replace_group_);
-  rows_->addWidget(tail_group_, 1);
+  for (QHBoxLayout*& row : row_) {
+    row = new QHBoxLayout;
+    rows_->addLayout(row);
+  }
+  arrange(1);
+  // Tab goes through the fields first, then the buttons, in the order they are read.
+  setTabOrder(find_pane_, replace_pane_);
+  setTabOrder(replace_pane_, previous_);
+  setTabOrder(previous_, next_);
+  setTabOrder(next_, replace_);
+  setTabOrder(replace_, replace_all_);
+  setTabOrder(replace_all_, done_);
   connect(previous_, &QPushButton::clicked, this, &FindBar::find_previous);
   connect(next_, &QPushButton::clicked, this, &FindBar::find_next);
   connect(replace_, &QPushButton::clicked, this, &FindBar::replace);
@@ -237,13 +248,49 @@ void FindBar::resizeEvent(QResizeEvent* event) {
   fit_rows();
 }
 
+void FindBar::arrange(int rows) {
+  if (rows == arrangement_) return;
+  arrangement_ = rows;
+  for (QHBoxLayout* row : row_)
+    while (QLayoutItem* item = row->takeAt(0)) delete item;  // the groups stay, only their places go
+  const int replace_row = rows == 1 ? 0 : 1, tail_row = rows == 3 ? 2 : (rows == 2 ? 0 : 0);
+  row_[0]->addWidget(find_group_);
+  if (rows == 1) row_[0]->addWidget(replace_group_);
+  else row_[replace_row]->addWidget(replace_group_);
+  row_[tail_row]->addWidget(tail_group_, 1);
+  for (QHBoxLayout* row : row_)
+    if (row->count() == 1 && row->itemAt(0)->widget() != tail_group_) row->addStretch(1);
+}
+
 void FindBar::fit_rows() {
   const QMargins m = rows_->contentsMargins();
-  int one_row = m.left() + m.right() + frameWidth() * 2 - rows_->spacing();
-  for (QWidget* g : {find_group_, replace_group_, tail_group_})
-    if (!g->isHidden()) one_row += g->minimumSizeHint().width() + rows_->spacing();
-  const auto direction = width() >= one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-  if (rows_->direction() != direction) rows_->setDirection(direction);
+  const int room = width() - m.left() - m.right() - frameWidth() * 2;
+  const int gap = row_[0]->spacing() >= 0 ? row_[0]->spacing() : style()->layoutSpacing(QSizePolicy::DefaultType, QSizePolicy::DefaultType, Qt::Horizontal);
+  // Each part's width with its field at full width.
+  auto full = [&](QWidget* group, QLineEdit* field) {
+    if (group->isHidden()) return 0;
+    int w = group->minimumSizeHint().width();
+    if (field) w += field_width_ - field->minimumWidth();
+    return w;
+  };
+  const int find = full(find_group_, find_pane_), replace = full(replace_group_, replace_pane_),
+            tail = full(tail_group_, nullptr);
+  int rows = 3;
+  if (find + replace + tail + 2 * gap <= room) rows = 1;
+  else if (find + tail + gap <= room && replace <= room) rows = 2;
+  arrange(replacing_ || rows == 1 ? rows : (find + tail + gap <= room ? 1 : 3));
+  const bool narrow = std::max({find, replace, tail}) > room;
+  // One width for both titles, so that the fields line up when the replace part wraps below;
+  // on a bar too narrow for that, each title only as wide as its text.
+  for (QLabel* title : {find_title_, replace_title_}) title->setMinimumWidth(narrow || rows == 1 ? 0 : title_width_);
+  for (QLineEdit* f : {find_pane_, replace_pane_}) {
+    if (narrow) {
+      f->setMinimumWidth(field_width_ / 3);
+      f->setMaximumWidth(field_width_);
+    } else if (f->minimumWidth() != field_width_) {
+      f->setFixedWidth(field_width_);
+    }
+  }
 }
 
 void FindBar::activate(bool replacing) {

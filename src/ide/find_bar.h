@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,13 +93,19 @@ class FindBar : public QFrame {
   QPushButton* replace_all_;
   QLabel* status_pane_;
   QPushButton* done_;
-  // The find part, the replace part and the status with "Done": one row, or a line each where the
-  // row has no room for them all (a small screen, a large scale), instead of overlapping.
+  // The find part, the replace part and the status with "Done": one row; where the row has no
+  // room for them all, the replace part on a second row; where even that does not fit (a small
+  // screen, a large scale), a row each, instead of overlapping or narrowing the fields.
   QWidget* find_group_ = nullptr;
   QWidget* replace_group_ = nullptr;
   QWidget* tail_group_ = nullptr;
-  QBoxLayout* rows_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+  QHBoxLayout* row_[3] = {nullptr, nullptr, nullptr};
+  int arrangement_ = -1;  // how many rows the groups take now
+  int field_width_ = 0;   // 16 characters of the fields' font
+  int title_width_ = 0;   // the wider of the two titles
   void fit_rows();
+  void arrange(int rows);
 };
 
 }  // namespace ide

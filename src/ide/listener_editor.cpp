@@ -128,8 +128,15 @@ void ListenerEditor::scroll_to_end() { verticalScrollBar()->setValue(verticalScr
 void ListenerEditor::write_to_listener(const model::OutputItem& item) {
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);
+  // The lines of one write go in as one insertion (the document's cost is per insertion, and a
+  // program that prints fast writes thousands of lines at a time); the last line break is plain.
+  QString joined;
   for (const std::string& text : item.texts) {
-    insert_program_text(c, QString::fromStdString(text), item.kind);
+    if (&text != &item.texts.front()) joined += '\n';
+    joined += QString::fromStdString(text);
+  }
+  if (!item.texts.empty()) {
+    insert_program_text(c, joined, item.kind);
     insert_program_text(c, "\n", model::OutputKind::Normal);
   }
   forget_undo();

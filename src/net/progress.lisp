@@ -34,7 +34,14 @@ well inside the real stack every Lisp thread gets (256 MB).")
   (abandoned nil)            ; nobody serves the mailbox any more
   abort-restart
   (kill-tag (list :kill))
-  (stack-extensions 0))
+  (stack-extensions 0)
+  ;; Print requests not yet in the mailbox, oldest first, under the lock: a flood of prints
+  ;; reaches the waiting side in batches, with one wake-up a batch instead of one a line.
+  (prints nil)
+  (prints-tail nil)
+  (prints-count 0)
+  (posted 0)                 ; messages put in the mailbox, counted under the lock
+  (received 0))              ; messages the waiting side has taken out of it
 
 (defun %now-ms ()
   (floor (* 1000 (get-internal-real-time)) internal-time-units-per-second))
@@ -66,14 +73,53 @@ well inside the real stack every Lisp thread gets (256 MB).")
       (%abort-worker run))
     nil))
 
+(defparameter *most-queued-prints* 20000
+  "A worker that prints faster than its lines are shown waits while this many are queued.")
+
+(defun %take-prints (run)
+  ;; Under the run's lock: the queued print requests, the queue emptied.
+  (let ((prints (run-prints run)))
+    (setf (run-prints run) nil (run-prints-tail run) nil (run-prints-count run) 0)
+    prints))
+
+(defun %post (run message &optional unless-abandoned)
+  "Puts MESSAGE in the run's mailbox after the print requests queued before it; answers NIL and
+posts nothing when UNLESS-ABANDONED and nobody serves the mailbox any more."
+  (mp:with-lock ((run-lock run))
+    (unless (and unless-abandoned (run-abandoned run))
+      (let ((prints (%take-prints run)))
+        (incf (run-posted run) (if prints 2 1))
+        (when prints
+          (mp:mailbox-send (run-mailbox run) (list :prints prints)))
+        (mp:mailbox-send (run-mailbox run) message)
+        t))))
+
 (defun %send (run message)
-  (mp:mailbox-send (run-mailbox run) message)
+  (%post run message)
   (%wake (run-token run)))
 
+(defun %queue-print (run request)
+  (let ((cell (list request))
+        (first-p nil))
+    (mp:with-lock ((run-lock run))
+      (if (run-prints-tail run)
+          (setf (cdr (run-prints-tail run)) cell)
+          (setf (run-prints run) cell first-p t))
+      (setf (run-prints-tail run) cell)
+      (incf (run-prints-count run)))
+    (when first-p
+      (%wake (run-token run)))
+    ;; Lines are not queued without end: the worker waits for the waiting side to take them, unless
+    ;; the run is being stopped or nobody serves it any more.
+    (loop while (and (> (run-prints-count run) *most-queued-prints*)
+                     (not (run-terminatep run))
+                     (not (run-abandoned run)))
+          do (sleep 0.0005))))
+
 (defun progress-print (argument-list &rest arguments)
-  "In a worker, sends a print request and returns at once; elsewhere applies the default printer."
+  "In a worker, queues a print request and returns at once; elsewhere applies the default printer."
   (let ((run *worker-run*))
-    (cond ((and run *mailbox*) (%send run (list :print (cons argument-list arguments))))
+    (cond ((and run *mailbox*) (%queue-print run (cons argument-list arguments)))
           (*default-printer* (apply *default-printer* argument-list arguments))))
   nil)
 
@@ -83,10 +129,7 @@ well inside the real stack every Lisp thread gets (256 MB).")
     (if (not (and run *mailbox*))
         (values (apply function arguments))
         (let ((result (mp:make-mailbox :name "Progress Client Process Fun Result Mailbox")))
-          (unless (mp:with-lock ((run-lock run))
-                    (unless (run-abandoned run)
-                      (mp:mailbox-send (run-mailbox run) (list :call (list* result function arguments)))
-                      t))
+          (unless (%post run (list :call (list* result function arguments)) t)
             (%abort-worker run))
           (%wake (run-token run))
           (let ((answer (mp:mailbox-read result)))
@@ -159,7 +202,7 @@ well inside the real stack every Lisp thread gets (256 MB).")
                          (list :abortp t :warnings (reverse warnings))))))))
       (setf (run-abort-restart run) nil)
       (when (and message (not killed))
-        (mp:mailbox-send (run-mailbox run) message))
+        (%post run message))
       (setf (run-finished run) t)
       (%wake (run-token run)))))
 
@@ -211,6 +254,25 @@ at its next CHECK-TERMINATION."
   (ignore-errors (mp:process-join (run-worker run)))
   :aborted)
 
+(defun %steal-prints (run)
+  ;; The waiting side takes the queued prints itself when everything posted has been read (so no
+  ;; older message is still on its way); it never waits for the lock, which a worker may hold
+  ;; while the mailbox is full.
+  (when (and (run-prints run) (mp:get-lock (run-lock run) nil))
+    (unwind-protect
+         (and (= (run-posted run) (run-received run))
+              (let ((prints (%take-prints run)))
+                (and prints (list :stolen-prints prints))))
+      (mp:giveup-lock (run-lock run)))))
+
+(defun %print-requests (printer requests)
+  ;; Consecutive requests with the same options become one printer call of all their elements.
+  (loop while requests
+        do (let* ((options (cdr (first requests)))
+                  (elements (loop while (and requests (equal (cdr (first requests)) options))
+                                  append (car (pop requests)))))
+             (apply printer elements options))))
+
 (defun progress-wait-on-mailbox (run printer start delay message-text)
   (let ((token (run-token run))
         (deadline (+ start delay))
@@ -219,16 +281,20 @@ at its next CHECK-TERMINATION."
     (loop
       (when (%abort-requested-p token)
         (return (pd-abort run)))
-      (let ((message (mp:mailbox-try-read (run-mailbox run))))
+      (let ((message (or (mp:mailbox-try-read (run-mailbox run))
+                         (%steal-prints run))))
+        (when (and message (not (eq (first message) :stolen-prints)))
+          (incf (run-received run)))
         (cond ((null message)
-               (cond (dialog-tried (%wait token nil))
-                     ((>= (%now-ms) deadline)
+               (cond ((and (not dialog-tried) (>= (%now-ms) deadline))
                       (setf dialog-tried t
                             dialog-shown (%show-dialog token message-text))
                       (when dialog-shown (setf *progress-dialog* token)))
+                     ((run-prints run) (%wait token 1))  ; queued lines it could not take yet
+                     (dialog-tried (%wait token nil))
                      (t (%wait token (max 1 (- deadline (%now-ms)))))))
-              ((eq (first message) :print)
-               (when printer (apply printer (second message))))
+              ((member (first message) '(:prints :stolen-prints))
+               (when printer (%print-requests printer (second message))))
               ((eq (first message) :message)
                (setf message-text (second message))
                (when dialog-shown (%set-dialog-message token message-text)))

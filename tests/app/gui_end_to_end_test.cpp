@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+#include <signal.h>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -301,6 +304,93 @@ TEST_F(GuiEndToEnd, ADamagedCourseDescriptionIsToldOnce) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(transcript(r.out), "> (+ 1 2)\n3\n\n> \n") << r.err;
   EXPECT_EQ(occurrences(r.err, "Warning: The course's description could not be read ("), 1u) << r.err;
+}
+
+// A real X server of the test's own, started with -displayfd so that no display number is fixed.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 3);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~OwnXServer() { kill(); }
+  const std::string& display() const { return display_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The X server dies under the running window program: what the student typed is saved and the
+// program ends, instead of aborting with a corrupted heap.
+TEST_F(GuiEndToEnd, WhenTheDisplayGoesAwayTheOpenEditorsAreSavedAndTheProgramEnds) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v openbox >/dev/null") != 0)
+    GTEST_SKIP() << "Xvfb, xdotool and openbox are needed";
+  testing_support::ApacheServer apache(root / "served");
+  ASSERT_EQ(run(apache.host_and_port(), {"(+ 1 2)"}).status, 0);  // the course and the student's files are here
+  const fs::path homework = root / "home" / "Documents" / "VX Varnix" / "VX1" / "homework3.lisp";
+  ASSERT_TRUE(fs::is_regular_file(homework));
+  OwnXServer x;
+  ASSERT_FALSE(x.display().empty());
+  const std::string display = "DISPLAY=" + x.display() + " ";
+  const fs::path home = root / "home";
+  std::system((display + "openbox >/dev/null 2>&1 &").c_str());
+  const std::string command = display + "HOME=" + shell_quote(home.string()) + " XDG_CONFIG_HOME=" +
+                              shell_quote((home / "config").string()) + " XDG_DATA_HOME=" + shell_quote((home / "data").string()) +
+                              " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) + " XDG_RUNTIME_DIR=" +
+                              shell_quote(root.string()) + " QT_QPA_PLATFORM=xcb " + shell_quote(VX_PROGRAM_PATH) +
+                              " --no-network --trust-library-key " + courses_test::demo_public_key() + " 2>" +
+                              shell_quote((root / "window.err").string()) + "; echo $? >" + shell_quote((root / "status").string());
+  std::thread program([&] { std::system(("timeout 90 sh -c " + shell_quote(command)).c_str()); });
+  auto xdotool = [&](const std::string& args) { return std::system((display + "xdotool " + args + " >/dev/null 2>&1").c_str()); };
+  bool shown = false;
+  for (int i = 0; i < 300 && !shown; ++i) {
+    shown = xdotool("search --name 'VX1 Lecture'") == 0;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(shown);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Open the homework from the file tree by typing its name there, then type into its editor.
+  xdotool("search --name 'VX1 Lecture' windowactivate --sync");
+  xdotool("mousemove 100 700 click 1");
+  xdotool("type --delay 50 homework3");
+  xdotool("key Return");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  xdotool("key ctrl+End");
+  xdotool("type --delay 20 '(defun kept-when-the-display-went-away () 1)'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::system((display + "import -window root " + shell_quote((root / "before.png").string())).c_str());
+  x.kill();
+  program.join();
+  std::ifstream status_in(root / "status");
+  int status = -1;
+  status_in >> status;
+  std::ifstream err_in(root / "window.err");
+  const std::string err((std::istreambuf_iterator<char>(err_in)), {});
+  EXPECT_EQ(status, 1) << "no abort (134), no hang (124)\n" << err;
+  EXPECT_NE(err.find("The display went away; the open editors of 1 window were saved"), std::string::npos) << err;
+  EXPECT_EQ(err.find("corrupted"), std::string::npos) << err;
+  std::ifstream saved(homework);
+  const std::string text((std::istreambuf_iterator<char>(saved)), {});
+  EXPECT_NE(text.find("(defun kept-when-the-display-went-away () 1)"), std::string::npos) << text;
 }
 
 TEST_F(GuiEndToEnd, ADamagedPreferencesFileIsKeptAsideAndTheProgramStarts) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDialog>
 #include <QSettings>
 #include <QSplitter>
@@ -242,6 +244,34 @@ TEST_F(IdeInterfaceTest, TheFindBarsControlsNeverOverlapHoweverNarrowTheEditorsA
       }
     }
   }
+}
+
+// Both fields are 16 characters wide in either mode at the window's usual sizes (the parts wrap
+// onto a second row instead), and Tab goes from the find field to the replace field.
+TEST_F(IdeInterfaceTest, TheFindBarsFieldsKeepTheirWidthAndTabReachesTheReplaceField) {
+  auto w = make_window("a.lisp");
+  show(*w);
+  ide::FindBar* bar = w->find_bar();
+  const int field = bar->find_pane()->fontMetrics().averageCharWidth() * ide::kFindBarFieldWidth + 12;
+  for (bool replacing : {false, true}) {
+    bar->activate(replacing);
+    w->set_find_bar_visible_p(true);
+    for (int width : {1600, 1280, 1024}) {
+      w->resize(width, 640);
+      QTest::qWait(30);
+      EXPECT_EQ(bar->find_pane()->width(), field) << width << (replacing ? " replacing" : "");
+      if (replacing) EXPECT_EQ(bar->replace_pane()->width(), field) << width;
+    }
+  }
+  bar->activate(true);
+  ASSERT_TRUE(wait_until([&] { return bar->find_pane()->hasFocus(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(wait_until([&] { return bar->replace_pane()->hasFocus(); }));
+  bar->activate(false);
+  ASSERT_TRUE(wait_until([&] { return bar->find_pane()->hasFocus(); }));
+  QTest::keyClicks(bar->find_pane(), "x");  // the buttons take the focus once there is a text to find
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(wait_until([&] { return bar->previous_button()->hasFocus(); }));
 }
 
 TEST_F(IdeInterfaceTest, ClosingStoresTheLayoutAndTheNextWindowRestoresIt) {

@@ -48,6 +48,32 @@ TEST_F(ListenerHistory, InputsOfOneRunAreTheHistoryOfTheNext) {
   EXPECT_EQ(l->prompt_text(), "(+ 1 2)");
 }
 
+// Two windows on one home: each writes the history file after every input; the one closed last
+// used to overwrite the other's inputs with its own older copy.
+TEST_F(ListenerHistory, TwoWindowsOnOneHomeKeepEachOthersInputsNewestFirst) {
+  {
+    ide::ListenerHistoryFile seed(file);
+    for (int i = 0; i < ide::kListenerHistoryLimit; ++i) seed.add(QString("(old %1)").arg(i));
+  }
+  {
+    auto first = window();
+    auto second = window();  // both read the history before either typed
+    ide_testing::type_and_enter(*first->listener(), "(first 1)");
+    ide_testing::type_and_enter(*second->listener(), "(second 1)");
+    ide_testing::type_and_enter(*first->listener(), "(first 2)");
+  }
+  const ide::ListenerHistoryFile after(file);
+  ASSERT_EQ(after.entries().size(), ide::kListenerHistoryLimit) << "the limit is kept";
+  EXPECT_EQ(after.entries().mid(0, 4),
+            (QStringList{"(first 2)", "(second 1)", "(first 1)", QString("(old %1)").arg(ide::kListenerHistoryLimit - 1)}));
+  // A new window steps back through both windows' inputs.
+  auto w = window();
+  ide::ListenerEditor* l = w->listener();
+  QTest::keyClick(l, Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(l, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(l->prompt_text(), "(second 1)");
+}
+
 TEST_F(ListenerHistory, TheFileKeepsTheNewestInputsOnly) {
   ide::ListenerHistoryFile history(file);
   for (int i = 0; i < ide::kListenerHistoryLimit + 5; ++i) history.add(QString("(id %1)").arg(i));

@@ -1,12 +1,13 @@
 // How long making the current course takes as it grows: the sample course VX1 (its signed
 // library, lecture 3) with N extra source files of lecture 1, each depending on the one before and
-// defining a function, loaded automatically. Fresh processes load 50, 150 and 500 extra files;
-// one process loads the 500-file course five times (the first load and four reloads). Prints
-// milliseconds and milliseconds per file; the per-file figure of the smallest course is the
+// defining a function, loaded automatically. Fresh processes load 50, 150, 500 and 1500 extra
+// files, each three times (the first load and two reloads), in three processes a size. Prints milliseconds and milliseconds
+// per file over the sample course alone; the per-file figure of the smallest course is the
 // reference that the others are read against.
 // Run: build/bench/course_load_bench
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,29 +85,47 @@ std::vector<double> child_loads(const char* self, int n, int loads) {
   return times;
 }
 
+// The median over fresh processes of each load's time: load i of every process, its median.
+std::vector<double> median_loads(const char* self, int n, int loads, int processes) {
+  std::vector<std::vector<double>> by_load(loads);
+  for (int p = 0; p < processes; ++p) {
+    const std::vector<double> t = child_loads(self, n, loads);
+    if (static_cast<int>(t.size()) != loads) return {};
+    for (int i = 0; i < loads; ++i) by_load[i].push_back(t[i]);
+  }
+  std::vector<double> medians;
+  for (auto& v : by_load) {
+    std::sort(v.begin(), v.end());
+    medians.push_back(v[v.size() / 2]);
+  }
+  return medians;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--files")
     return run_loads(1, argv, std::atoi(argv[2]), std::atoi(argv[4]));
-  std::printf("course_load_bench: the sample course with N chained files, milliseconds\n");
-  double reference_per_file = 0;
+  constexpr int kLoads = 3;      // the first load and two reloads in one process
+  constexpr int kProcesses = 3;  // fresh processes per size, medians of their figures
+  std::printf("course_load_bench: the sample course with N chained files, milliseconds (first load, then reloads;"
+              " medians of %d processes)\n", kProcesses);
   // The sample course alone, for what the extra files add.
-  const std::vector<double> base = child_loads(argv[0], 0, 1);
+  const std::vector<double> base = median_loads(argv[0], 0, kLoads, kProcesses);
   if (base.empty()) return 1;
-  std::printf("  sample course alone (fresh process)        %8.1f ms\n", base[0]);
-  for (int n : {50, 150, 500}) {
-    const std::vector<double> t = child_loads(argv[0], n, 1);
+  const double base_reload = std::min(base[1], base[2]);
+  std::printf("  sample course alone   first %8.1f                      reload %8.1f\n", base[0], base_reload);
+  double reference_first = 0, reference_reload = 0;
+  for (int n : {50, 150, 500, 1500}) {
+    const std::vector<double> t = median_loads(argv[0], n, kLoads, kProcesses);
     if (t.empty()) return 1;
-    const double per_file = (t[0] - base[0]) / n;
-    if (n == 50) reference_per_file = per_file;
-    std::printf("  %3d extra files (fresh process)            %8.1f ms  %6.2f ms a file (%.2fx the 50-file figure)\n", n,
-                t[0], per_file, per_file / reference_per_file);
+    const double reload_ms = std::min(t[1], t[2]);
+    const double first = (t[0] - base[0]) / n;
+    const double reload = (reload_ms - base_reload) / n;
+    if (n == 50) reference_first = first, reference_reload = reload;
+    std::printf("  %4d extra files      first %8.1f (%5.2f a file, %.2fx)   reload %8.1f (%5.2f a file, %.2fx)\n", n,
+                t[0], first, first / reference_first, reload_ms, reload, reload / reference_reload);
   }
-  const std::vector<double> reloads = child_loads(argv[0], 500, 5);
-  if (reloads.size() != 5) return 1;
-  for (std::size_t i = 0; i < reloads.size(); ++i)
-    std::printf("  500 extra files, load %zu in one process      %8.1f ms  (%.2fx the first)\n", i + 1, reloads[i],
-                reloads[i] / reloads[0]);
+  std::printf("  (the x figures are the cost per file against the 50-file course: flat is 1.00)\n");
   return 0;
 }

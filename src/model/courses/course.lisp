@@ -131,6 +131,8 @@ numeric start time has not started."
    (languages :initform nil :accessor course-languages)
    (dependency-courses :initform nil :accessor course-dependency-courses)
    (course-loaded-sources :initform nil :accessor course-loaded-sources)
+   ;; (list . EQUALP table) of the loaded sources, valid while the list is that same list.
+   (loaded-sources-index :initform nil :accessor %course-loaded-sources-index)
    (new-files :initform nil :accessor course-new-files)
    (loaded-files :initform nil :reader course-loaded-files)
    (lsn-msgs :initform nil :accessor course-listener-messages)

@@ -37,12 +37,28 @@ course NAME are in its subdirectory NAME/.")
 (defgeneric course-source-change (course path))
 (defgeneric course-source-undefine (course source))
 
+(defun %loaded-sources-table (course)
+  ;; A table of the loaded sources, so that a course of many files is not searched file by file;
+  ;; made anew whenever the list was replaced.
+  (let ((sources (course-loaded-sources course))
+        (index (%course-loaded-sources-index course)))
+    (unless (and index (eq (car index) sources))
+      (let ((table (make-hash-table :test #'equalp)))
+        (dolist (source sources) (setf (gethash source table) t))
+        (setf index (cons sources table)
+              (%course-loaded-sources-index course) index)))
+    (cdr index)))
+
 (defmethod course-source-loaded ((course course) path)
-  (pushnew path (course-loaded-sources course) :test #'equalp)
+  (let ((table (%loaded-sources-table course)))
+    (unless (gethash path table)
+      (push path (course-loaded-sources course))
+      (setf (gethash path table) t
+            (car (%course-loaded-sources-index course)) (course-loaded-sources course))))
   path)
 
 (defmethod course-source-loaded-p ((course course) path)
-  (and (member path (course-loaded-sources course) :test #'equalp) t))
+  (and (gethash path (%loaded-sources-table course)) t))
 
 (defmethod course-source-change ((course course) path)
   (setf (course-loaded-sources course)

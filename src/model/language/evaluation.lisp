@@ -64,8 +64,10 @@ is printed once, however many printing wrappers it passes.")
   (text "" :type string))
 
 (defun %element-text (element readablyp)
-  (if (%printed-p element)
-      (%printed-text element)
+  (cond
+    ((%printed-p element) (%printed-text element))
+    ((short-printed-text element readablyp))
+    (t
       (flet ((text ()
                (bounded-print-text (lambda (stream)
                                      (if (and readablyp (not (typep element 'condition)))
@@ -76,7 +78,7 @@ is printed once, however many printing wrappers it passes.")
         (handler-case (handler-case (text)
                         (storage-condition ()
                           (let ((*print-level* +printed-level-after-overflow+)) (text))))
-          (serious-condition () (format nil "#<~a>" (type-of element)))))))
+          (serious-condition () (format nil "#<~a>" (type-of element))))))))
 
 (defun %course-print-bindings ()
   (let ((course *current-course*))

@@ -39,6 +39,16 @@
          (newline (position #\Newline buffer :from-end t)))
     (if newline (- (fill-pointer buffer) newline 1) (fill-pointer buffer))))
 
+(defun short-printed-text (object readablyp)
+  "The text of OBJECT when its printed form is known to be short (a fixnum, a character, a string
+well inside the limit), printed straight to a string; otherwise NIL. Lines of numbers and short
+texts are what a program prints most, and the bounding stream costs more than their printing."
+  (when (or (typep object '(or fixnum character))
+            (and (simple-string-p object) (< (* 2 (length object)) *printed-text-limit*)))
+    (cond (readablyp (prin1-to-string object))
+          ((stringp object) (copy-seq object))
+          (t (princ-to-string object)))))
+
 (defun bounded-print-text (function &optional (limit *printed-text-limit*))
   "The text FUNCTION writes to the stream it is given, cut off after LIMIT characters with a note
 of the limit at the end."

@@ -1,0 +1,8 @@
+(defun next-random (x) (- (* x 1103) (* 65521 (floor (* x 1103) 65521))))
+(defun randoms (n x) (if (= n 0) nil (cons x (randoms (- n 1) (next-random x)))))
+(defun smaller (p l) (cond ((null l) nil) ((< (car l) p) (cons (car l) (smaller p (cdr l)))) (t (smaller p (cdr l)))))
+(defun not-smaller (p l) (cond ((null l) nil) ((< (car l) p) (not-smaller p (cdr l))) (t (cons (car l) (not-smaller p (cdr l))))))
+(defun join (a b) (if (null a) b (cons (car a) (join (cdr a) b))))
+(defun quicksort (l) (if (null l) nil (join (quicksort (smaller (car l) (cdr l))) (cons (car l) (quicksort (not-smaller (car l) (cdr l)))))))
+(defun check-sum (l) (if (null l) 0 (+ (car l) (check-sum (cdr l)))))
+(defun timed () (check-sum (quicksort (randoms 10000 12345))))

@@ -1,0 +1,7 @@
+(defclass shape () ((name :initarg :name :initform "shape")))
+(defclass circle (shape) ((radius :initarg :radius :reader radius)))
+(defgeneric area (shape))
+(defmethod area ((c circle)) (* 314159/100000 (radius c) (radius c)))
+(defmethod area :around ((s shape)) (round (call-next-method)))
+(defun sends (shape n) (if (= n 0) 0 (+ (area shape) (sends shape (- n 1)))))
+(defun timed () (sends (make-instance 'circle :name "circle" :radius 1) 100000))
