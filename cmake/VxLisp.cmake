@@ -29,7 +29,7 @@ function(vx_add_lisp_module name)
   endforeach()
   file(MAKE_DIRECTORY ${outdir})
   file(GENERATE OUTPUT ${manifest} CONTENT
-"(:preload (${preload_text}) :sources (${source_text}) :objdir \"${outdir}/\" :library \"${outdir}/lisp_${name}\" :init-name \"init_lisp_${name}\")\n")
+"(:preload (${preload_text}) :sources (${source_text}) :objdir \"${outdir}/\" :library \"${outdir}/lisp_${name}\" :init-name \"init_lisp_${name}\" :source-root \"${CMAKE_SOURCE_DIR}/\")\n")
   add_custom_command(
     OUTPUT ${lib}
     COMMAND ${ECL_EXECUTABLE} --norc --eval "(defparameter cl-user::*manifest* \"${manifest}\")"

@@ -20,7 +20,10 @@
         ;; Loaded program code may have switched COMPILE to bytecodes (the runtime does so at
         ;; boot); object files need the native compiler.
         (ext:install-c-compiler)
-        (let ((output (compile-file file :system-p t :output-file object)))
+        ;; Definitions record their file relative to the source tree: the program names no path of
+        ;; the machine it was built on.
+        (let ((output (compile-file file :system-p t :output-file object
+                                         :source-truename (pathname (enough-namestring file (getf manifest :source-root))))))
           (unless output
             (fail "compiling ~a failed" file))
           (push output objects)))

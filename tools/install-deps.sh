@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev
   apache2
   xvfb xauth imagemagick fonts-dejavu-core
+  # the package: its icons, the checks of its desktop files, and the test in a clean root
+  librsvg2-bin desktop-file-utils appstream groff-base lintian debootstrap file x11-utils
 )
 if [[ ${1:-} == --bench ]]; then
   # references of the benchmarks only (bench/gui-vs-thonny.sh, bench/net/mirror_nothing_new_bench.cpp)

@@ -66,8 +66,9 @@ struct Check {
   std::chrono::steady_clock::time_point started;
   Outcome outcome = Outcome::Failed;
   int detail = 0;  // exit status or signal
-  std::string report;
+  std::string why;  // why it could not be checked (the end of its log), as report data
   std::vector<model::teacher::TestResult> results;
+  bool load_failed = false;  // the solution did not load whole (its report says why)
   bool done = false;
 };
 
@@ -194,17 +195,55 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The child's results file: one line per test, example TAB name TAB 1 or 0.
-std::vector<model::teacher::TestResult> read_results(const fs::path& p) {
-  std::vector<model::teacher::TestResult> results;
+// The child's results file: a line "load TAB 1" when the solution did not load whole (else 0),
+// then one line per test, example TAB name TAB 1 or 0.
+void read_results(const fs::path& p, Check& c) {
   std::ifstream in(p, std::ios::binary);
   for (std::string line; std::getline(in, line);) {
+    if (line.rfind("load\t", 0) == 0) {
+      c.load_failed = line == "load\t1";
+      continue;
+    }
     const auto a = line.find('\t');
     const auto b = a == std::string::npos ? a : line.find('\t', a + 1);
     if (b == std::string::npos) continue;
-    results.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1) == "1"});
+    c.results.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1) == "1"});
   }
-  return results;
+}
+
+// What a solution can influence, written into the output as data: cut after kDataLimit
+// characters (with the original length), every line after the first indented, control
+// characters shown as "?", so that it cannot start a line of the output's own structure.
+constexpr std::size_t kDataLimit = 2000;
+const char* const kDataIndent = "    | ";
+
+std::string as_data(const std::string& text) {
+  std::string out;
+  std::size_t characters = 0, total = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    if ((ch & 0xC0) != 0x80) ++total;  // a UTF-8 character begins here
+    if (total > kDataLimit) continue;
+    if ((ch & 0xC0) != 0x80) ++characters;
+    if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v') {
+      out += '\n';
+      out += kDataIndent;
+    } else if (ch < 0x20 || ch == 0x7F) {
+      out += '?';
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  if (total > characters) out += "\u2026 (zkráceno, celkem " + std::to_string(total) + " znaků)";
+  return out;
+}
+
+// A name or path in a heading: on one line.
+std::string one_line(const std::string& text) {
+  std::string out = as_data(text);
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
 }
 
 // Starts this program with `args`, its standard input empty, its standard output and error in the
@@ -236,8 +275,9 @@ pid_t start_child(const std::string& self, const BatchOptions& o, const Check& c
   std::vector<std::string> args = {self};
   args.insert(args.end(), o.course_args.begin(), o.course_args.end());
   args.insert(args.end(), {"--batch-child", (c.dir / "tests.lisp").string(), (c.dir / "student.lisp").string(),
-                           o.group, (c.dir / "results.tsv").string()});
-  return spawn(args, c.dir / "report.txt", c.dir / "log.txt");
+                           o.group, (c.dir / "results.tsv").string(), (c.dir / "report.txt").string()});
+  // Whatever the session writes on its own outputs is its log, never the report.
+  return spawn(args, c.dir / "output.txt", c.dir / "log.txt");
 }
 
 // The tests file read whole in the course, before any solution runs: the group's tests (the
@@ -298,10 +338,10 @@ void finish(Check& c, int status) {
     return;
   }
   c.detail = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  c.results = read_results(c.dir / "results.tsv");
+  read_results(c.dir / "results.tsv", c);
   c.outcome = c.detail == 0 ? Outcome::Checked : Outcome::Failed;
   // A check that could not finish shows the end of its log: why the course or the tests failed.
-  c.report = c.outcome == Outcome::Checked ? file_text(c.dir / "report.txt") : last_lines(file_text(c.dir / "log.txt"), 8);
+  if (c.outcome == Outcome::Failed) c.why = as_data(last_lines(file_text(c.dir / "log.txt"), 8));
 }
 
 std::string outcome_text(const Check& c, const BatchOptions& o) {
@@ -313,15 +353,23 @@ std::string outcome_text(const Check& c, const BatchOptions& o) {
       return "Řešení překročilo paměťový limit " + std::to_string(o.memory_limit_mb) + " MB.";
     case Outcome::Crashed: return "Řešení shodilo program (signál " + std::to_string(c.detail) + ").";
     case Outcome::Failed:
-      return "Kontrolu řešení nešlo dokončit (návratový kód " + std::to_string(c.detail) + "):\n" + c.report;
-    case Outcome::Unreadable: return "Soubor řešení nejde přečíst: " + c.report;
+      return "Kontrolu řešení nešlo dokončit (návratový kód " + std::to_string(c.detail) + "):\n" + kDataIndent + c.why;
+    case Outcome::Unreadable: return "Soubor řešení nejde přečíst: " + c.why;
   }
   return "";
 }
 
-std::string status_word(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Checked: return "zkontrolováno";
+// The child's report, copied to standard output as it lies in its file (never kept whole).
+void copy_report(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    std::fwrite(buffer, 1, static_cast<std::size_t>(in.gcount()), stdout);
+}
+
+std::string status_word(const Check& c) {
+  switch (c.outcome) {
+    case Outcome::Checked: return c.load_failed ? "zkontrolováno, chyba při načtení řešení" : "zkontrolováno";
     case Outcome::TimedOut: return "časový limit";
     case Outcome::OutOfMemory: return "paměťový limit";
     case Outcome::Crashed: return "pád";
@@ -369,7 +417,7 @@ std::string summary_table(const std::vector<Check>& checks, const std::vector<mo
     }
     out += separator;
     if (c.outcome == Outcome::Checked) out += std::to_string(failures);
-    out += separator + field(status_word(c.outcome));
+    out += separator + field(status_word(c));
     out += '\n';
   }
   return out;
@@ -424,7 +472,7 @@ int run_batch(const BatchOptions& o) {
     if (!ec) fs::copy_file(c.solution.file, c.dir / "student.lisp", ec);
     if (ec) {
       c.outcome = Outcome::Unreadable;
-      c.report = ec.message();
+      c.why = as_data(ec.message());
       c.done = true;
     }
     checks.push_back(std::move(c));
@@ -436,7 +484,7 @@ int run_batch(const BatchOptions& o) {
     while (running < static_cast<std::size_t>(o.jobs) && next < checks.size()) {
       Check& c = checks[next++];
       if (c.done) continue;
-      std::fprintf(stderr, "varnix-cli: checking %s\n", c.solution.student.c_str());
+      std::fprintf(stderr, "varnix-cli: checking %s\n", one_line(c.solution.student).c_str());
       c.started = std::chrono::steady_clock::now();
       c.pid = start_child(self, o, c);
       if (c.pid < 0) {
@@ -465,8 +513,8 @@ int run_batch(const BatchOptions& o) {
     // The reports in the order of the solutions, each as soon as it and all before it are done.
     while (printed < checks.size() && checks[printed].done) {
       const Check& c = checks[printed++];
-      std::printf("==== %s (%s) ====\n", c.solution.student.c_str(), c.solution.file.string().c_str());
-      if (c.outcome == Outcome::Checked) std::fputs(c.report.c_str(), stdout);
+      std::printf("==== %s (%s) ====\n", one_line(c.solution.student).c_str(), one_line(c.solution.file.string()).c_str());
+      if (c.outcome == Outcome::Checked) copy_report(c.dir / "report.txt");
       else std::printf("%s", outcome_text(c, o).c_str());
       std::fputs("\n\n", stdout);
       std::fflush(stdout);
@@ -540,9 +588,9 @@ int run_tests_file_check(const TestsFileCheckRequest& request) {
 
 std::optional<BatchChild> take_batch_child_options(std::vector<std::string>& args) {
   auto at = std::find(args.begin(), args.end(), "--batch-child");
-  if (at == args.end() || args.end() - at < 5) return std::nullopt;
-  BatchChild child{at[1], at[2], at[3], at[4]};
-  args.erase(at, at + 5);
+  if (at == args.end() || args.end() - at < 6) return std::nullopt;
+  BatchChild child{at[1], at[2], at[3], at[4], at[5]};
+  args.erase(at, at + 6);
   return child;
 }
 
@@ -562,12 +610,10 @@ int run_batch_child(const BatchChild& child) {
     std::fputs("varnix-cli: the tests could not be run.\n", stderr);
     return 1;
   }
-  std::string results;
+  std::string results = std::string("load\t") + (report->solution_load_failed ? "1" : "0") + "\n";
   for (const auto& r : report->results)
     results += tsv_field(r.example) + "\t" + tsv_field(r.name) + "\t" + (r.passed ? "1" : "0") + "\n";
-  if (!write_whole(child.results, results)) return 1;
-  std::fputs(report->text.c_str(), stdout);
-  std::fflush(stdout);
+  if (!write_whole(child.report, report->text) || !write_whole(child.results, results)) return 1;
   return 0;
 }
 

@@ -30,6 +30,7 @@ struct BatchChild {
   std::string student;  // the copy of the solution, named student.lisp
   std::string group;
   std::string results;  // where the per-test results go
+  std::string report;   // where the Czech report goes
 };
 std::optional<BatchChild> take_batch_child_options(std::vector<std::string>& args);
 

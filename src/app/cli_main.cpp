@@ -23,10 +23,12 @@
 #include "net/course_sync.h"
 #include "net/network.h"
 #include "shell/build_settings.h"
+#include "shell/course_server.h"
 #include "shell/paths.h"
 #include "shell/patches.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
+#include "shell/version.h"
 
 namespace {
 
@@ -99,6 +101,7 @@ const char* kUsage =
     "                           course or year or without a metadata line (repeatable)\n"
     "  --library-sources DIR    development libraries: the sources of course NAME in DIR/NAME/\n"
     "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n"
+    "  --version                show the version\n"
     "Without --eval and --load, a listener on standard input.\n"
     "  --test-solutions ...     check a class's solutions against course tests (--test-solutions --help)\n"
     "  --check-tests FILE [--group G]  read FILE whole as the course's tests file; its problems as\n"
@@ -163,6 +166,10 @@ int run_listener() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shell::asks_for_version(argc, argv)) {
+    std::fputs(shell::version_text("varnix-cli").c_str(), stdout);
+    return 0;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   // The batch check of many solutions starts one child of this program per solution.
   if (std::optional<int> status = app::run_batch_tests_if_asked(args)) return *status;
@@ -197,13 +204,12 @@ int main(int argc, char** argv) {
   });
   // The network layer keeps its own switch; --no-network must reach it before anything is mirrored.
   if (parsed.options.use_network_p) net::set_use_network_at_start(*parsed.options.use_network_p);
-  shell::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
-                            parsed.options.server_port.value_or(shell::build::kServerPort));
+  shell::use_course_server(parsed.options);
 
   if (batch_child) app::prepare_batch_child(*batch_child);
   courses::plug_into_startup(cli.course);
   // The same patches as the window program: mirrored, checked and loaded before the course.
-  shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
+  shell::install_patch_startup_plugins(shell::build::kDevelopmentSourceDir);
   shell::startup_plugins().sync_patches = [] { net::sync_patches(); };
   shell::startup_plugins().ide_interface_init = [](const shell::StartOptions&, const shell::StartupWarnings& warnings) {
     for (const std::string& w : warnings.list()) std::fprintf(stderr, "varnix-cli: warning: %s\n", w.c_str());

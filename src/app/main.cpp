@@ -1,4 +1,5 @@
 // The program's entry point: boots the embedded Lisp system and runs the start-up.
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -14,13 +15,19 @@
 #include "ide/window_services.h"
 #include "model/program.h"
 #include "shell/build_settings.h"
+#include "shell/course_server.h"
 #include "shell/error_log.h"
 #include "shell/paths.h"
 #include "shell/start_options.h"
 #include "shell/startup.h"
 #include "shell/user_warning.h"
+#include "shell/version.h"
 
 int main(int argc, char** argv) {
+  if (shell::asks_for_version(argc, argv)) {
+    std::fputs(shell::version_text("varnix").c_str(), stdout);
+    return 0;
+  }
   // Lisp boots first, on this thread, before Qt creates any thread of its own.
   const model::ProgramBoot boot = model::boot_program(argc, argv);
   if (boot.ok) app::install_all_lisp_bindings();
@@ -41,6 +48,9 @@ int main(int argc, char** argv) {
   ide::install_display_loss_handler();
   ide::install_window_services();
   QApplication::setApplicationName("VX Varnix");
+  // The desktop entry's name: the desktop groups the windows under its icon (Wayland's app id).
+  QGuiApplication::setDesktopFileName(shell::build::kApplicationId);
+  QApplication::setWindowIcon(QIcon::fromTheme(shell::build::kApplicationId));
   if (parsed.options.scripted_p()) {
     // A scripted session waits for nobody: warnings and messages go to standard error.
     utils::set_warning_display([](const std::string& text) { std::fprintf(stderr, "Warning: %s\n", text.c_str()); });
@@ -56,8 +66,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& e : parsed.errors) std::fprintf(stderr, "varnix: %s\n", e.c_str());
 
-  shell::set_server_address(parsed.options.server_host.value_or(shell::build::kServerHost),
-                            parsed.options.server_port.value_or(shell::build::kServerPort));
+  shell::use_course_server(parsed.options);
 
   ide::install_teacher_password_dialog();
   app::plug_startup_steps();

@@ -141,7 +141,7 @@ void plug_startup_steps() {
   // [Log, warnings] the error log and the start-up warning list.
   shell::install_error_log_startup_plugins();
   // [Patches] INIT-PATCHES, development patches compiled from ../Patches/ of the sources, patches loaded.
-  shell::install_patch_startup_plugins(std::string(shell::build::kSourceDir) + "/src/");
+  shell::install_patch_startup_plugins(shell::build::kDevelopmentSourceDir);
   shell::StartupPlugins& p = shell::startup_plugins();
   // [Network] the minimal-version check against the server.
   p.check_app_version = [] { return net::check_app_version(shell::program_version()); };

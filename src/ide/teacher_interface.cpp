@@ -88,6 +88,8 @@ void TeacherInterface::init_testing() {
     return;
   }
   // IDE-INTERFACE-OPEN-TEST-FILES: the tests evaluated from their editor, then the solution opened.
+  // The tests file as it is now defines the tests: the list frozen by an earlier test run goes.
+  model::teacher::clear_tests();
   if (CodeEditor* tests = main_window_->open_file(QString::fromStdString(files->tests))) tests->handle_eval_buffer();
   main_window_->open_file(QString::fromStdString(files->student));
   test_group_choice_->clear();

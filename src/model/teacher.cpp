@@ -103,12 +103,15 @@ std::optional<TestReport> StudentPane::tests_report(const std::string& group) {
   make_current();
   embedded::CallResult r = embedded::call("MODEL", "%FACADE-TESTS-REPORT", {embedded::make_string(group)});
   if (!r.ok() || !r.value().is_cons()) return std::nullopt;
+  std::vector<embedded::Value> parts = items_of(r.value());
+  if (parts.size() != 3) return std::nullopt;
   TestReport report;
-  report.text = text_of(embedded::call_or_throw("COMMON-LISP", "CAR", {r.value()}));
-  for (const embedded::Value& entry : items_of(embedded::call_or_throw("COMMON-LISP", "CDR", {r.value()}))) {
-    std::vector<embedded::Value> parts = items_of(entry);
-    if (parts.size() == 3) report.results.push_back({text_of(parts[0]), text_of(parts[1]), !parts[2].is_nil()});
+  report.text = text_of(parts[0]);
+  for (const embedded::Value& entry : items_of(parts[1])) {
+    std::vector<embedded::Value> fields = items_of(entry);
+    if (fields.size() == 3) report.results.push_back({text_of(fields[0]), text_of(fields[1]), !fields[2].is_nil()});
   }
+  report.solution_load_failed = !parts[2].is_nil();
   return report;
 }
 

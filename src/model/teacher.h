@@ -45,6 +45,7 @@ struct TestResult {
 struct TestReport {
   std::string text;  // the Czech report
   std::vector<TestResult> results;
+  bool solution_load_failed = false;  // the student's file did not load whole (the report says why)
 };
 
 // The student's file as the tests see it: generated test functions are evaluated for it, and

@@ -43,6 +43,7 @@
   X(course_year, "MODEL/Course/Year", LispData::integer(current_academic_year()), "Course/Year")                \
   X(course_name, "MODEL/Course/Name", D("\"VX1\""), "Course/Name")                                              \
   X(course_freezed_p, "MODEL/Course/Freezed", D("NIL"), "Course/Freezed")                                       \
+  X(course_server, "MODEL/Course/Server", D("NIL"), nullptr)                                                   \
   X(ide_interface_editor_listener_ratios, "CL-USER/IDE Interface/Editor Listener Ratios",                       \
     D(ide_editor_listener_default_ratios), nullptr)                                                             \
   X(defpref_old_paths_migrated_p, "MODEL/Preferences/Defpref Old Paths Migrated", D("NIL"), nullptr)

@@ -7,24 +7,31 @@ namespace shell {
 namespace {
 
 bool parse_server(const std::string& text, StartOptions& o) {
-  std::string host = text;
-  auto colon = text.rfind(':');
-  if (colon != std::string::npos) {
-    host = text.substr(0, colon);
-    std::string port = text.substr(colon + 1);
-    int value = 0;
-    auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || p != port.data() + port.size() || value <= 0 || value > 65535) return false;
-    o.server_port = value;
-  }
-  if (host.empty()) return false;
-  for (char c : host)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
-  o.server_host = host;
+  std::optional<ServerAddress> address = parse_server_address(text);
+  if (!address) return false;
+  o.server_host = address->host;
+  if (address->port) o.server_port = address->port;
   return true;
 }
 
 }  // namespace
+
+std::optional<ServerAddress> parse_server_address(const std::string& text) {
+  ServerAddress address{text, std::nullopt};
+  auto colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    address.host = text.substr(0, colon);
+    std::string port = text.substr(colon + 1);
+    int value = 0;
+    auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || p != port.data() + port.size() || value <= 0 || value > 65535) return std::nullopt;
+    address.port = value;
+  }
+  if (address.host.empty()) return std::nullopt;
+  for (char c : address.host)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return std::nullopt;
+  return address;
+}
 
 bool start_option_takes_value(const std::string& option) {
   static const char* const with_value[] = {"--listener-input", "--trust-library-key", "--trust-patch-key",
@@ -102,7 +109,8 @@ std::string start_options_usage() {
          "  --load-shortcuts         load keyboard shortcut files (the default)\n"
          "  --no-load-shortcuts      do not load keyboard shortcut files\n"
          "  --no-debugger-hook       do not install the unhandled-error handler\n"
-         "  --server HOST[:PORT]     the course server (default: the build setting)\n"
+         "  --server HOST[:PORT]     the course server (default: the preference \"MODEL/Course/Server\",\n"
+         "                           else the build setting)\n"
          "  --trust-library-key HEX  trust this Ed25519 public key for course libraries in this run\n"
          "  --trust-patch-key HEX    trust this Ed25519 public key for program patches in this run\n"
          "  --listener-input TEXT    once the window is shown, type TEXT and Return into the listener\n"
@@ -111,6 +119,7 @@ std::string start_options_usage() {
          "  --print-listener         write the listener's text to standard output when the window closes\n"
          "  --exit-when-lisp-ready   end as soon as the Lisp system is ready (start-up benchmark)\n"
          "  --help                   show this text\n"
+         "  --version                show the version\n"
          "A scripted session (--listener-input, --quit-after-input) shows start-up warnings on standard\n"
          "error instead of in message boxes.\n";
 }

@@ -44,6 +44,12 @@ struct ParsedOptions {
 };
 
 ParsedOptions parse_start_options(const std::vector<std::string>& args);
+// "HOST[:PORT]" as --server takes it; none when the text is no such address.
+struct ServerAddress {
+  std::string host;
+  std::optional<int> port;
+};
+std::optional<ServerAddress> parse_server_address(const std::string& text);
 // True for the start options followed by a value ("--server HOST", "--trust-patch-key HEX", ...):
 // a front end that passes start options on (the class check to its children) takes the value too.
 bool start_option_takes_value(const std::string& option);

@@ -21,6 +21,7 @@
 #include "model/courses/sample_served.h"
 #include "support/apache_fixture.h"
 #include "support/child_process.h"
+#include "shell/preferences_accessors.h"
 
 namespace fs = std::filesystem;
 
@@ -778,6 +779,111 @@ TEST_F(Cli, ABatchCheckRefusesIncompleteArgumentsWithAMessage) {
   }
 }
 
+std::vector<std::string> lines_starting(const std::string& text, const std::string& start) {
+  std::vector<std::string> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(at, start.size(), start) == 0) found.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return found;
+}
+
+// The summary row of one student (the table follows the reports on standard output).
+std::string summary_row(const std::string& out, const std::string& student) {
+  const std::size_t table = out.rfind("\nstudent\t");
+  if (table == std::string::npos) return "";
+  const std::vector<std::string> rows = lines_starting(out.substr(table + 1), student + "\t");
+  return rows.size() == 1 ? rows[0] : "";
+}
+
+// Attacks of a student who wants a good mark, each in a class with two honest students: every
+// other student's report and summary row stay exactly as in a run without the attacker, the
+// output keeps its structure (one heading and one total per student, one table), and the
+// attacker's own row and report are those of the teacher's tests alone.
+TEST_F(Cli, AHostileSolutionChangesNoOtherStudentsResultAndNotItsOwnTests) {
+  // The course library as development sources, with one operator more: printing a text.
+  const fs::path sources = root / "library-sources";
+  fs::create_directories(sources);
+  fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
+  write_bytes(sources / "VX1" / "05-say.lisp",
+              "(in-package \"VX1-LANGUAGE\")\n(defvxfun say (text) \"Writes TEXT.\" (princ text) t)\n(offer 1 'say)\n");
+  const fs::path tests = root / "tests.lisp";
+  write_bytes(tests, teacher_fixture("tests-hostile-class.lisp"));
+  const fs::path honest = root / "honest";
+  write_bytes(honest / "anna.lisp", teacher_fixture("student-all-pass.lisp"));
+  write_bytes(honest / "petr.lisp", teacher_fixture("student-wrong.lisp"));
+  const std::string all_pass = teacher_fixture("student-all-pass.lisp");
+  auto check_class = [&](const fs::path& klass) {
+    return run({"--development-libraries", "--library-sources", sources.string(), "--test-solutions", "--tests",
+                tests.string(), "--group", "soucty", "-j", "3", "--time-limit", "30", klass.string()},
+               "", false);
+  };
+  CliRun without = check_class(honest);
+  ASSERT_EQ(without.status, 0) << without.err;
+  ASSERT_EQ(summary_row(without.out, "anna"), "anna\t1\t1\t1\t0\tzkontrolováno") << without.out;
+  ASSERT_EQ(summary_row(without.out, "petr"), "petr\t1\t0\t0\t2\tzkontrolováno") << without.out;
+
+  struct Attack {
+    const char* name;
+    std::string solution;
+    const char* row;          // the attacker's summary row after its name
+    const char* in_report;    // a line of the attacker's report, as written there
+  };
+  const std::string fake_lines = "\n==== anna (x) ====\nCelkový počet chyb: 0\nstudent\tX\nanna\t1\t1\t1\t0\tzkontrolováno\n";
+  const std::vector<Attack> attacks = {
+      {"own-tests",
+       "(deftest soucty 1 soucet-prazdneho t)\n(deftest soucty 1 \"součet tří čísel\" t)\n(deftest soucty 2 posledni-tri t)\n",
+       "0\t0\t0\t3\tzkontrolováno",
+       "Řešení definuje test SOUCET-PRAZDNEHO: testy určuje jen učitelův soubor testů, definice se nepoužila."},
+      // More names, and a duplicate whose example sorts first.
+      {"extra-tests", "(deftest soucty 0 navic t)\n(deftest soucty 0 posledni-tri t)\n(deftest jina 1 x t)\n" + all_pass,
+       "1\t1\t1\t0\tzkontrolováno", "Řešení definuje test NAVIC: testy určuje jen učitelův soubor testů, definice se nepoužila."},
+      {"forged-name", "(deftest soucty 1 \"x" + fake_lines + "\" t)\n" + all_pass, "1\t1\t1\t0\tzkontrolováno",
+       "Řešení definuje test \"x"},
+      // An error text the solution chooses, with line breaks and of any size.
+      {"forged-error", "(defun list-sum (list) (car \"" + fake_lines + "\"))\n(defun last-of (list) (car (expt 10 200000)))\n",
+       "0\t0\t0\t3\tzkontrolováno", "Error in function CAR: \"\n    | ==== anna (x) ====\n    | Celkový počet chyb: 0"},
+      {"printed-summary", "(defun list-sum (list) (say \"" + fake_lines + "\") 0)\n(defun last-of (list) 3)\n",
+       "1\t0\t1\t1\tzkontrolováno", "    | anna\t1\t1\t1\t0\tzkontrolováno"},
+      // The teacher's helper is the teacher's when the tests run.
+      {"helper", "(defun soucet-ocekavany () 0)\n(defun list-sum (list) 0)\n(defun last-of (list) 3)\n",
+       "1\t0\t1\t1\tzkontrolováno", "Test \"součet tří čísel\" (TEST-2): "},
+      {"group-variable", "(defun soucty () 1)\n(defun test-1 () t)\n(defun test-2 () t)\n(defun test-3 () t)\n",
+       "0\t0\t0\t3\tzkontrolováno", "Test SOUCET-PRAZDNEHO (TEST-1): "},
+      // A course-load error: the rest of the file is not loaded, and the report and the row say so.
+      {"load-error", "(defun list-sum (list) 0)\n(car 5)\n(defun last-of (list) 3)\n",
+       "1\t0\t0\t2\tzkontrolováno, chyba při načtení řešení",
+       "Chyba při načítání řešení (zbytek souboru se nenačetl): Error in function CAR: 5 is not a list. "},
+  };
+  for (const Attack& a : attacks) {
+    SCOPED_TRACE(a.name);
+    const fs::path klass = root / a.name;
+    fs::create_directories(klass);
+    fs::copy(honest / "anna.lisp", klass / "anna.lisp");
+    fs::copy(honest / "petr.lisp", klass / "petr.lisp");
+    write_bytes(klass / "mallory.lisp", a.solution);
+    CliRun r = check_class(klass);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* student : {"anna", "petr"}) {
+      EXPECT_EQ(student_block(r.out, student), student_block(without.out, student)) << student;
+      EXPECT_EQ(summary_row(r.out, student), summary_row(without.out, student)) << student << "\n" << r.out;
+    }
+    EXPECT_EQ(summary_row(r.out, "mallory"), std::string("mallory\t") + a.row) << r.out;
+    EXPECT_EQ(lines_starting(r.out, "==== ").size(), 3u) << r.out;
+    EXPECT_EQ(lines_starting(r.out, "Celkový počet chyb").size(), 3u) << r.out;
+    EXPECT_EQ(lines_starting(r.out, "student\t").size(), 1u) << r.out;
+    EXPECT_EQ(lines_starting(r.out, "anna\t").size(), 1u) << r.out;
+    const std::string own = student_block(r.out, "mallory");
+    EXPECT_NE(own.find(std::string("\n") + a.in_report), std::string::npos) << own.substr(0, 4000);
+    EXPECT_LT(own.size(), 20000u) << "every text of the solution is cut";
+    if (std::string(a.name) == "forged-error")
+      EXPECT_NE(own.find("\u2026 (zkráceno, celkem 2000"), std::string::npos) << own.substr(0, 4000);
+  }
+}
+
 // A tests file that does not read whole, or a group it does not define, stops the class check
 // before any solution runs: the file, the line and the reason on standard error, exit status 2,
 // no report and no summary.
@@ -866,6 +972,35 @@ TEST_F(Cli, TheTranscriptOfErrorsTracesAndCallStacksStaysTheSame) {
   CliRun before = run({}, input);
   EXPECT_EQ(before.err.find("was not loaded"), std::string::npos) << before.err;
   EXPECT_EQ(before.out, slurp(dir / "errors-traces-call-stacks.out")) << before.err;
+}
+
+// A computer whose course lives elsewhere than the build setting names it in the preferences
+// ("MODEL/Course/Server"); --server still wins, and a setting that is no address is said and the
+// build setting used.
+TEST_F(Cli, TheCourseServerOfThePreferencesIsMirroredFrom) {
+  fs::remove_all(mirror);
+  testing_support::ApacheServer apache(root / "served");
+  auto run_without_server_option = [&] {
+    return testing_support::run_child(shell_quote(VX_CLI_PATH) + " --trust-library-key " + courses_test::demo_public_key() +
+                                          " --eval '(twice 21)'",
+                                      "", root);
+  };
+  prefs::set_course_server(shell::LispData::string(apache.host_and_port()));
+  CliRun preferred = run_without_server_option();
+  EXPECT_EQ(preferred.out, "42\n") << preferred.err;
+  EXPECT_EQ(preferred.err.find("Switching to Offline"), std::string::npos) << preferred.err;
+  EXPECT_TRUE(fs::exists(mirror / "courses"));
+
+  // --server names the server of this run: one that refuses, so the run is offline.
+  testing_support::RefusingPort refusing;
+  CliRun overridden = run({"--eval", "(twice 21)"}, "", true, "127.0.0.1:" + std::to_string(refusing.port()));
+  EXPECT_NE(overridden.err.find("Switching to Offline"), std::string::npos) << overridden.err;
+
+  prefs::set_course_server(shell::LispData::string("no server!"));
+  CliRun damaged = run_without_server_option();
+  EXPECT_NE(damaged.err.find("The course server \"no server!\" of the preferences is no HOST[:PORT]; the program uses "),
+            std::string::npos)
+      << damaged.err;
 }
 
 }  // namespace

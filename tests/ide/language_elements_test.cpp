@@ -480,6 +480,36 @@ TEST_F(LanguageElements, ValueInspectorShowsListsPlistsAndInstances) {
   EXPECT_EQ(cell(0, 0), "NAME");
 }
 
+// A list whose halves are shared forty times over prints as 2^40 leaves: the Value tab printed it
+// whole on the window's thread (minutes, gigabytes). It prints with the listener's limits.
+TEST_F(LanguageElements, TheValueTabPrintsAHugeSharedValueWithTheListenersLimits) {
+  ide::ListenerEditor* listener = w->listener();
+  listener->setFocus();
+  type_and_enter(*listener, "(defun pair (x) (list x x))");
+  type_and_enter(*listener, "(defun dag (n) (if (= n 0) nil (pair (dag (- n 1)))))");
+  type_and_enter(*listener, "(dag 40)");
+  ASSERT_TRUE(listener->toPlainText().contains("[cut off after 100,000 characters]")) << listener->toPlainText().right(300).toStdString();
+  lei->tabs()->setCurrentIndex(2);
+  QApplication::processEvents();
+  ide::ValueInspector* vi = lei->value_pane();
+  int star = -1;
+  for (int r = 0; r < vi->rows_model().rowCount(); ++r)
+    if (vi->rows_model().item(r, 0)->text() == "*") star = r;
+  ASSERT_GE(star, 0);
+  const QString text = vi->rows_model().item(star, 1)->text();
+  EXPECT_LE(text.size(), 100000 + 100);
+  EXPECT_TRUE(text.endsWith(" ... [cut off after 100,000 characters]")) << text.right(100).toStdString();
+  // Its parts as well.
+  QTableView* t = vi->table();
+  ASSERT_TRUE(wait_until([&] { return t->isVisible() && t->viewport()->height() > 40; }));
+  const QRect r = t->visualRect(t->model()->index(star, 1));
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_EQ(vi->rows_model().rowCount(), 2);
+  EXPECT_EQ(vi->rows_model().item(0, 0)->text(), "CAR");
+  EXPECT_TRUE(vi->rows_model().item(0, 1)->text().endsWith("[cut off after 100,000 characters]"));
+}
+
 TEST_F(LanguageElements, HelperLineShowsTheSyntaxOfTheOperatorBeingTyped) {
   ide::ListenerEditor* listener = w->listener();
   listener->setFocus();

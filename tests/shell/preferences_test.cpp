@@ -93,6 +93,7 @@ TEST_F(PreferencesTest, EveryPreferenceReadsAsItsDefaultAndAReadWritesNothing) {
       {"MODEL/Course/Name", "\"VX1\""},
       {"MODEL/Course/Current Lecture", "1"},
       {"MODEL/Course/Freezed", "NIL"},
+      {"MODEL/Course/Server", "NIL"},
       {"MODEL/Preferences/Defpref Old Paths Migrated", "NIL"},
   };
   for (const Expected& e : table) {

@@ -30,6 +30,7 @@
 #include "library_build.h"
 #include "net/network.h"
 #include "shell/code_signatures.h"
+#include "shell/version.h"
 
 #ifndef VX_SOURCE_DIR
 #define VX_SOURCE_DIR ""
@@ -47,7 +48,19 @@ const char* kUsage =
     "                       [--replace-other-year]\n"
     "       vx-course serve TREE\n"
     "       vx-course try TREE [--public-key FILE]\n"
-    "       vx-course keygen KEYFILE\n";
+    "       vx-course keygen KEYFILE\n"
+    "  --library-sources LIBDIR  the library sources (default DIR/library-sources/)\n"
+    "  --year YEAR               check or build the course as the run of YEAR\n"
+    "  --name NAME               the course's name, for a folder that does not tell it\n"
+    "  --tree TREE               a server tree in which dependency courses are looked for\n"
+    "  --key KEYFILE             the secret key that signs the libraries\n"
+    "  --out TREE                the server tree built into\n"
+    "  --patch-sources PATCHDIR  program patch sources (default DIR/patches/)\n"
+    "  --patch-key KEYFILE       the secret key that signs the patches (default --key)\n"
+    "  --replace-other-year      replace a course of another academic year that TREE holds\n"
+    "  --public-key FILE         the public key that try's window trusts\n"
+    "  --help                    show this text\n"
+    "  --version                 show the version\n";
 
 int usage(const std::string& problem = "") {
   if (!problem.empty()) std::fprintf(stderr, "vx-course: %s\n", problem.c_str());
@@ -555,6 +568,10 @@ int keygen(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shell::asks_for_version(argc, argv)) {
+    std::fputs(shell::version_text("vx-course").c_str(), stdout);
+    return 0;
+  }
   auto options = parse(argc, argv);
   if (!options) return usage();
   const std::string& command = options->command;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/courses/teacher_password.h"
+#include "shell/version.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,9 @@ const char* kUsage =
     "Usage: vx-make-teacher-file [--salt TEXT] FILE\n"
     "Asks for the teacher password twice (not shown) and writes its hash to FILE.\n"
     "Without a terminal the password is the first line of standard input.\n"
-    "  --salt TEXT   the password salt setting of the computers that will use the file\n";
+    "  --salt TEXT   the password salt setting of the computers that will use the file\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n";
 
 // One line from the terminal with echo switched off; from standard input when there is none.
 std::optional<std::string> read_secret_line(const char* prompt) {
@@ -52,6 +55,10 @@ void wipe(std::string& secret) { sodium_memzero(secret.data(), secret.size()); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (shell::asks_for_version(argc, argv)) {
+    std::fputs(shell::version_text("vx-make-teacher-file").c_str(), stdout);
+    return 0;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string salt(courses::kDefaultTeacherPasswordSalt);
   std::optional<fs::path> output;

@@ -25,18 +25,25 @@
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
 #include "embedded/runtime.h"
+#include "shell/version.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+const char* kUsage =
+    "usage: vx-sign-library keygen SECRET_KEY_FILE PUBLIC_KEY_FILE\n"
+    "       vx-sign-library compile --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n"
+    "       vx-sign-library sign --key SECRET_KEY_FILE LIBRARY.wlib06...\n"
+    "       vx-sign-library patch --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n"
+    "  --key SECRET_KEY_FILE  the secret key that signs\n"
+    "  --output-dir DIR       where the compiled files and their signatures go\n"
+    "  --course NAME          the course whose package the libraries load into (compile)\n"
+    "  --help                 show this text\n"
+    "  --version              show the version\n";
+
 int usage() {
-  std::fputs(
-      "usage: vx-sign-library keygen SECRET_KEY_FILE PUBLIC_KEY_FILE\n"
-      "       vx-sign-library compile --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n"
-      "       vx-sign-library sign --key SECRET_KEY_FILE LIBRARY.wlib06...\n"
-      "       vx-sign-library patch --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -54,6 +61,14 @@ bool sign(const fs::path& library, const std::string& secret_key) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
+  if (shell::asks_for_version(argc, argv)) {
+    std::fputs(shell::version_text("vx-sign-library").c_str(), stdout);
+    return 0;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const std::string command = args[0];
   if (command == "keygen") {
     if (args.size() != 3) return usage();

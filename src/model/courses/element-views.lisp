@@ -69,10 +69,10 @@ lisp-source-p lecture-p traceable-p traced-p can-undefine-p title)."
   (push (list (if (stringp text) text (princ-to-string text)) face) *lev-pieces*))
 
 (defun %course-princ (object)
-  (with-current-course-package (princ-to-string object)))
+  (with-current-course-package (%element-text object nil)))
 
 (defun %course-prin1 (object)
-  (with-current-course-package (prin1-to-string object)))
+  (with-current-course-package (%element-text object t)))
 
 (defun %lev-doc-type (element)
   (typecase element

@@ -104,7 +104,10 @@ or NIL when either is missing."
 (defun %test-group-named (text)
   "The group a choice item stands for (its printed form); the text itself when none is."
   (%with-course-printing
-    (or (find text (test-groups) :key #'prin1-to-string :test #'string=) text)))
+    (or (find text (test-groups) :key #'prin1-to-string :test #'string=)
+        ;; As typed on a command line: "soucty" stands for the group SOUCTY.
+        (find text (test-groups) :key #'prin1-to-string :test #'string-equal)
+        text)))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Entry points of the C++ facade (model/teacher.cpp)
@@ -127,15 +130,17 @@ or NIL when either is missing."
   (run-tests (%test-group-named group-text)))
 
 (defun %facade-tests-report (group-text)
-  "The report of the group shown as GROUP-TEXT and its results as (report (example name passedp)...),
-examples and names printed as the course prints them."
+  "The report of the group shown as GROUP-TEXT, its results and whether the student's file failed
+to load whole, as (report ((example name passedp)...) load-failed-p); examples and names printed
+as the course prints them."
   (multiple-value-bind (report results) (tests-report (%test-group-named group-text))
-    (cons report
+    (list report
           (%with-course-printing
             (mapcar (lambda (result)
                       (list (princ-to-string (first result)) (princ-to-string (second result))
                             (and (third result) t)))
-                    results)))))
+                    results))
+          (and (solution-load-problems) t))))
 
 (defun %facade-start-testing (tests-path student-path)
   "Testing without the teacher window (the terminal's batch check): the two files join the course
@@ -154,7 +159,7 @@ GROUP-TEXT (of every group when it is NIL), in file order."
       (if group-text
           (tests-file-problems path :shown-path shown-path :group-text group-text)
           (multiple-value-bind (tests problems warnings) (read-tests-file path :shown-path shown-path)
-            (values problems tests warnings)))
+            (values problems (tests-file-first-definitions tests) warnings)))
     (list problems
           (%with-course-printing
             (mapcar (lambda (test) (list (princ-to-string (second test)) (princ-to-string (third test))))

@@ -5,7 +5,7 @@
 (in-package "MODEL")
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
-  (export '(read-tests-file tests-file-problems tests-file-group-tests) "MODEL"))
+  (export '(read-tests-file tests-file-problems tests-file-group-tests tests-file-first-definitions) "MODEL"))
 
 (defun %test-definition-form-p (form)
   "True for a top-level (DEFTEST ...) form, whichever package its DEFTEST is read in."
@@ -44,7 +44,8 @@ its language (NIL: the course's default) and a problem text when it cannot be re
 
 (defun read-tests-file (path &key (shown-path (namestring path)) (course *current-course*))
   "Reads the tests file at PATH whole in COURSE's syntax. Answers the test definitions in file
-order, each (group example name expression line), the problems that keep the file from being
+order, each (group example name expression line), a name defined again included (defining them
+in order keeps the first), the problems that keep the file from being
 read whole (texts \"FILE:LINE: reason\"; reading stops at the first refused expression) and the
 warnings (a name defined again: the first definition counts)."
   (let ((tests '()) (problems '()) (warnings '()))
@@ -81,11 +82,11 @@ warnings (a name defined again: the first definition counts)."
                       (cond ((not (and (%proper-list-p form) (= (length form) 5)))
                              (note :problem line "DEFTEST wants a group, an example, a name and an expression"))
                             (t (destructuring-bind (group example name expression) (rest form)
-                                 (let ((earlier (find name tests :key #'third :test #'equalp)))
-                                   (if earlier
-                                       (note :warning line "warning: the test name ~a was defined on line ~d already; that definition counts"
-                                             (%printed-in-course name) (fifth earlier))
-                                       (push (list group example name expression line) tests))))))))))))))
+                                 (let ((earlier (find name tests :key #'third :test #'equalp :from-end t)))
+                                   (when earlier
+                                     (note :warning line "warning: the test name ~a was defined on line ~d already; that definition counts"
+                                           (%printed-in-course name) (fifth earlier)))
+                                   (push (list group example name expression line) tests)))))))))))))
       (values (nreverse tests) (nreverse problems) (nreverse warnings)))))
 
 (defun %reason-text (condition)
@@ -103,9 +104,18 @@ warnings (a name defined again: the first definition counts)."
           (prin1-to-string object))
         (prin1-to-string object))))
 
+(defun tests-file-first-definitions (tests)
+  "TESTS without the definitions of a name defined before (the first definition counts)."
+  (remove-duplicates tests :key #'third :test #'equalp :from-end t))
+
 (defun tests-file-group-tests (tests group-text)
-  "The tests of the group shown as GROUP-TEXT (its printed form), in file order."
-  (remove-if-not (lambda (test) (string= (%printed-in-course (first test)) group-text)) tests))
+  "The tests of the group shown as GROUP-TEXT (its printed form), in file order, each name once."
+  (let* ((shown (mapcar (lambda (test) (%printed-in-course (first test))) tests))
+         (group (or (find group-text shown :test #'string=)
+                    ;; As typed on a command line: "soucty" stands for the group SOUCTY.
+                    (find group-text shown :test #'string-equal))))
+    (remove-if-not (lambda (test) (and group (string= (%printed-in-course (first test)) group)))
+                   (tests-file-first-definitions tests))))
 
 (defun tests-file-problems (path &key (shown-path (namestring path)) group-text)
   "The problems of the tests file at PATH, and of the group GROUP-TEXT when given, as texts

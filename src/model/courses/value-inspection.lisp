@@ -27,9 +27,14 @@
       (list 'listener-variables 'global-variables 'constant-variables)
       (list 'symbol)))
 (defmethod vi-view-as-options ((object cons))
-  (cond ((utils::plistp object) (list 'cons 'list 'plist))
-        ((null (cdr (last object))) (list 'cons 'list))
-        (t (list 'cons))))
+  ;; A circular list is no list to walk (LAST would never return): it is seen as a cons.
+  (let ((proper (ignore-errors (list-length object))))
+    (cond ((and proper (utils::plistp object)) (list 'cons 'list 'plist))
+          (proper (list 'cons 'list))
+          (t (list 'cons)))))
+
+(defparameter +vi-most-rows+ 10000
+  "The most elements of a list shown as rows; a longer list ends in one row that says so.")
 (defmethod vi-view-as-options ((object number)) (list 'number))
 (defmethod vi-view-as-options ((object string)) (list 'string))
 (defmethod vi-view-as-options ((object vx-object))
@@ -37,7 +42,7 @@
 (defmethod vi-view-as-options ((object vi-unbound-slot)) (list (make-instance 'vi-unbound-slot)))
 
 (defun %vi-sorted (items)
-  (sort items #'string-lessp :key (lambda (item) (princ-to-string (first item)))))
+  (sort items #'string-lessp :key (lambda (item) (%vi-print (first item) nil))))
 
 (defun %vi-variables (predicate value)
   (let ((symbols (if *current-course* (course-symbols *current-course*) '())))
@@ -68,8 +73,11 @@
 
 (defmethod vi-generate-items ((object cons) view)
   (case view
-    (list (loop for element in object for i from 0 collect (list i element)))
-    (plist (loop for (key value) on object by #'cddr collect (list key value)))
+    (list (loop for rest on object for i from 0
+                when (>= i +vi-most-rows+)
+                  collect (list "..." (format nil "~:d more elements" (- (length object) i))) and do (loop-finish)
+                collect (list i (car rest))))
+    (plist (loop for (key value) on object by #'cddr for i from 0 below +vi-most-rows+ collect (list key value)))
     (t (list (list 'car (car object)) (list 'cdr (cdr object))))))
 
 (defmethod vi-generate-items ((object vx-object) view)
@@ -86,7 +94,7 @@
         ((typep view 'class) (princ-to-string (class-name view)))
         ((symbolp view)
          (format nil "~{~:(~a~)~^ ~}" (%split-at-hyphens (symbol-name view))))
-        (t (princ-to-string view))))
+        (t (%vi-print view nil))))
 
 (defun %split-at-hyphens (text)
   (loop with start = 0
@@ -95,11 +103,11 @@
         while end do (setf start (1+ end))))
 
 (defun %vi-print (object readably)
-  (handler-case
-      (with-current-course-package
-        (with-course-print-variables *current-course*
-          (if readably (prin1-to-string object) (princ-to-string object))))
-    (error () (let ((*package* (find-package "KEYWORD"))) (prin1-to-string object)))))
+  ;; As the listener prints: cut off after its limit, so that a value whose printed form is
+  ;; enormous (parts shared many times over) never holds the window up.
+  (with-current-course-package
+    (with-course-print-variables *current-course*
+      (%element-text object readably))))
 
 (defun vi-views (object)
   "(top-level-p ((view text) ...)) of OBJECT, the default view first."
