@@ -32,10 +32,6 @@
 #include "shell/code_signatures.h"
 #include "shell/version.h"
 
-#ifndef VX_SOURCE_DIR
-#define VX_SOURCE_DIR ""
-#endif
-
 namespace fs = std::filesystem;
 using namespace course_tool;
 
@@ -113,12 +109,10 @@ fs::path program_dir() {
 // A program installed beside this one (varnix, varnix-cli).
 fs::path sibling_program(const std::string& name) { return program_dir() / name; }
 
-// The course server script: installed with the program, else in the source tree of this build.
+// The course server script, installed beside the program (the build tree has it in the same place).
 fs::path serve_script() {
-  for (const fs::path& candidate : {program_dir() / ".." / "share" / "varnix" / "serve-course.sh",
-                                    fs::path(VX_SOURCE_DIR) / "tools" / "serve-sample.sh"})
-    if (fs::exists(candidate)) return candidate;
-  return {};
+  const fs::path script = program_dir() / ".." / "share" / "varnix" / "serve-course.sh";
+  return fs::exists(script) ? script : fs::path();
 }
 
 std::string trimmed(std::string s) {
