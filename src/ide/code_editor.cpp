@@ -1,5 +1,8 @@
 #include "ide/code_editor.h"
 
+#include "model/language/interval_scanner.h"
+#include "model/language/syntax_scanner.h"
+
 #include "ide/lisp_indentation.h"
 
 
@@ -23,6 +26,9 @@ namespace {
 
 constexpr int kOverlayIndicator = 8;  // INDIC_CONTAINER: the first indicator left to the program
 constexpr int kErrorIndicator = 9;    // the expression whose evaluation failed
+constexpr int kUnclosedIndicator = 10;  // an open parenthesis that nothing closes
+constexpr int kUnclosedDelayMs = 250;   // after the last keystroke, so typing is not interrupted
+constexpr int kEchoLength = 60;         // characters of an echoed expression's first line
 
 long bgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
@@ -63,6 +69,13 @@ CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent)
   SendScintilla(SCI_INDICSETALPHA, kErrorIndicator, 70L);
   SendScintilla(SCI_INDICSETOUTLINEALPHA, kErrorIndicator, 220L);
   SendScintilla(SCI_INDICSETUNDER, kErrorIndicator, 1L);
+  SendScintilla(SCI_INDICSETSTYLE, kUnclosedIndicator, static_cast<long>(INDIC_STRAIGHTBOX));
+  SendScintilla(SCI_INDICSETALPHA, kUnclosedIndicator, 110L);
+  SendScintilla(SCI_INDICSETOUTLINEALPHA, kUnclosedIndicator, 255L);
+  SendScintilla(SCI_INDICSETUNDER, kUnclosedIndicator, 1L);
+  unclosed_timer_.setSingleShot(true);
+  unclosed_timer_.setInterval(kUnclosedDelayMs);
+  connect(&unclosed_timer_, &QTimer::timeout, this, [this] { mark_unclosed_parentheses(); });
 
   // The window's accelerators win over the editor's own bindings of the same keys.
   const QList<int> window_keys = {
@@ -102,7 +115,10 @@ CodeEditor::CodeEditor(model::ListenerBackend& backend, QWidget* parent)
             on_modified(position, type, length);
             if (lines_added != 0) update_margin_width();
           });
-  connect(this, &QsciScintilla::textChanged, this, [this] { document_.note_change(); });
+  connect(this, &QsciScintilla::textChanged, this, [this] {
+    document_.note_change();
+    unclosed_timer_.start();
+  });
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { update_line_numbers(); });
   connect(this, &QsciScintilla::selectionChanged, this, [this] {
     if (has_overlay_ && hasFocus()) {
@@ -179,15 +195,40 @@ bool CodeEditor::run_before_evaluation() { return save(); }
 
 model::EvalOutcome CodeEditor::handle_eval_current_expression() {
   if (cannot_compile_reason() != model::CannotCompileReason::None) return model::EvalOutcome::Failed;
+  const std::string text = text_utf8();
+  // Inside a top-level form that is never closed, the expression left of the cursor is only a
+  // piece of what the student is writing: say so, from where the form starts, and run nothing.
+  const long cursor = SendScintilla(SCI_GETCURRENTPOS);
+  const std::vector<int> unclosed = language::syntax::unclosed_parentheses(std::string_view(text));
+  if (!unclosed.empty() && unclosed.front() < cursor) {
+    write_output(model::OutputItem{model::OutputKind::Error, {"Error: Incomplete expression. "}});
+    clear_error_mark();
+    mark_span(unclosed.front(), static_cast<int>(SendScintilla(
+                                    SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, unclosed.front()))));
+    return model::EvalOutcome::Failed;
+  }
+  echo_expression_at(text, cursor_offset());
   run_before_evaluation();
   const model::OutputSink sink = [this](const model::OutputItem& item) { write_output(item); };
-  const model::EvalOutcome outcome = backend_.evaluate_at_position(text_utf8(), cursor_offset(), language_name(),
+  const model::EvalOutcome outcome = backend_.evaluate_at_position(text, cursor_offset(), language_name(),
                                                             file().toStdString(), metadata().lecture, sink);
   if (outcome == model::EvalOutcome::Aborted && !backend_.prints_aborted_p())
     write_output(model::OutputItem{model::OutputKind::Error, {"Aborted."}});
   attach_le_locations();
   mark_failure(outcome);
   return outcome;
+}
+
+void CodeEditor::echo_expression_at(const std::string& text, int position) {
+  const model::ExpressionAt at = backend_.expression_at(text, position, language_name());
+  if (!at.interval) return;  // nothing to evaluate there, or an error the evaluation reports
+  const QString expression = QString::fromStdU32String(
+      language::decode_utf8(text).substr(at.interval->first, at.interval->second - at.interval->first));
+  QString line = expression.section('\n', 0, 0).trimmed();
+  const bool more = line.size() > kEchoLength || expression.trimmed().contains('\n');
+  if (line.size() > kEchoLength) line = line.left(kEchoLength).trimmed();
+  if (more) line += QString::fromUtf8(" …");
+  write_output(model::OutputItem{model::OutputKind::Echo, {line.toStdString()}});
 }
 
 model::EvalOutcome CodeEditor::handle_eval_buffer() {
@@ -231,12 +272,38 @@ void CodeEditor::mark_failure(model::EvalOutcome outcome) {
   const long line_end = SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, start));
   const int end = at->end ? byte_position(*at->end) : static_cast<int>(line_end);
   if (end < start) return;
+  mark_span(start, end);
+}
+
+void CodeEditor::mark_span(int start, int end) {
   error_mark_ = model::Interval{char_offset(start), char_offset(std::max(end, start + 1))};
   SendScintilla(SCI_INDICSETFORE, kErrorIndicator, bgr(preference::listener_error_color()));
   SendScintilla(SCI_SETINDICATORCURRENT, kErrorIndicator);
   SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), std::max(end - start, 1));
   SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, SendScintilla(SCI_LINEFROMPOSITION, start));
   SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(end), static_cast<long>(start));
+}
+
+void CodeEditor::mark_unclosed_parentheses() {
+  unclosed_timer_.stop();
+  const long length = SendScintilla(SCI_GETLENGTH);
+  // The document's own bytes, without a copy of a file that may be large.
+  const auto* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+  std::vector<int> found =
+      bytes ? language::syntax::unclosed_parentheses(std::string_view(bytes, static_cast<std::size_t>(length)))
+            : std::vector<int>();
+  if (found == unclosed_) return;
+  SendScintilla(SCI_SETINDICATORCURRENT, kUnclosedIndicator);
+  SendScintilla(SCI_INDICATORCLEARRANGE, 0L, length);
+  SendScintilla(SCI_INDICSETFORE, kUnclosedIndicator, bgr(preference::listener_error_color()));
+  for (int at : found) SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
+  unclosed_ = std::move(found);
+}
+
+std::vector<int> CodeEditor::unclosed_parentheses() const {
+  std::vector<int> offsets;
+  for (int at : unclosed_) offsets.push_back(char_offset(at));
+  return offsets;
 }
 
 // ---- definition locations ----

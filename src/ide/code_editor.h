@@ -8,6 +8,7 @@
 // the cursor and the selection.
 #include "ide/qsci.h"
 
+#include <QTimer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -62,6 +63,9 @@ class CodeEditor : public QsciScintilla, public ThemedPane, private DocumentView
   // character interval); an expression that could not be read is marked from its start to the
   // end of that line.
   std::optional<model::Interval> error_mark() const { return error_mark_; }
+  // The open parentheses of the text that no closing one matches, as character offsets; the
+  // editor marks them in the error face a moment after the text changes.
+  std::vector<int> unclosed_parentheses() const;
   void clear_error_mark();
 
   // Definition locations: attach (from the backend's offsets), detach (back to offsets, told to
@@ -139,6 +143,10 @@ class CodeEditor : public QsciScintilla, public ThemedPane, private DocumentView
   void apply_margin_styles();
   void write_output(const model::OutputItem& item);
   void mark_failure(model::EvalOutcome outcome);
+  void mark_span(int start, int end);  // byte positions, in the error face until the next edit
+  void mark_unclosed_parentheses();
+  // A dimmed line in the listener with what Evaluate Expression is about to evaluate.
+  void echo_expression_at(const std::string& text, int position);
   bool run_before_evaluation();  // false when the save failed
   std::string text_before_cursor_on_line() const;
   // Indents the cursor's line as Lisp (Tab, and after Return).
@@ -153,6 +161,8 @@ class CodeEditor : public QsciScintilla, public ThemedPane, private DocumentView
   bool selected_symbol_p_ = false;
   bool has_overlay_ = false;
   std::optional<model::Interval> error_mark_;
+  std::vector<int> unclosed_;  // byte positions of the marked unclosed parentheses
+  QTimer unclosed_timer_;
   QColor overlay_color_;
   ThemeColors colors_;
   QFont font_;

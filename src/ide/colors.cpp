@@ -104,4 +104,17 @@ QColor theme_color(const QColor& light, const QColor& dark, Theme theme) {
   return dark_theme_p(theme) ? dark : light;
 }
 
+QColor dimmed_text(const QColor& text, const QColor& background) {
+  QColor best = text;
+  for (int step = 1; step <= 10; ++step) {
+    const double t = step * 0.05;
+    const QColor c = QColor::fromRgbF(float(text.redF() + (background.redF() - text.redF()) * t),
+                                      float(text.greenF() + (background.greenF() - text.greenF()) * t),
+                                      float(text.blueF() + (background.blueF() - text.blueF()) * t));
+    if (contrast_ratio(c, background) < 4.5) break;
+    best = c;
+  }
+  return best;
+}
+
 }  // namespace ide

@@ -33,6 +33,10 @@ double contrast_ratio(const QColor& a, const QColor& b);
 // chosen for one theme stays readable in the other.
 QColor readable_on(const QColor& color, const QColor& background);
 
+// `text` moved toward `background` as far as half the way, as long as it keeps the 4.5 : 1 contrast
+// of body text: a quieter face that stays readable.
+QColor dimmed_text(const QColor& text, const QColor& background);
+
 // Text and background of editors in one theme.
 struct ThemeColors {
   QColor foreground;

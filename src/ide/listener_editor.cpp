@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include "ide/colors.h"
 #include "ide/ide_preferences.h"
 
 namespace ide {
@@ -60,6 +61,8 @@ void ListenerEditor::init_faces() {
   warning_face_.setForeground(preference::listener_warning_color());
   error_face_ = QTextCharFormat();
   error_face_.setForeground(preference::listener_error_color());
+  echo_face_ = QTextCharFormat();
+  echo_face_.setForeground(dimmed_text(palette().color(QPalette::Text), palette().color(QPalette::Base)));
 }
 
 QTextCharFormat ListenerEditor::face(model::OutputKind kind) const {
@@ -67,6 +70,7 @@ QTextCharFormat ListenerEditor::face(model::OutputKind kind) const {
     case model::OutputKind::Print: return print_face_;
     case model::OutputKind::Warning: return warning_face_;
     case model::OutputKind::Error: return error_face_;
+    case model::OutputKind::Echo: return echo_face_;
     case model::OutputKind::Normal: break;
   }
   return QTextCharFormat();  // no colour of its own: the theme's text colour

@@ -134,7 +134,7 @@ class ListenerEditor : public QPlainTextEdit, public ThemedPane {
   std::deque<QString> history_;  // most recent first
   std::deque<QString> past_;
   std::deque<QString> future_;
-  QTextCharFormat print_face_, warning_face_, error_face_;
+  QTextCharFormat print_face_, warning_face_, error_face_, echo_face_;
   int maximum_lines_;
   long long trimmed_lines_ = 0;
 };

@@ -10,7 +10,8 @@
 namespace model {
 
 // The kinds of every write to the listener.
-enum class OutputKind { Normal, Print, Warning, Error };
+// Echo: the window's note of what an editor evaluated, shown dimmed above its output.
+enum class OutputKind { Normal, Print, Warning, Error, Echo };
 
 // One printer call: its values already turned into text (readably or not, as the printer decided).
 struct OutputItem {

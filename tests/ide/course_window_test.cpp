@@ -387,6 +387,66 @@ TEST_F(CourseWindow, AFailedEvaluationMarksTheFailingExpression) {
   EXPECT_FALSE(w.current_editor()->error_mark().has_value());
 }
 
+// An unclosed list shows as it is typed, and Evaluate Expression inside it says so instead of
+// evaluating a piece of it; an inner expression of complete text is still evaluated. Each
+// evaluation from the editor is echoed, dimmed, above its output.
+TEST_F(CourseWindow, AnUnclosedFormIsMarkedAndEvaluatingInsideItSaysItIsIncomplete) {
+  struct Case {
+    const char* body;
+    int cursor;
+    model::Interval marked;
+    const char* said;
+    const char* not_said;
+  };
+  const std::vector<Case> cases = {
+      {"(defun bad (x)\n(+ x 1)\n", 22, {0, 14}, "Error: Incomplete expression. ", "X"},
+      {"(list 1)\n(defun špatně (x)\n  (car x)", 37, {9, 26}, "Error: Incomplete expression. ", "CAR"},
+      {"(car 5)\n(defun později (x", 7, {0, 7}, "5 is not a list", "Incomplete"},
+  };
+  ide::IdeInterface& w = open_window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::filesystem::path file = student_file("otevřená.lisp", c.body);
+    tree().refresh();
+    click(QString::fromStdString(file.string()));
+    ide::CodeEditor* e = w.current_editor();
+    ASSERT_NE(e, nullptr);
+    e->set_file(QString::fromStdString(file.string()));
+    e->setFocus();
+    ASSERT_TRUE(wait_until([&] { return w.focused_panel() == e; }));
+    const int before = w.listener()->toPlainText().size();
+    e->set_cursor_offset(c.cursor);
+    trigger(w, "Evaluate Expression");
+    const QString listener = w.listener()->toPlainText().mid(std::max(0, before - 3));  // the prompt goes
+    EXPECT_TRUE(listener.contains(c.said)) << listener.toStdString();
+    EXPECT_FALSE(listener.contains(c.not_said)) << listener.toStdString();
+    ASSERT_TRUE(e->error_mark().has_value()) << listener.toStdString();
+    EXPECT_EQ(*e->error_mark(), c.marked);
+  }
+
+  // Typed: the open parenthesis of the unfinished definition is marked, until it is closed.
+  ide::CodeEditor* e = w.current_editor();
+  e->set_file(QString::fromStdString(student_file("otevřená.lisp", "(list 1)\n").string()));
+  e->set_cursor_offset(9);
+  QTest::keyClicks(e, "(defun twice (x) (* 2 x)");
+  EXPECT_TRUE(wait_until([&] { return e->unclosed_parentheses() == std::vector<int>{9}; }));
+  QTest::keyClicks(e, ")");
+  EXPECT_TRUE(wait_until([&] { return e->unclosed_parentheses().empty(); }));
+
+  // The echo: the first line of what was evaluated, cut, before the result.
+  e->set_file(QString::fromStdString(student_file("otevřená.lisp", "(defun dvakrát (x)\n  (* 2 x))\n(dvakrát 21)\n").string()));
+  const int before = w.listener()->toPlainText().size();
+  e->set_cursor_offset(0);
+  trigger(w, "Evaluate Expression");
+  e->set_cursor_offset(42);
+  trigger(w, "Evaluate Expression");
+  const QString listener = w.listener()->toPlainText().mid(std::max(0, before - 3));  // the prompt goes
+  const int first = listener.indexOf(QString::fromUtf8("(defun dvakrát (x) …\nDVAKRÁT"));
+  const int second = listener.indexOf(QString::fromUtf8("(dvakrát 21)\n42"));
+  EXPECT_GE(first, 0) << listener.toStdString();
+  EXPECT_GT(second, first) << listener.toStdString();
+}
+
 TEST_F(CourseWindow, AnItemWhoseWindowIsMissingIsDisabledWithItsReason) {
   ide::IdeInterface& w = open_window();
   w.update_command_states();
