@@ -8,7 +8,9 @@ ECL loaded from source (bytecode) and in ECL compiled with compile-file (native 
 
 What is timed is the evaluation alone, as the output pipe shows it: from the echo of the timed
 input (or a start mark) to the next prompt (or an end mark), so start-up and course load are left
-out. Rounds are interleaved (every runner once per round), five rounds by default; each figure is
+out. The listener runs the timed expression twice: at once after the definitions (still bytecode,
+their native code being compiled in the background) and again after a pause (VX_BENCH_PAUSE
+seconds, 3 by default); the second run is the one set against the references. Rounds are interleaved (every runner once per round), five rounds by default; each figure is
 the median with its min and max, and each ratio is the median of the ratios of the rounds.
 
   bench/student-programs.py [BUILD-FOLDER] [ROUNDS] [PROGRAM ...]
@@ -84,7 +86,49 @@ class Timed:
         self.lines = lines
 
 
-def listener_runner(build, key, home, library_sources):
+class ListenerSession:
+    """The program typed into the terminal listener: the definitions, the timed expression at once
+    (its definitions still in bytecode, being compiled in the background), then, after a pause a
+    student would make anyway, the same expression again. Seconds of both, from the echo of the
+    input to the next prompt."""
+
+    def __init__(self, command, env, definitions, timed, pause):
+        proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, env=env)
+        self.buffer, self.fd, self.lines = b"", proc.stdout.fileno(), 0
+        proc.stdin.write(b"\n".join(definitions + [timed]) + b"\n")
+        proc.stdin.flush()
+        self.first, self.value = self.measure(timed + b"\n")
+        time.sleep(pause)
+        again = timed + b" "  # echoed with its blank, so the second run is told from the first
+        proc.stdin.write(again + b"\n")
+        proc.stdin.close()
+        self.seconds, value = self.measure(again + b"\n")
+        proc.wait()
+        if value != self.value:
+            raise RuntimeError("the second run gave %r, the first %r" % (value, self.value))
+
+    def read_until(self, mark):
+        while True:
+            at = self.buffer.find(mark)
+            if at >= 0:
+                now = time.perf_counter()
+                before, self.buffer = self.buffer[:at], self.buffer[at + len(mark):]
+                return now, before
+            chunk = os.read(self.fd, 1 << 20)
+            if not chunk:
+                raise RuntimeError("the listener ended early: %r" % self.buffer[-2000:])
+            self.lines += chunk.count(b"\n")
+            # Only the tail can hold the start of a mark: a flood is not kept whole.
+            self.buffer = (self.buffer + chunk)[-(1 << 16):] if len(self.buffer) > (1 << 20) else self.buffer + chunk
+
+    def measure(self, echo):
+        began, _ = self.read_until(echo)
+        finished, output = self.read_until(b"\n> ")
+        return finished - began, output.rstrip(b"\n").rsplit(b"\n", 1)[-1].decode(errors="replace")
+
+
+def listener_runner(build, key, home, library_sources, pause):
     cli = os.path.join(build, "bin", "varnix-cli")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=os.path.join(home, "data"))
@@ -95,7 +139,7 @@ def listener_runner(build, key, home, library_sources):
         command = [cli, "--no-network", "--trust-library-key", key, "--course", "VX1", "--lecture", "3"]
         if name in ("sends", "print"):
             command += ["--development-libraries", "--library-sources", library_sources]
-        return Timed(command, lines[-1] + b"\n", b"\n> ", b"\n".join(lines) + b"\n", env=env)
+        return ListenerSession(command, env, lines[:-1], lines[-1], pause)
     return run
 
 
@@ -172,25 +216,30 @@ def main():
     try:
         home, key, sources = lay_out_sample(build, work)
         compiled = compile_native(work, chosen)
-        runners = [("ours", listener_runner(build, key, home, sources)), ("cpython", python_runner),
+        pause = float(os.environ.get("VX_BENCH_PAUSE", "3"))
+        runners = [("ours", listener_runner(build, key, home, sources, pause)), ("cpython", python_runner),
                    ("ecl-bytecode", ecl_bytecode_runner), ("ecl-native", ecl_native_runner(compiled))]
         times = {(n, r): [] for n in chosen for r, _ in runners}
+        first_runs = {n: [] for n in chosen}
         values = {}
         for _ in range(rounds):
             for name in chosen:
                 for runner, run in runners:
                     result = run(name)
                     times[(name, runner)].append(result.seconds)
+                    if runner == "ours":
+                        first_runs[name].append(result.first)
                     values.setdefault(name, {})[runner] = result.lines if name == "print" else result.value
         print("student programs: the evaluation alone, ms, median (min-max) of %d interleaved rounds" % rounds)
-        print("  %-36s %-22s %-22s %-22s %-22s %s" % ("program", "ours (listener)", "CPython 3", "ECL bytecode",
-                                                      "ECL native", "ours/CPython"))
+        print("  %-36s %-22s %-22s %-22s %-22s %-22s %s" % ("program", "ours, first run", "ours, again",
+                                                            "CPython 3", "ECL bytecode", "ECL native",
+                                                            "ours again/CPython"))
         for name, title in PROGRAMS:
             if name not in chosen:
                 continue
-            cells = [spread(times[(name, r)]) for r, _ in runners]
+            cells = [spread(first_runs[name])] + [spread(times[(name, r)]) for r, _ in runners]
             ratios = [a / b for a, b in zip(times[(name, "ours")], times[(name, "cpython")])]
-            print("  %-36s %-22s %-22s %-22s %-22s %5.2fx" % (title, *cells, statistics.median(ratios)))
+            print("  %-36s %-22s %-22s %-22s %-22s %-22s %5.2fx" % (title, *cells, statistics.median(ratios)))
         for name in chosen:
             if len(set(values[name].values())) != 1:
                 print("  warning: %s gave different results: %s" % (name, values[name]))

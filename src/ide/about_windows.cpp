@@ -1,5 +1,7 @@
 #include "ide/about_windows.h"
 
+#include "shell/patch_floor.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <QDate>
@@ -62,14 +64,16 @@ bool open_local_file(const QString& path, const QString& what, QWidget* parent) 
 }  // namespace
 
 QString about_text(int program_version, int current_year) {
-  return QStringList{QString::fromUtf8("Vývojové prostředí"),
-                     QString::fromUtf8("pro kurz Základy programování"),
-                     QString("Verze %1.%2 (PR %3)").arg(2).arg(0).arg(program_version),
-                     "",
-                     QString::fromUtf8("Vysoká škola VX"),
-                     QString::fromUtf8("Katedra informatiky"),
-                     QString::fromUtf8("%1–%2").arg(kFirstYear).arg(current_year)}
-      .join('\n');
+  QStringList lines{QString::fromUtf8("Vývojové prostředí"),
+                    QString::fromUtf8("pro kurz Základy programování"),
+                    QString("Verze %1.%2 (PR %3)").arg(2).arg(0).arg(program_version)};
+  // Fewer patches than this computer ran before: a fix may have been withheld on the way.
+  if (const auto floor = shell::stored_patch_floor(); floor && shell::patch_floor_shortfall())
+    lines << QString::fromUtf8("Pozor: tento počítač už běžel ve verzi PR %1; některá oprava programu chybí.")
+                 .arg(floor->version);
+  lines << "" << QString::fromUtf8("Vysoká škola VX") << QString::fromUtf8("Katedra informatiky")
+        << QString::fromUtf8("%1–%2").arg(kFirstYear).arg(current_year);
+  return lines.join('\n');
 }
 
 MainAboutWindow::MainAboutWindow()

@@ -5,6 +5,7 @@
 #include "net/file_ops.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "shell/patch_floor.h"
 #include "shell/patches.h"
 
 namespace net {
@@ -116,6 +117,8 @@ std::vector<fs::path> sync_patches(const std::string& patch_file_type) {
   o.types = std::vector<std::string>{patch_file_type, "sig"};
   o.delete_spare_p = true;
   o.signed_pairs = SignedPairs{patch_file_type, "program patch", shell::patch_signature_problem};
+  // The patches that brought this computer to its highest version stay until newer ones replace them.
+  o.kept_spare = shell::patch_files_kept_by_the_floor();
   return sync(shell::Path::relative("patches/"), o);
 }
 

@@ -421,6 +421,7 @@ std::vector<fs::path> dir_sync(const shell::Path& source, const fs::path& target
     // The last good signature of code the server still has stays until a new pair replaces it.
     for (const Entry& e : entries)
       if (signed_code_p(run, e)) present.push_back(e.renamed + shell::kSignatureSuffix);
+    if (nesting == 0) present.insert(present.end(), run.options.kept_spare.begin(), run.options.kept_spare.end());
     dir_delete_spare(*checked, present, run);
   }
 

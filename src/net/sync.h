@@ -110,6 +110,7 @@ struct SyncOptions {
   std::optional<std::string> pathname_name_suffix;
   TextTest text_test;
   bool delete_spare_p = false;
+  std::vector<std::string> kept_spare;  // top-level local files never deleted as spare entries
   RenameList rename;
   // Files of this code type and their signatures are mirrored as pairs (if_file_exists and
   // text_test do not apply to them); a local signature whose code the server lists is no spare.

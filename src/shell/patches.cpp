@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "embedded/boundary.h"
+#include "embedded/value.h"
 #include "shell/build_settings.h"
+#include "shell/patch_floor.h"
 #include "shell/paths.h"
 #include "shell/startup.h"
 
@@ -107,6 +109,10 @@ void install_patch_startup_plugins(const std::string& source_dir) {
     }
     call_step("%START-UP-LOAD-PATCHES",
               {embedded::make_string(shell::local_sync_path(shell::Path::relative("patches/")).namestring())});
+    std::vector<std::string> loaded;
+    for (const Value& name : embedded::list_elements(embedded::call_or_throw("PATCHES", "LOADED-PATCH-FILE-NAMES")))
+      loaded.push_back(name.to_utf8());
+    note_patch_level(program_version(), loaded);
   };
 }
 

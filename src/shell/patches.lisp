@@ -12,7 +12,7 @@
             *patch-load-state* *binary-file-version-number* *base-internal-version* *this-dir*
             patch patch-info make-patch-info patch-info-p
             pi-name pi-documentation pi-file-name pi-version pi-min-program-version pi-obsolete
-            patches-init program-version loaded-patches patch-filename-type patch-files
+            patches-init program-version loaded-patches loaded-patch-file-names patch-filename-type patch-files
             load-patch-info load-patch-infos filter-patch-infos load-patch load-patches
             development-patches-directory development-patches compiled-patch-pathname
             compile-development-patches patch-refused patch-refused-path patch-refused-reason)))
@@ -106,6 +106,9 @@ the lowest version it applies to, and the names of older patches it makes obsole
 (defun program-version () *program-version*)
 (defun loaded-patches () *loaded-patches*)
 (defun patch-filename-type () *patch-filename-type*)
+(defun loaded-patch-file-names ()
+  "The file names of the patches loaded, oldest first (the patch floor keeps them)."
+  (reverse (mapcar (lambda (info) (file-namestring (pi-file-name info))) *loaded-patches*)))
 
 (defun patch-info (patch)
   "The record of a loaded patch of that name (first match), or the record itself."

@@ -566,6 +566,51 @@ TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRu
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// Patches come over plain HTTP: a withdrawn patch, or an older validly signed one served in its
+// place, must not quietly take a fix away. The files that reached the highest version stay in the
+// mirror; a start that reaches less says so.
+TEST_F(Cli, APatchWithdrawnOrReplacedByAnOlderOneDoesNotQuietlyTakeAFixAway) {
+  fs::remove_all(mirror);
+  const fs::path served = root / "served";
+  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/lay-out-sample-patches.sh").string()) +
+                         " " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
+            0);
+  testing_support::ApacheServer apache(served);
+  const std::vector<std::string> trust = {"--trust-patch-key", courses_test::demo_public_key(), "--eval", "no-such-variable"};
+  const std::string hinted = "Error: Unbound variable NO-SUCH-VARIABLE. Check its spelling, or define it before you use it. \n";
+  ASSERT_EQ(run(trust, "", true, apache.host_and_port()).out, hinted);
+
+  // The server withdraws the fix: the mirror keeps it, and it still loads.
+  const fs::path patches = served / "varnix" / "patches";
+  fs::remove(patches / "unbound-variable-hint.wpatch06");
+  fs::remove(patches / "unbound-variable-hint.wpatch06.sig");
+  CliRun withdrawn = run(trust, "", true, apache.host_and_port());
+  EXPECT_EQ(withdrawn.out, hinted) << withdrawn.err;
+  EXPECT_TRUE(fs::exists(mirror / "patches" / "unbound-variable-hint.wpatch06"));
+  EXPECT_EQ(withdrawn.err.find("this computer has run version"), std::string::npos) << withdrawn.err;
+
+  // An older patch, validly signed, served under the fix's name: the start says it reached less.
+  const fs::path older = root / "older" / "202 unbound-variable-hint.lisp";
+  fs::create_directories(older.parent_path());
+  std::ofstream(older) << "(patch unbound-variable-hint \"An older version.\" 201 200)\n";
+  const std::string key = (testing_support::source_dir() / "sample/keys/DEMO-ONLY-library.key").string();
+  ASSERT_EQ(std::system((shell_quote(VX_SIGN_TOOL_PATH) + " patch --key " + shell_quote(key) + " --output-dir " +
+                         shell_quote(patches.string()) + " " + shell_quote(older.string())).c_str()),
+            0);
+  for (const char* f : {"unbound-variable-hint.wpatch06", "unbound-variable-hint.wpatch06.sig"})
+    fs::last_write_time(patches / f, fs::file_time_type::clock::now() + std::chrono::hours(2));
+  CliRun rolled_back = run(trust, "", true, apache.host_and_port());
+  const std::string told = "The program patches of this start bring the program to version 201, but this computer has run "
+                           "version 202 before: a patch may have been withheld or replaced by an older one. ";
+  EXPECT_NE(rolled_back.err.find(told), std::string::npos) << rolled_back.err;
+  bool logged = false;
+  for (const auto& e : fs::directory_iterator(mirror.parent_path() / "error-log")) {
+    std::ifstream in(e.path());
+    logged = logged || std::string(std::istreambuf_iterator<char>(in), {}).find(told) != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+}
+
 // The sample course's shapes library as a development library: a reader and a message called
 // with a wrong number of arguments at the listener, after they have answered calls on several
 // classes, are the student's error.

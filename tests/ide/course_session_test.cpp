@@ -3,8 +3,10 @@
 // the files looked at on disk.
 #include <gtest/gtest.h>
 
+
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QSignalSpy>
@@ -122,6 +124,35 @@ TEST_F(CourseSession, AbortFromTheProgressDialogPrintsAbortedOnce) {
   EXPECT_EQ(listener_text().count("Aborted."), 1);
   ide_testing::type_and_enter(*window->listener(), "(spin 2)");
   EXPECT_TRUE(listener_text().endsWith("> (spin 2)\n0\n\n> ")) << listener_text().toStdString();
+}
+
+// Evaluate All of a file of 40,000 definitions went expression by expression, each on a thread
+// of its own, with no dialog for 80 s: it is one evaluation behind the progress dialog, whose Abort
+// ends it with what was defined so far kept.
+TEST_F(CourseSession, EvaluateAllOfAHugeFileShowsTheProgressDialogAndAbortEndsIt) {
+  std::string body;
+  for (int i = 0; i < 40000; ++i) body += "(defun huge-" + std::to_string(i) + " (x) (+ x " + std::to_string(i) + "))\n";
+  const QString path = student_file("huge.lisp", body);
+  ide::CodeEditor* editor = window->open_file(path);
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus();
+  window->update_command_states();
+  QString shown;
+  ide_testing::AbortWhenProgressShows abort_button(50, {}, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<progress::ProgressDialog*>(w); d && d->isVisible()) shown = d->pd_message()->text();
+  });
+  window->action("Evaluate All Expressions")->trigger();
+  abort_button.stop();
+  ASSERT_TRUE(abort_button.clicked()) << "no progress dialog";
+  EXPECT_EQ(shown, QString::fromUtf8("Evaluating huge.lisp…"));
+  EXPECT_TRUE(listener_text().contains("Aborted.")) << listener_text().right(300).toStdString();
+  EXPECT_EQ(listener_text().count("Aborted."), 1);
+  // The rest of the file was not evaluated, and the listener goes on.
+  ide_testing::type_and_enter(*window->listener(), "(huge-39999 1)");
+  EXPECT_TRUE(listener_text().contains("Undefined function HUGE-39999")) << listener_text().right(300).toStdString();
+  ide_testing::type_and_enter(*window->listener(), "(+ 1 2)");
+  EXPECT_TRUE(listener_text().endsWith("> (+ 1 2)\n3\n\n> ")) << listener_text().right(300).toStdString();
 }
 
 }  // namespace

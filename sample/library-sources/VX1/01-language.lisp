@@ -60,4 +60,13 @@
 
 (offer 3 'list 'cons 'first 'rest 'car 'cdr 'null 'length 'lambda 'funcall)
 
+;; In the student's natively compiled code, calls on conses and lists run inline.
+(define-fast-paths
+  (car (consp) cl:car)
+  (cdr (consp) cl:cdr)
+  (first (consp) cl:car)
+  (rest (consp) cl:cdr)
+  (cons (t listp) cl:cons)
+  (null (t) cl:null))
+
 (use-package "VX1-LANGUAGE" (model::course-package *current-course*))

@@ -67,8 +67,9 @@ which calls of that name inside BODY reach directly."
                (not (member item lambda-list-keywords)))
       (error 'program-error))))
 
-(defun %vx-fun-expansion (name class-name lambda-list body self-name)
-  "The expansion of VX-FUN; see there. SELF-NAME as in %BODY-LAMBDA."
+(defun %vx-fun-expansion (name class-name lambda-list body self-name &optional native-for)
+  "The expansion of VX-FUN; see there. SELF-NAME as in %BODY-LAMBDA. With NATIVE-FOR, the name
+of the taught function whose core this is, the plain body is compiled natively in the background."
   (%check-lambda-list-keywords lambda-list)
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (multiple-value-bind (symbol-list before-body) (lambda-list-to-symbol-list lambda-list)
@@ -100,6 +101,9 @@ which calls of that name inside BODY reach directly."
                                           (trace-lambda-body method method-lambda-list forms)
                                           self-name)))))
            (add-method ,function ,method)
+           ,@(and native-for
+                  `((request-native-body ,method ',native-for ',name
+                                         ',(%body-lambda method-lambda-list declarations forms self-name))))
            ,function)))))
 
 (defun %positional-lambda-list-p (lambda-list)
@@ -145,7 +149,31 @@ replace a built-in operator (one without a source)."
   "A function object of CLASS-NAME with one method of the body; nothing is installed."
   (%vx-fun-expansion name class-name lambda-list body nil))
 
-(defmacro defvxfun (name lambda-list &body body)
+(defvar *loading-course-sources* nil
+  "True while the course loads its source files: their definitions stay in bytecode (a course of
+many files would keep the compiler busy for minutes); the student's own evaluations are compiled.")
+
+(defun %empty-lexical-environment-p (environment)
+  ;; The evaluator's environment at top level holds markers only; a local variable, function or
+  ;; block is a list in it, and a body closed over one is left to the bytecode.
+  (flet ((no-bindings-p (part)
+           (loop for rest = part then (cdr rest)
+                 while (consp rest)
+                 never (consp (car rest)))))
+    (or (null environment)
+        (and (consp environment)
+             (no-bindings-p (car environment))
+             (no-bindings-p (cdr environment))))))
+
+(defun %native-body-wanted-p (environment)
+  ;; The student's own top-level definitions, evaluated (not compiled into a file, not part of the
+  ;; course's automatic load).
+  (and (%empty-lexical-environment-p environment)
+       (null *compile-file-pathname*)
+       (not *loading-course-sources*)
+       (%student-source-p (getf *definition-location* :source))))
+
+(defmacro defvxfun (name lambda-list &body body &environment environment)
   "Defines a function of the taught language: a shell that pushes the call stack and a core
 that runs the plain or the traced body. With (DECLARE (LECTURE n)) only from lecture n on.
 Inside the body, a call of NAME reaches the core's active body without the shell. With
@@ -168,7 +196,8 @@ Inside the body, a call of NAME reaches the core's active body without the shell
              (if (and (%positional-lambda-list-p lambda-list)
                       (%self-calls-fit-p name forms lambda-list))
                  (%vx-fun-expansion core-name 'vx-core-function lambda-list
-                                    (append core-declarations forms) name)
+                                    (append core-declarations forms) name
+                                    (and (%native-body-wanted-p environment) name))
                  `(vx-fun ,core-name vx-core-function ,lambda-list
                     ,@core-declarations
                     (flet ((,name (&rest ,arguments)

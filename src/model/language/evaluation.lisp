@@ -329,8 +329,23 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
                                       (print-conditions-p t) (print-results-p t)
                                       (print-warnings-message-p t))
   "Evaluates every top-level expression of TEXT in order; a serious condition ends the text."
-  (let ((printer (if printer-p printer (wrapped-context-eval-printer context)))
-        (*definition-location* (list :source source :lecture lecture))
+  (let ((printer (if printer-p printer (wrapped-context-eval-printer context))))
+    ;; One progress run for the whole text: its expressions run on that run's worker, one after
+    ;; the other, instead of each on a new thread, and the dialog's Abort ends the text.
+    (progress:call-with-progress
+     (list :message (format nil "Evaluating~@[ ~a~]~c" (and source (file-namestring source)) (code-char 8230))
+           :killablep t
+           :handler-hook '%log-unexpected
+           :printer printer
+           ;; What the caller decided for this text holds on the worker too.
+           :initial-bindings (list (cons '*course-eval-callbacks-p* *course-eval-callbacks-p*)
+                                   (cons '*current-course* *current-course*)))
+     #'%read-and-eval-all text course language-name context printer compilep source lecture
+     print-conditions-p print-results-p print-warnings-message-p)))
+
+(defun %read-and-eval-all (text course language-name context printer compilep source lecture
+                           print-conditions-p print-results-p print-warnings-message-p)
+  (let ((*definition-location* (list :source source :lecture lecture))
         (warned nil))
     (handler-bind ((vx-warning (lambda (warning) (declare (ignore warning)) (setf warned t))))
       (with-printer (printer :print-results-p nil :print-conditions-p print-conditions-p)

@@ -111,11 +111,15 @@
                            (funcall (the cl:function (car active)) arguments next-methods))
                initargs))))
 
+(defvar *body-switch-lock* (mp:make-lock :name "Body switch")
+  "Held while a method's active body is switched, by tracing or by a finished native compile.")
+
 (defun %switch-method-function (method traced)
-  (let ((body (if traced (trace-function method) (non-trace-function method))))
-    (if (method-body-cell method)
-        (setf (car (method-body-cell method)) body)
-        (setf (car (slot-value method 'active-fun)) body))))
+  (mp:with-lock (*body-switch-lock*)
+    (let ((body (if traced (trace-function method) (non-trace-function method))))
+      (if (method-body-cell method)
+          (setf (car (method-body-cell method)) body)
+          (setf (car (slot-value method 'active-fun)) body)))))
 
 ;; The methods of taught functions apply to any argument (specialised on T). The class T's own list
 ;; of its methods would keep every one of them from every course load (a torn-down course's

@@ -153,24 +153,49 @@ temporary package, with *SCAN-TEXT* bound to TEXT."
   (%with-scan (text)
     (mapcar #'%entry-list (%scan-entries *scan-text* step-by))))
 
+(defun %entry-text-key (entry)
+  (string-upcase (subseq *scan-text* (%entry-datum entry) (%entry-right entry))))
+
+(defun %later-equal-entry-test (entries)
+  "A function of (ENCLOSING AFTER): whether a valid entry equal to ENCLOSING starts at AFTER or
+later. When every valid entry knows where its expression starts, equal entries are equal texts
+and one table answers at once; otherwise the entries are compared one by one."
+  (let ((latest (make-hash-table :test 'equal)))
+    (if (loop for e in entries
+              always (or (not (%entry-valid-p e))
+                         (and (%entry-datum e)
+                              (let ((key (%entry-text-key e)))
+                                (setf (gethash key latest) (max (gethash key latest -1) (%entry-left e)))
+                                t))))
+        (lambda (enclosing after)
+          (>= (gethash (%entry-text-key enclosing) latest -1) after))
+        (lambda (enclosing after)
+          (some (lambda (other)
+                  (and (%entry-valid-p other)
+                       (>= (%entry-left other) after)
+                       (%entries-equal-p other enclosing)))
+                entries)))))
+
 (defun %remove-comment-intervals (entries)
   "Drops the artefacts that reads starting inside comments leave (see STR-TOP-LEVEL-EXPR-INTERVALS)."
-  (let ((kept '()) (eof-kept nil))
-    (loop for (entry . later) on entries
-          do (cond (eof-kept)
-                   ((and (%entry-valid-p entry)
-                         (some (lambda (enclosing)
-                                 (and (%entry-valid-p enclosing)
-                                      (<= (%entry-left enclosing) (%entry-left entry))
-                                      (>= (%entry-right enclosing) (%entry-right entry))
-                                      (some (lambda (other)
-                                              (and (%entry-valid-p other)
-                                                   (>= (%entry-left other) (%entry-right entry))
-                                                   (%entries-equal-p other enclosing)))
-                                            later)))
-                               kept)))
-                   (t (push entry kept)
-                      (when (eq (%entry-kind entry) :eof-error) (setf eof-kept t)))))
+  ;; Only a kept valid entry that still reaches the current start can enclose it or a later one
+  ;; (entries come sorted by left), so the others leave OPEN for good; whether an equal entry
+  ;; comes later is one table look-up. A file of many definitions is scanned in linear time.
+  (let ((kept '()) (open '()) (eof-kept nil)
+        (equal-later-p (%later-equal-entry-test entries)))
+    (dolist (entry entries)
+      (let ((left (%entry-left entry)))
+        (setf open (delete-if (lambda (e) (< (%entry-right e) left)) open)))
+      (cond (eof-kept)
+            ((and (%entry-valid-p entry)
+                  (some (lambda (enclosing)
+                          (and (<= (%entry-left enclosing) (%entry-left entry))
+                               (>= (%entry-right enclosing) (%entry-right entry))
+                               (funcall equal-later-p enclosing (%entry-right entry))))
+                        open)))
+            (t (push entry kept)
+               (when (%entry-valid-p entry) (push entry open))
+               (when (eq (%entry-kind entry) :eof-error) (setf eof-kept t)))))
     (nreverse kept)))
 
 (defun %top-level-intervals (valid-entries)

@@ -104,6 +104,14 @@ straight to OPERATION (see %TWO-ARGUMENT-BODY)."
       (error 'type-error :datum complex :expected-type 'real)))
   (%arithmetic cl:< x1 numbers))
 
+;; Natively compiled student code runs these inline for two arguments that pass the check.
+(define-fast-paths
+  (language::+ (numberp numberp) cl:+)
+  (language::- (numberp numberp) cl:-)
+  (language::* (numberp numberp) cl:*)
+  (language::= (numberp numberp) cl:=)
+  (language::< (realp realp) cl:<))
+
 (defvxfun language::eql (val1 val2)
   "If the values are identical, returns non-nil, otherwise returns nil."
   (cl:eql val1 val2))
