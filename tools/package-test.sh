@@ -49,8 +49,13 @@ xvfb_pid=""
 cleanup() {
   [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
   [[ -z "$server_state" ]] || "$here/tools/serve-sample.sh" stop "$server_state" || true
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-  rm -rf --one-file-system "$work"
+  local still=""
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount -l "${mounted[i]}" 2>/dev/null || true
+    if mountpoint -q "${mounted[i]}"; then still="${mounted[i]}"; fi
+  done
+  # A mount left in place (the cached downloads are one) must not be emptied with the root.
+  if [[ -n "$still" ]]; then echo "package-test: $still is still mounted; $work kept" >&2; else rm -rf --one-file-system "$work"; fi
 }
 trap cleanup EXIT
 
@@ -129,6 +134,17 @@ out=$(as_student varnix-cli --server "127.0.0.1:$port" --trust-library-key "$dem
   { cat "$work/cli.err" >&2; fail "varnix-cli against the sample course failed"; }
 echo "(twice 21) => $out"
 [[ "$out" == "42" ]] || { cat "$work/cli.err" >&2; fail "(twice 21) gave \"$out\", not 42"; }
+
+step "varnix-cli with the build setting's course server, which does not answer"
+if (exec 3<> /dev/tcp/127.0.0.1/80) 2> /dev/null; then
+  echo "skipped: something answers on port 80 of this machine"
+else
+  out=$(as_student varnix-cli --trust-library-key "$demo_key" --eval '(twice 21)' 2> "$work/offline.err") ||
+    fail "varnix-cli offline failed: $(cat "$work/offline.err")"
+  grep -F "Network error. Switching to Offline." "$work/offline.err" || fail "no offline warning: $(cat "$work/offline.err")"
+  echo "(twice 21) => $out (the copy mirrored above)"
+  [[ "$out" == "42" ]] || fail "offline (twice 21) gave \"$out\""
+fi
 
 step "the window from the desktop entry's Exec line under Xvfb"
 entry=$(find "$root/usr/share/applications" -name '*.desktop' | head -1)

@@ -614,17 +614,23 @@ TEST_F(Cli, APatchWithdrawnOrReplacedByAnOlderOneDoesNotQuietlyTakeAFixAway) {
 // The sample course's shapes library as a development library: a reader and a message called
 // with a wrong number of arguments at the listener, after they have answered calls on several
 // classes, are the student's error.
-TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
+// The course's libraries as development sources with the sample shapes library added, its
+// constructors and messages exported from the course language's package.
+fs::path lay_out_shapes_library(const fs::path& root) {
   const fs::path sources = root / "library-sources";
   fs::create_directories(sources);
   fs::copy(testing_support::source_dir() / "sample" / "library-sources" / "VX1", sources / "VX1");
-  // The shapes library in the course language's package, its constructors and messages exported.
   std::ifstream shapes(testing_support::source_dir() / "sample" / "varnix" / "courses" / "2025" / "VX1" / "library" /
                        "shapes.lisp");
   std::ofstream(sources / "VX1" / "20-shapes.lisp")
       << "(in-package \"VX1-LANGUAGE\")\n"
       << std::string(std::istreambuf_iterator<char>(shapes), std::istreambuf_iterator<char>())
-      << "\n(export '(make-circle make-square make-rectangle area shape-name width) \"VX1-LANGUAGE\")\n";
+      << "\n(export '(make-circle make-square make-rectangle area shape-name width radius) \"VX1-LANGUAGE\")\n";
+  return sources;
+}
+
+TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
+  const fs::path sources = lay_out_shapes_library(root);
   const std::string calls =
       "(list (area (make-circle 1)) (area (make-square 2)) (area (make-rectangle 1 2)) (shape-name (make-circle 1))"
       " (shape-name (make-square 2)) (shape-name (make-rectangle 1 2)))";
@@ -637,6 +643,37 @@ TEST_F(Cli, AReaderOrMessageCalledWithAWrongNumberOfArgumentsSaysSo) {
             "> (width 1 2)\nError: Function WIDTH called with wrong number of arguments. Arguments: (1 2). \n\n"
             "> ")
       << r.err;
+}
+
+// A message or a slot reader sent to an argument that none of its methods accepts is the
+// student's mistake: the message and the argument are named, and nothing goes to the error log.
+TEST_F(Cli, AMessageThatNoMethodAcceptsNamesTheMessageAndTheArgument) {
+  const fs::path sources = lay_out_shapes_library(root);
+  const fs::path log = fs::path(std::getenv("XDG_DATA_HOME")) / "VX Varnix" / "error-log";
+  CliRun r = run({"--development-libraries", "--library-sources", sources.string()},
+                 "(area 5)\n(defun plocha (x) (area x))\n(plocha \"čtverec\")\n(radius (make-rectangle 1 2))\n(trace 5)\n",
+                 false);
+  auto entries_mentioning = [&](const std::string& text) {
+    int n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(log, ec), end; !ec && it != end; it.increment(ec)) {
+      std::ifstream in(it->path());
+      const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (body.find(text) != std::string::npos) ++n;
+    }
+    return n;
+  };
+  EXPECT_NE(r.out.find("> (area 5)\nError: Generic function AREA has no method for the argument 5. \n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Error in function PLOCHA: Generic function AREA has no method for the argument \"čtverec\". "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Error: Generic function RADIUS has no method for the argument #<RECTANGLE"), std::string::npos)
+      << r.out;
+  // Nor does a host type expression reach the student.
+  EXPECT_NE(r.out.find("> (trace 5)\nError: 5 is not a function name. \n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("internal function"), std::string::npos) << r.out;
+  EXPECT_EQ(entries_mentioning("No primary method"), 0);
 }
 
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {

@@ -228,8 +228,28 @@ taught-language translation."
            "Compiler error. Try evaluating the expression in the Listener. ")
           (t (%internal-error condition)))))
 
+(defun %no-method-message (function arguments)
+  "The student's message for a taught message none of whose methods accepts ARGUMENTS."
+  (list "~a ~s has no method for the argument~p ~{~s~^, ~}. "
+        (%kind-text function) (%shell-name function) (length arguments) arguments))
+
+(defun %no-primary-method (condition)
+  ;; (name (arguments next-methods)): the object system passes the arguments as a list or as its
+  ;; stack frame, which is still alive while the condition is translated (inside its handler).
+  (destructuring-bind (name (given &rest more)) (%arguments condition)
+    (declare (ignore more))
+    (let ((function (and (or (symbolp name) (consp name)) (fboundp name) (fdefinition name)))
+          (arguments (typecase given
+                       (list given)
+                       (si::frame (apply #'list given)))))
+      (if (typep function 'language::message)
+          (%no-method-message function arguments)
+          (%internal-error condition)))))
+
 (defmethod %translate ((condition simple-error))
-  (cond ((%control-has condition "arguments supplied to a macro or a destructuring-bind form")
+  (cond ((%control-has condition "No primary method given arguments")
+         (%no-primary-method condition))
+        ((%control-has condition "arguments supplied to a macro or a destructuring-bind form")
          (list "Wrong number of arguments in expression ~s. " (first (%arguments condition))))
         ((%control-has condition "Method-combination error")
          (let ((text (with-output-to-string (s)
@@ -272,7 +292,16 @@ taught-language translation."
           ((eq (type-error-expected-type condition) 'function)
            (list "~s is not a function" (type-error-datum condition)))
           (t (list "~s is not a ~a. " (type-error-datum condition)
-                   (type-error-expected-type condition))))))
+                   (%student-type-name (type-error-expected-type condition)))))))
+
+(defun %student-type-name (type)
+  ;; A few types of the embedded system that a student meets are said in words, never as the
+  ;; system's own type expression.
+  (if (and (consp type) (eq (first type) 'satisfies))
+      (case (second type)
+        (si::valid-function-name-p "function name")
+        (t "value of the right kind"))
+      type))
 
 (defmethod %translate ((condition program-error))
   (let ((arguments (%arguments condition)))

@@ -33,6 +33,12 @@
   (:metaclass clos:funcallable-standard-class)
   (:default-initargs :method-class (find-class 'language::method)))
 
+;; A message sent to arguments that none of its methods accepts is the student's mistake, told in
+;; the taught language's terms with the arguments themselves (the object system's own error names
+;; only their types).
+(defmethod no-applicable-method ((function language::message) &rest arguments)
+  (apply #'vx-error (%no-method-message function arguments)))
+
 (defclass language::anonymous-function (vx-function) ()
   (:metaclass clos:funcallable-standard-class))
 

@@ -173,10 +173,10 @@ TEST_F(Classes, WrongArgumentCountsOfMessagesReadAsTheStudentsError) {
     EXPECT_EQ(show(std::string("(translated '") + call.expression + ")"), "\"" + expected + "\"")
         << call.expression << " in round " << round;
   }
-  // The right number of arguments that no method takes stays the object system's failure.
+  // The right number of arguments that no method takes is the student's error too.
   expect_cases({
-      {"(translated '(greet 1))", "\"Error: An internal function failed. To get a better message next time or get rid of this error completely, send a bug report. \""},
-      {"(translated '(age 1))", "\"Error: An internal function failed. To get a better message next time or get rid of this error completely, send a bug report. \""},
+      {"(translated '(greet 1))", "\"Error: Generic function GREET has no method for the argument 1. \""},
+      {"(translated '(age 1))", "\"Error: Generic function AGE has no method for the argument 1. \""},
   });
 }
 

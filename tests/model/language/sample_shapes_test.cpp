@@ -133,16 +133,14 @@ std::string masked(const std::string& text) {
 TEST_F(SampleShapes, MessagesAndSlotReadersErrorsAndTraces) {
   const std::vector<Case> cases = {
       {"(area (make-circle 2))", "13"},
-      {"(area 5)",
-       "ERROR: Error: An internal function failed. To get a better message next time or get rid of this error "
-       "completely, send a bug report. "},
+      {"(area 5)", "ERROR: Error: Generic function AREA has no method for the argument 5. "},
       {"(area)", "ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (). "},
       {"(area (make-square 2) 3)",
        "ERROR: Error: Function AREA called with wrong number of arguments. Arguments: (#<SQUARE 0x@> 3). "},
       {"(radius (make-circle 3))", "3"},
-      {"(radius 5)",
-       "ERROR: Error: An internal function failed. To get a better message next time or get rid of this error "
-       "completely, send a bug report. "},
+      {"(radius 5)", "ERROR: Error: Generic function RADIUS has no method for the argument 5. "},
+      {"(radius (make-square 2))",
+       "ERROR: Error: Generic function RADIUS has no method for the argument #<SQUARE 0x@>. "},
       {"(radius)", "ERROR: Error: Function RADIUS called with wrong number of arguments. Arguments: (). "},
       {"(radius (make-circle 3) 4)",
        "ERROR: Error: Function RADIUS called with wrong number of arguments. Arguments: (#<CIRCLE 0x@> 4). "},
