@@ -10,7 +10,6 @@
 
 #include "ide/code_editor.h"
 #include "ide/command_actions.h"
-#include "ide/edit_commands.h"
 #include "ide/file_tree.h"
 #include "ide/find_bar.h"
 #include "ide/language_elements_interface.h"

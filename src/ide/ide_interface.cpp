@@ -120,10 +120,13 @@ IdeInterface::~IdeInterface() {
   disconnect(qApp, nullptr, this, nullptr);
   file_panes_->disconnect(this);
   listener_layout_->disconnect(this);
+  lei_->disconnect(this);
+  file_tree_->disconnect(this);
   focus_->stop();
   backend_.set_course_callbacks({});
   // The editors save what is unsaved before they go.
   file_panes_->closing();
+  commands_ = nullptr;  // the items go with the window; nothing updates them any more
 }
 
 void IdeInterface::build_panes() {

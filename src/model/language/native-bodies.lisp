@@ -105,12 +105,22 @@ and native bodies off from then on, when there is no C compiler on PATH or no co
           (setf (car cell) native))
         t))))
 
+(defvar *compiler-works-p* nil "True once the native compiler has compiled something.")
+
+(defun %check-compiler-works ()
+  ;; A body that does not compile is the student's; when not even an empty function compiles, the
+  ;; compiler cannot work here (no headers of the embedded system, say): native bodies go off.
+  (unless (or *compiler-works-p* (not *native-bodies-p*))
+    (unless (%compile-body (%native-job nil nil nil nil '(function (lambda () nil))))
+      (setf *native-bodies-p* nil)
+      (%log-line "The C compiler does not compile for the embedded system: the student's definitions run in bytecode only."))))
+
 (defun %run-native-job (job)
   (let* ((start (get-internal-real-time))
          ;; Judged once compiled: the job is queued while its definition is being installed.
          (native (%compile-body job))
-         (outcome (cond ((null native) :failed)
-                        ((%install-native-body job native) :native)
+         (outcome (cond ((null native) (%check-compiler-works) :failed)
+                        ((progn (setf *compiler-works-p* t) (%install-native-body job native)) :native)
                         (t :stale))))
     (when *native-compile-hook*
       (ignore-errors
