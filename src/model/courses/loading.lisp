@@ -35,7 +35,6 @@ course NAME are in its subdirectory NAME/.")
 (defgeneric course-source-loaded (course path))
 (defgeneric course-source-loaded-p (course path))
 (defgeneric course-source-change (course path))
-(defgeneric course-source-undefine (course source))
 
 (defun %loaded-sources-table (course)
   ;; A table of the loaded sources, so that a course of many files is not searched file by file;
@@ -293,9 +292,6 @@ LIBRARY-SOURCE-PROBLEM for every other finding of the compiler, with its file an
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files
 
-(defgeneric course-load-source (course path &key context printer print-conditions-p
-                                             print-results-p print-warnings-message-p))
-
 (defmethod course-load-source ((course course) path
                                &key context (printer nil printer-p) (print-conditions-p t)
                                     (print-results-p t) (print-warnings-message-p t))
@@ -321,8 +317,6 @@ LIBRARY-SOURCE-PROBLEM for every other finding of the compiler, with its file an
          (let ((callback (course-after-load-file-callback course)))
            (when callback (funcall callback path context success))))))
     success))
-
-(defgeneric course-load-sources (course &key context printer from-file))
 
 (defun %print-summary (printer conditions title kind)
   (when (and conditions printer)
