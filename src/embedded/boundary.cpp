@@ -194,4 +194,48 @@ void define_function(std::string_view package, std::string_view name, HostFuncti
   si_fset(2, sym.object(), closure);
 }
 
+namespace {
+
+bool fits(ArgType type, const Value& value) {
+  switch (type) {
+    case ArgType::String: return value.is_string();
+    case ArgType::Integer: return value.is_integer();
+    case ArgType::Any: break;
+  }
+  return true;
+}
+
+const char* type_text(ArgType type) { return type == ArgType::String ? "a string" : "an integer"; }
+
+std::string count_text(const HostArgs& accepted) {
+  if (accepted.min == accepted.max) return std::to_string(accepted.min);
+  return std::to_string(accepted.min) + " to " + std::to_string(accepted.max);
+}
+
+}  // namespace
+
+void check_host_arguments(std::string_view name, const HostArgs& accepted, const std::vector<Value>& args) {
+  if (args.size() < accepted.min || args.size() > accepted.max)
+    throw std::invalid_argument(std::string(name) + " takes " + count_text(accepted) +
+                                (accepted.max == 1 && accepted.min == 1 ? " argument" : " arguments") + ", not " +
+                                std::to_string(args.size()) + ". ");
+  for (std::size_t i = 0; i < accepted.types.size() && i < args.size(); ++i)
+    if (!fits(accepted.types[i], args[i]))
+      throw std::invalid_argument("Argument " + std::to_string(i + 1) + " of " + std::string(name) + " is not " +
+                                  type_text(accepted.types[i]) + ": " + args[i].print() + ". ");
+}
+
+void define_function(std::string_view package, std::string_view name, HostArgs accepted, HostFunction function) {
+  define_function(package, name,
+                  [name = std::string(name), accepted = std::move(accepted),
+                   function = std::move(function)](const std::vector<Value>& args) {
+                    check_host_arguments(name, accepted, args);
+                    return function(args);
+                  });
+}
+
+void define_functions(std::string_view package, const std::vector<HostFunctionEntry>& table) {
+  for (const HostFunctionEntry& entry : table) define_function(package, entry.name, entry.accepted, entry.function);
+}
+
 }  // namespace embedded

@@ -2,6 +2,7 @@
 // The one boundary between C++ and Lisp. No Lisp non-local exit crosses a C++ frame: every call
 // into Lisp runs inside a Lisp wrapper that handles every condition and every abort, and every C++
 // function offered to Lisp turns its exceptions into Lisp conditions.
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -68,5 +69,27 @@ int host_call_depth();
 // Offers a C++ function to Lisp under PACKAGE::NAME.
 using HostFunction = std::function<Value(const std::vector<Value>& args)>;
 void define_function(std::string_view package, std::string_view name, HostFunction function);
+
+// What a host function accepts: how many arguments and the types of the first ones. The call is
+// checked before the function runs, and one that does not fit fails with a message naming the
+// function ("%HOST-SCAN-INTERVALS takes 3 arguments, not 2. ", "Argument 1 of
+// %PREFERENCE-DEFAULT-TEXT is not a string: 5. ").
+enum class ArgType { Any, String, Integer };
+struct HostArgs {
+  std::size_t min = 0;
+  std::size_t max = 0;
+  std::vector<ArgType> types = {};  // of the first arguments; the others may be anything
+};
+void check_host_arguments(std::string_view name, const HostArgs& accepted, const std::vector<Value>& args);
+// DEFINE-FUNCTION with the arguments checked.
+void define_function(std::string_view package, std::string_view name, HostArgs accepted, HostFunction function);
+
+// One row of a registration table: a floor offers its host functions as one table.
+struct HostFunctionEntry {
+  const char* name;
+  HostArgs accepted;
+  HostFunction function;
+};
+void define_functions(std::string_view package, const std::vector<HostFunctionEntry>& table);
 
 }  // namespace embedded

@@ -60,13 +60,16 @@ C++ handlers installed between this boundary call and the next outer Lisp frame.
         (*read-eval* nil))
     (eval (read-from-string text))))
 
+(defvar *debugger-log-function* nil
+  "A function of a condition that logs an unhandled condition, or NIL; the shell's error log sets it.")
+
 (defun %debugger-hook (condition previous-hook)
   ;; The interactive debugger would wait for standard input; never enter it.
   (declare (ignore previous-hook))
   (format *error-output* "~&Unhandled Lisp condition: ~a~%" (%condition-text condition))
   ;; Logged once the error log is loaded; a log that cannot be written is only reported.
-  (let ((log (find-symbol "%LOG-ERROR-QUIETLY" "UTILS")))
-    (when (and log (fboundp log))
+  (let ((log *debugger-log-function*))
+    (when log
       (ignore-errors (funcall log condition))))
   (let ((restart (find-restart 'abort)))
     (if restart

@@ -61,7 +61,10 @@ ProgressDialog::ProgressDialog(const QString& message, std::function<void()> on_
   connect(abort_button_, &QPushButton::clicked, this, [this] { pd_abort(); });
 }
 
-void ProgressDialog::set_pd_message(const QString& text) { message_->setText(text); }
+void ProgressDialog::set_pd_message(const QString& text) {
+  message_->setText(text);
+  adjustSize();  // a longer message (the request the server keeps waiting) is shown whole
+}
 
 void ProgressDialog::pd_abort() {
   if (aborting_ || finished_) return;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "embedded/boundary.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -34,14 +35,14 @@ CourseCallbackSet::~CourseCallbackSet() {
 
 bool install_course_callbacks(const CourseCallbackSet& set) {
   embedded::CallResult r =
-      embedded::call("MODEL", "INSTALL-WINDOW-COURSE-CALLBACKS", {embedded::make_integer(set.id())});
+      call_lisp("MODEL", "INSTALL-WINDOW-COURSE-CALLBACKS", {embedded::make_integer(set.id())});
   return r.ok() && !r.value().is_nil();
 }
 
 void install_course_callback_bindings() {
   // (%WINDOW-COURSE-CALLBACK window kind file successp)
-  embedded::define_function("MODEL", "%WINDOW-COURSE-CALLBACK", [](const std::vector<embedded::Value>& args) {
-    if (args.size() != 4) throw std::invalid_argument("%WINDOW-COURSE-CALLBACK takes four arguments. ");
+  embedded::define_function("MODEL", "%WINDOW-COURSE-CALLBACK", {4, 4, {embedded::ArgType::Integer}},
+                            [](const std::vector<embedded::Value>& args) {
     const CourseCallbacks c = callbacks_of(args[0].to_integer());
     const std::string kind = args[1].to_utf8();
     const std::string file = args[2].is_string() ? args[2].to_utf8() : std::string();

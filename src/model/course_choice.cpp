@@ -2,6 +2,7 @@
 
 #include "embedded/boundary.h"
 #include "model/internal/list_items.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -27,7 +28,7 @@ void TimeTravelChoice::sync_courses() {
       {embedded::keyword("MESSAGE"), embedded::make_string("Downloading courses\u2026"),
        embedded::keyword("HANDLER-HOOK"), embedded::symbol("UTILS", "LOG-ERROR-TO-FILE")});
   // A failure has been written to the error log by the run; the tab opens with the local copy.
-  embedded::call("PROGRESS", "CALL-WITH-PROGRESS", {options, embedded::symbol("MODEL", "TIME-TRAVEL-SYNC-COURSES")});
+  call_lisp("PROGRESS", "CALL-WITH-PROGRESS", {options, embedded::symbol("MODEL", "TIME-TRAVEL-SYNC-COURSES")});
 }
 
 TimeTravelState TimeTravelChoice::state() const {
@@ -66,7 +67,7 @@ std::optional<std::string> make_new_course() {
 
 CourseSummaryData current_course_summary() {
   CourseSummaryData s;
-  const embedded::CallResult r = embedded::call("MODEL", "CURRENT-COURSE-SUMMARY");
+  const embedded::CallResult r = call_lisp("MODEL", "CURRENT-COURSE-SUMMARY");
   if (!r.ok()) return s;
   const std::vector<Value> parts = list_items(r.value());
   if (parts.size() != 3) return s;

@@ -5,6 +5,7 @@
 
 #include "embedded/boundary.h"
 #include "model/course_files.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -40,7 +41,7 @@ CourseFileKind course_file_kind(const std::string& path) {
 
 CourseFileTree course_file_tree() {
   CourseFileTree tree;
-  const embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-TREE-DATA");
+  const embedded::CallResult r = call_lisp("MODEL", "COURSE-FILE-TREE-DATA");
   if (!r.ok()) return tree;
   const std::vector<embedded::Value> top = embedded::list_elements(r.value());
   if (top.size() != 3) return tree;
@@ -64,17 +65,17 @@ CourseFileTree course_file_tree() {
 
 std::optional<CourseFileEntry> course_file_entry(const std::string& path) {
   const embedded::CallResult r =
-      embedded::call("MODEL", "COURSE-FILE-STATE-DATA", {embedded::make_string(path)});
+      call_lisp("MODEL", "COURSE-FILE-STATE-DATA", {embedded::make_string(path)});
   if (!r.ok() || r.value().is_nil()) return std::nullopt;
   return entry_of(r.value());
 }
 
 void course_use_file(const std::string& path) {
-  embedded::call("MODEL", "COURSE-USE-FILE-NAMED", {embedded::make_string(path)});
+  call_lisp("MODEL", "COURSE-USE-FILE-NAMED", {embedded::make_string(path)});
 }
 
 std::string main_help_file() {
-  const embedded::CallResult r = embedded::call("MODEL", "MAIN-HELP-FILE");
+  const embedded::CallResult r = call_lisp("MODEL", "MAIN-HELP-FILE");
   return r.ok() ? text_of(r.value()) : std::string();
 }
 

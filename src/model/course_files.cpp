@@ -6,6 +6,7 @@
 #include "embedded/boundary.h"
 #include "model/courses/course_files_io.h"
 #include "model/internal/handle_value.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 
@@ -27,7 +28,7 @@ FileMetadata make_file_metadata(const MetadataFields& fields) {
     for (const std::string& n : *fields.depends_on) names.push_back(embedded::make_string(n));
     add("DEPENDS-ON", embedded::make_list(names));
   }
-  embedded::CallResult r = embedded::call("MODEL", "MAKE-FILE-METADATA", args);
+  embedded::CallResult r = call_lisp("MODEL", "MAKE-FILE-METADATA", args);
   if (!r.ok()) throw std::runtime_error(r.message);
   return FileMetadata{make_handle(r.value()), fields.lecture, fields.language_name};
 }

@@ -4,6 +4,7 @@
 
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -18,7 +19,7 @@ CourseListenerBackend::CourseListenerBackend()
           "listener")) {}
 
 std::string CourseListenerBackend::course_language_name() const {
-  embedded::CallResult r = embedded::call("MODEL", "CURRENT-COURSE-LANGUAGE-NAME");
+  embedded::CallResult r = call_lisp("MODEL", "CURRENT-COURSE-LANGUAGE-NAME");
   return r.ok() && r.value().is_string() ? r.value().to_utf8() : std::string();
 }
 
@@ -37,7 +38,7 @@ EvalOutcome CourseListenerBackend::evaluate(const std::string& text, const std::
 
 std::vector<DefinitionSite> CourseListenerBackend::definition_sites(const std::string& path) {
   std::vector<DefinitionSite> sites;
-  embedded::CallResult r = embedded::call("MODEL", "FILE-DEFINITION-SITES", {embedded::make_string(path)});
+  embedded::CallResult r = call_lisp("MODEL", "FILE-DEFINITION-SITES", {embedded::make_string(path)});
   if (!r.ok()) return sites;
   for (const embedded::Value& entry : embedded::list_elements(r.value())) {
     const std::vector<embedded::Value> site = embedded::list_elements(entry);
@@ -48,13 +49,13 @@ std::vector<DefinitionSite> CourseListenerBackend::definition_sites(const std::s
 }
 
 void CourseListenerBackend::store_definition_interval(const std::string& element, const std::optional<Interval>& interval) {
-  embedded::call("MODEL", "STORE-DEFINITION-SITE-INTERVAL",
+  call_lisp("MODEL", "STORE-DEFINITION-SITE-INTERVAL",
                  {embedded::make_string(element), interval ? embedded::make_integer(interval->first) : embedded::nil(),
                   interval ? embedded::make_integer(interval->second) : embedded::nil()});
 }
 
 Handle CourseListenerBackend::lisp_course() const {
-  embedded::CallResult r = embedded::call("COMMON-LISP", "SYMBOL-VALUE", {embedded::symbol("MODEL", "*CURRENT-COURSE*")});
+  embedded::CallResult r = call_lisp("COMMON-LISP", "SYMBOL-VALUE", {embedded::symbol("MODEL", "*CURRENT-COURSE*")});
   return r.ok() ? make_handle(r.value()) : Handle();
 }
 
@@ -91,12 +92,12 @@ void CourseListenerBackend::set_course_callbacks(CourseCallbacks callbacks) {
 }
 
 std::string CourseListenerBackend::lisp_package() const {
-  embedded::CallResult r = embedded::call("MODEL", "CURRENT-COURSE-PACKAGE-NAME");
+  embedded::CallResult r = call_lisp("MODEL", "CURRENT-COURSE-PACKAGE-NAME");
   return r.ok() && r.value().is_string() ? r.value().to_utf8() : ListenerBackend::lisp_package();
 }
 
 std::optional<std::string> CourseListenerBackend::symbol_syntax(const std::string& symbol_name) {
-  embedded::CallResult r = embedded::call("MODEL", "COURSE-SYMBOL-SYNTAX-TEXT", {embedded::make_string(symbol_name)});
+  embedded::CallResult r = call_lisp("MODEL", "COURSE-SYMBOL-SYNTAX-TEXT", {embedded::make_string(symbol_name)});
   if (!r.ok() || !r.value().is_string()) return std::nullopt;
   return r.value().to_utf8();
 }
@@ -104,10 +105,10 @@ std::optional<std::string> CourseListenerBackend::symbol_syntax(const std::strin
 bool CourseListenerBackend::abort() { return ::model::abort_evaluation(); }
 
 std::string CourseListenerBackend::print_value(const Handle& value, bool readably) {
-  embedded::CallResult r = embedded::call("MODEL", "ELEMENTS-TEXTS",
+  embedded::CallResult r = call_lisp("MODEL", "ELEMENTS-TEXTS",
                                           {embedded::make_list({handle_value(value)}), embedded::make_bool(readably)});
   if (!r.ok() || !r.value().is_cons()) return "#<unprintable object>";
-  embedded::CallResult first = embedded::call("COMMON-LISP", "FIRST", {r.value()});
+  embedded::CallResult first = call_lisp("COMMON-LISP", "FIRST", {r.value()});
   return first.ok() && first.value().is_string() ? first.value().to_utf8() : "#<unprintable object>";
 }
 

@@ -31,20 +31,20 @@
 (defun course-symbol-syntax-text (name)
   "SYMBOL-SYNTAX of the symbol NAME of the current course's package, as the helper line shows it, or NIL."
   (let* ((course *current-course*)
-         (package (and course (funcall 'course-package course))))
+         (package (and course (course-package course))))
     (when package
       (multiple-value-bind (symbol status) (find-symbol (string-upcase name) package)
         (let ((syntax (and status (symbol-syntax symbol))))
           (and syntax
-               (let ((*package* package)) (princ-to-string syntax))))))))
+               (let ((*package* package)) (princ-to-string (syntax-display-form syntax)))))))))
 
 (defun current-course-language-name ()
   "The current course's name (its own language), or NIL."
-  (and *current-course* (funcall 'course-name *current-course*)))
+  (and *current-course* (course-name *current-course*)))
 
 (defun current-course-package-name ()
   "The name of the current course's package, or NIL."
-  (let ((package (and *current-course* (funcall 'course-package *current-course*))))
+  (let ((package (and *current-course* (course-package *current-course*))))
     (and package (package-name package))))
 
 ;;; Definition sites of a file's language elements, under ids that stay the same for the same
@@ -65,7 +65,7 @@
 (defun file-definition-sites (path)
   "The current course's language elements defined in the file PATH as (id start end) lists."
   (when *current-course*
-    (loop for element in (funcall 'course-language-elements *current-course*)
+    (loop for element in (course-language-elements *current-course*)
           for location = (le-definition-location element)
           for interval = (getf location :interval)
           when (and (%same-file-p (getf location :source) path) (consp interval)

@@ -6,6 +6,7 @@
 
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -31,7 +32,7 @@ EmbeddedListenerBackend::EmbeddedListenerBackend(std::string course_language_nam
       package_(std::move(package)) {}
 
 bool EmbeddedListenerBackend::input_complete_p(const std::string& text, const std::string&) {
-  embedded::CallResult r = embedded::call("MODEL", "PLAIN-INPUT-COMPLETE-P", {embedded::make_string(text), embedded::make_string(package_)});
+  embedded::CallResult r = call_lisp("MODEL", "PLAIN-INPUT-COMPLETE-P", {embedded::make_string(text), embedded::make_string(package_)});
   // Should the check itself fail, let the evaluation speak.
   return !r.ok() || !r.value().is_nil();
 }
@@ -47,7 +48,7 @@ EvalOutcome EmbeddedListenerBackend::evaluate(const std::string& text, const std
 
 EvalOutcome EmbeddedListenerBackend::evaluate_plain(const std::string& text, const OutputSink& sink) {
   embedded::CallResult r =
-      embedded::call("MODEL", "PLAIN-EVALUATE", {embedded::make_string(text), embedded::make_string(package_)});
+      call_lisp("MODEL", "PLAIN-EVALUATE", {embedded::make_string(text), embedded::make_string(package_)});
   if (r.status == embedded::CallResult::Status::Aborted) return EvalOutcome::Aborted;
   if (!r.ok()) {
     sink(OutputItem{OutputKind::Error, {r.message}});
@@ -70,7 +71,7 @@ EvalOutcome EmbeddedListenerBackend::evaluate_plain(const std::string& text, con
 
 std::string EmbeddedListenerBackend::print_value(const Handle& value, bool readably) {
   embedded::CallResult r =
-      embedded::call("COMMON-LISP", readably ? "PRIN1-TO-STRING" : "PRINC-TO-STRING", {handle_value(value)});
+      call_lisp("COMMON-LISP", readably ? "PRIN1-TO-STRING" : "PRINC-TO-STRING", {handle_value(value)});
   if (!r.ok()) return "#<unprintable object: " + r.message + ">";
   return r.value().to_utf8();
 }

@@ -7,6 +7,7 @@
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
 #include "net/progress_runner.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -77,7 +78,7 @@ EvalContext::~EvalContext() {
 }
 
 EvalStatus evaluate_listener_text(EvalContext* context, const std::string& text, const std::string& language_name) {
-  auto r = embedded::call("MODEL", "%FACADE-LISTENER-EVAL",
+  auto r = call_lisp("MODEL", "%FACADE-LISTENER-EVAL",
                           {context_value(context), embedded::make_string(text), embedded::make_string(language_name)});
   return status_of(r, context);
 }
@@ -86,7 +87,7 @@ EvalStatus evaluate_editor_expression(EvalContext* context, const std::string& t
                                       const std::string& source_path, const std::string& language_name,
                                       std::optional<int> lecture) {
   auto source = embedded::call_or_throw("COMMON-LISP", "PATHNAME", {embedded::make_string(source_path)});
-  auto r = embedded::call("MODEL", "%FACADE-EDITOR-EVAL",
+  auto r = call_lisp("MODEL", "%FACADE-EDITOR-EVAL",
                           {context_value(context), embedded::make_string(text), embedded::make_integer(position),
                            source, embedded::make_string(language_name), optional_integer(lecture)});
   return status_of(r, context);
@@ -97,24 +98,24 @@ EvalStatus evaluate_whole_text(EvalContext* context, const std::string& text, co
   auto source = source_path.empty()
                     ? embedded::nil()
                     : embedded::call_or_throw("COMMON-LISP", "PATHNAME", {embedded::make_string(source_path)});
-  auto r = embedded::call("MODEL", "%FACADE-EVAL-ALL",
+  auto r = call_lisp("MODEL", "%FACADE-EVAL-ALL",
                           {context_value(context), embedded::make_string(text), source,
                            embedded::make_string(language_name), optional_integer(lecture)});
   return status_of(r, context);
 }
 
 EvalStatus evaluate_file(EvalContext* context, const std::string& path) {
-  auto r = embedded::call("MODEL", "%FACADE-LOAD-FILE", {context_value(context), embedded::make_string(path)});
+  auto r = call_lisp("MODEL", "%FACADE-LOAD-FILE", {context_value(context), embedded::make_string(path)});
   return status_of(r, context);
 }
 
 EvalStatus load_required_files(EvalContext* context, const std::string& path) {
-  auto r = embedded::call("MODEL", "%FACADE-LOAD-REQUIRED-FILES", {context_value(context), embedded::make_string(path)});
+  auto r = call_lisp("MODEL", "%FACADE-LOAD-REQUIRED-FILES", {context_value(context), embedded::make_string(path)});
   return status_of(r, context);
 }
 
 std::optional<FailureLocation> last_failure_location() {
-  const embedded::CallResult r = embedded::call("MODEL", "LAST-FAILURE-LOCATION");
+  const embedded::CallResult r = call_lisp("MODEL", "LAST-FAILURE-LOCATION");
   if (!r.ok()) return std::nullopt;
   const std::vector<embedded::Value> parts = embedded::list_elements(r.value());
   if (parts.size() != 3 || !parts[1].is_integer()) return std::nullopt;
@@ -126,7 +127,7 @@ std::optional<FailureLocation> last_failure_location() {
 }
 
 bool input_complete_p(const std::string& text, const std::string& language_name) {
-  auto r = embedded::call("MODEL", "%FACADE-INPUT-COMPLETE-P",
+  auto r = call_lisp("MODEL", "%FACADE-INPUT-COMPLETE-P",
                           {embedded::make_string(text), embedded::make_string(language_name)});
   return !r.ok() || !r.value().is_nil();
 }
@@ -135,7 +136,7 @@ bool abort_evaluation() { return progress::abort_all_runs(); }
 
 std::vector<OutputItem> course_listener_messages() {
   std::vector<OutputItem> items;
-  auto r = embedded::call("MODEL", "%FACADE-LISTENER-MESSAGES");
+  auto r = call_lisp("MODEL", "%FACADE-LISTENER-MESSAGES");
   if (!r.ok()) return items;
   for (const auto& entry : embedded::list_elements(r.value())) {
     auto parts = embedded::list_elements(entry);
@@ -146,7 +147,7 @@ std::vector<OutputItem> course_listener_messages() {
 }
 
 std::string current_course_description() {
-  auto r = embedded::call("MODEL", "%FACADE-COURSE-DESCRIPTION");
+  auto r = call_lisp("MODEL", "%FACADE-COURSE-DESCRIPTION");
   return r.ok() && r.value().is_string() ? r.value().to_utf8() : std::string();
 }
 

@@ -5,6 +5,7 @@
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
 #include "model/internal/list_items.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 
@@ -15,7 +16,7 @@ namespace {
 using embedded::Value;
 
 Value call(const char* name, const std::vector<Value>& args = {}) {
-  embedded::CallResult r = embedded::call("MODEL", name, args);
+  embedded::CallResult r = call_lisp("MODEL", name, args);
   if (!r.ok()) throw std::runtime_error(r.message);
   return r.value();
 }

@@ -2,6 +2,7 @@
 
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 using embedded::Value;
 
 std::vector<Value> call_items(std::string_view name, const std::vector<Value>& args = {}) {
-  embedded::CallResult r = embedded::call("MODEL", name, args);
+  embedded::CallResult r = call_lisp("MODEL", name, args);
   if (!r.ok()) return {};
   return embedded::list_elements(r.value());
 }
@@ -25,7 +26,7 @@ std::vector<Value> values_of(const std::vector<Handle>& handles) {
 
 std::vector<ElementRow> rows_of(const Value& elements) {
   std::vector<ElementRow> rows;
-  embedded::CallResult result = embedded::call("MODEL", "LEV-ELEMENT-ROWS", {elements});
+  embedded::CallResult result = call_lisp("MODEL", "LEV-ELEMENT-ROWS", {elements});
   if (!result.ok()) return rows;
   const std::vector<Value> list = embedded::list_elements(result.value());
   rows.reserve(list.size());
@@ -65,12 +66,12 @@ DetailsFace face_of(const Value& v) {
 }  // namespace
 
 std::vector<ElementRow> course_elements() {
-  embedded::CallResult r = embedded::call("MODEL", "LEV-COURSE-ELEMENTS");
+  embedded::CallResult r = call_lisp("MODEL", "LEV-COURSE-ELEMENTS");
   return r.ok() ? rows_of(r.value()) : std::vector<ElementRow>{};
 }
 
 std::vector<ElementRow> symbol_elements(const std::string& name) {
-  embedded::CallResult r = embedded::call("MODEL", "LEV-SYMBOL-ELEMENTS", {embedded::make_string(name)});
+  embedded::CallResult r = call_lisp("MODEL", "LEV-SYMBOL-ELEMENTS", {embedded::make_string(name)});
   return r.ok() ? rows_of(r.value()) : std::vector<ElementRow>{};
 }
 
@@ -80,7 +81,7 @@ std::vector<ElementRow> element_rows(const std::vector<Handle>& elements) {
 
 std::vector<DetailsPiece> details_text(const std::vector<Handle>& elements) {
   std::vector<DetailsPiece> pieces;
-  embedded::CallResult r = embedded::call("MODEL", "LEV-DETAILS-PIECES", {embedded::make_list(values_of(elements))});
+  embedded::CallResult r = call_lisp("MODEL", "LEV-DETAILS-PIECES", {embedded::make_list(values_of(elements))});
   if (!r.ok()) return {DetailsPiece{r.message, DetailsFace::Base}};
   for (const Value& piece : embedded::list_elements(r.value())) {
     const std::vector<Value> f = embedded::list_elements(piece);
@@ -90,12 +91,12 @@ std::vector<DetailsPiece> details_text(const std::vector<Handle>& elements) {
 }
 
 void trace_elements(const std::vector<Handle>& elements, bool trace) {
-  embedded::call("MODEL", "LEV-TRACE-ELEMENTS", {embedded::make_list(values_of(elements)), embedded::make_bool(trace)});
+  call_lisp("MODEL", "LEV-TRACE-ELEMENTS", {embedded::make_list(values_of(elements)), embedded::make_bool(trace)});
 }
 
 UndefineResult undefine_elements(const std::vector<Handle>& elements) {
   UndefineResult result;
-  embedded::CallResult r = embedded::call("MODEL", "LEV-UNDEFINE-ELEMENTS", {embedded::make_list(values_of(elements))});
+  embedded::CallResult r = call_lisp("MODEL", "LEV-UNDEFINE-ELEMENTS", {embedded::make_list(values_of(elements))});
   if (!r.ok()) {
     result.error = r.message;
     result.kept = elements;
@@ -110,7 +111,7 @@ UndefineResult undefine_elements(const std::vector<Handle>& elements) {
 }
 
 std::optional<ElementSource> element_source(const Handle& element) {
-  embedded::CallResult r = embedded::call("MODEL", "LEV-ELEMENT-SOURCE", {HandleAccess::value(element)});
+  embedded::CallResult r = call_lisp("MODEL", "LEV-ELEMENT-SOURCE", {HandleAccess::value(element)});
   if (!r.ok() || r.value().is_nil()) return std::nullopt;
   const std::vector<Value> f = embedded::list_elements(r.value());
   if (f.size() != 3) return std::nullopt;
@@ -123,7 +124,7 @@ std::optional<ElementSource> element_source(const Handle& element) {
 std::optional<std::pair<int, int>> definition_in_text(const Handle& element, const std::string& text,
                                                       std::optional<int> near) {
   embedded::CallResult r =
-      embedded::call("MODEL", "LEV-DEFINITION-IN-TEXT",
+      call_lisp("MODEL", "LEV-DEFINITION-IN-TEXT",
                      {HandleAccess::value(element), embedded::make_string(text),
                       near ? embedded::make_integer(*near) : embedded::nil()});
   if (!r.ok() || r.value().is_nil()) return std::nullopt;

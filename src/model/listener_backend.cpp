@@ -11,6 +11,7 @@
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
 #include "shell/paths.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -26,7 +27,7 @@ std::string substring_of_code_points(const std::string& text, Interval interval)
 
 SourceFile ListenerBackend::read_source_file(const std::string& path) {
   embedded::CallResult r =
-      embedded::call("MODEL", "COURSE-READ-SOURCE-FILE", {handle_value(lisp_course()), embedded::make_string(path)});
+      call_lisp("MODEL", "COURSE-READ-SOURCE-FILE", {handle_value(lisp_course()), embedded::make_string(path)});
   if (!r.ok()) throw std::runtime_error(r.message);
   SourceFile file;
   if (!r.values.empty() && r.values[0].is_string()) file.text = r.values[0].to_utf8();
@@ -34,9 +35,9 @@ SourceFile ListenerBackend::read_source_file(const std::string& path) {
   file.metadata.object = make_handle(metadata);
   file.not_utf8 = r.values.size() > 2 && !r.values[2].is_nil();
   if (!metadata.is_nil()) {
-    embedded::CallResult lecture = embedded::call("MODEL", "FM-LECTURE", {metadata});
+    embedded::CallResult lecture = call_lisp("MODEL", "FM-LECTURE", {metadata});
     if (lecture.ok() && lecture.value().is_integer()) file.metadata.lecture = lecture.value().to_integer();
-    embedded::CallResult language = embedded::call("MODEL", "FM-LANGUAGE-NAME", {metadata});
+    embedded::CallResult language = call_lisp("MODEL", "FM-LANGUAGE-NAME", {metadata});
     if (language.ok() && language.value().is_string()) file.metadata.language_name = language.value().to_utf8();
   }
   return file;
@@ -46,7 +47,7 @@ void ListenerBackend::save_source_file(const std::string& path, const std::strin
                                        const FileMetadata& metadata) {
   embedded::Value md = handle_value(metadata.object);
   if (md.is_nil()) md = embedded::call_or_throw("MODEL", "MAKE-FILE-METADATA");
-  embedded::CallResult r = embedded::call(
+  embedded::CallResult r = call_lisp(
       "MODEL", "COURSE-SAVE-SOURCE-FILE",
       {handle_value(lisp_course()), embedded::make_string(path), embedded::make_string(text), md});
   if (!r.ok()) throw std::runtime_error(r.message);
@@ -54,7 +55,7 @@ void ListenerBackend::save_source_file(const std::string& path, const std::strin
 
 ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const FileMetadata& metadata) {
   if (const embedded::Value course = handle_value(lisp_course()); !course.is_nil()) {
-    embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-READ-ONLY-P",
+    embedded::CallResult r = call_lisp("MODEL", "COURSE-FILE-READ-ONLY-P",
                                             {course, embedded::make_string(path), handle_value(metadata.object)});
     if (r.ok() && !r.value().is_nil())
       return r.value().to_utf8() == "COURSE" ? ReadOnlyReason::Course : ReadOnlyReason::System;
@@ -69,7 +70,7 @@ ReadOnlyReason ListenerBackend::file_read_only_p(const std::string& path, const 
 
 CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string& path, const FileMetadata& metadata) {
   if (const embedded::Value course = handle_value(lisp_course()); !course.is_nil()) {
-    embedded::CallResult r = embedded::call("MODEL", "COURSE-FILE-CANNOT-COMPILE-P",
+    embedded::CallResult r = call_lisp("MODEL", "COURSE-FILE-CANNOT-COMPILE-P",
                                             {course, embedded::make_string(path), handle_value(metadata.object)});
     if (r.ok() && !r.value().is_nil())
       return r.value().to_utf8() == "LANGUAGE" ? CannotCompileReason::Language : CannotCompileReason::Course;
@@ -79,7 +80,7 @@ CannotCompileReason ListenerBackend::file_cannot_compile_p(const std::string& pa
 
 ExpressionAt ListenerBackend::expression_at(const std::string& text, int position, const std::string&) {
   embedded::CallResult r =
-      embedded::call("MODEL", "TEXT-EXPRESSION-AT", {embedded::make_string(text), embedded::make_integer(position)});
+      call_lisp("MODEL", "TEXT-EXPRESSION-AT", {embedded::make_string(text), embedded::make_integer(position)});
   ExpressionAt at;
   if (!r.ok()) {
     at.error = r.message;
@@ -123,7 +124,7 @@ EvalOutcome ListenerBackend::load_expressions(const std::string& path, const Out
     sink(OutputItem{OutputKind::Error, {e.what()}});
     return EvalOutcome::Failed;
   }
-  embedded::CallResult r = embedded::call("MODEL", "TEXT-TOP-LEVEL-INTERVALS", {embedded::make_string(file.text)});
+  embedded::CallResult r = call_lisp("MODEL", "TEXT-TOP-LEVEL-INTERVALS", {embedded::make_string(file.text)});
   if (!r.ok()) {
     sink(OutputItem{OutputKind::Error, {r.message}});
     return EvalOutcome::Failed;
@@ -153,7 +154,7 @@ EvalOutcome ListenerBackend::load_required_files(const std::optional<std::string
 }
 
 std::optional<std::string> ListenerBackend::nearest_operator(const std::string& text, const std::string&) {
-  embedded::CallResult r = embedded::call("MODEL", "TEXT-NEAREST-OPERATOR-NAME",
+  embedded::CallResult r = call_lisp("MODEL", "TEXT-NEAREST-OPERATOR-NAME",
                                           {embedded::make_string(text), embedded::make_string(lisp_package())});
   if (!r.ok() || !r.value().is_string()) return std::nullopt;
   return r.value().to_utf8();
@@ -161,7 +162,7 @@ std::optional<std::string> ListenerBackend::nearest_operator(const std::string& 
 
 std::optional<std::string> ListenerBackend::selected_symbol(const std::string& text, char32_t left, char32_t right,
                                                             const std::string&) {
-  embedded::CallResult r = embedded::call(
+  embedded::CallResult r = call_lisp(
       "MODEL", "TEXT-SELECTED-SYMBOL-NAME",
       {embedded::make_string(text), embedded::make_integer(left), embedded::make_integer(right),
        embedded::make_string(lisp_package())});

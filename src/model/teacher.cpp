@@ -6,6 +6,7 @@
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
 #include "model/courses/teacher_bindings.h"
+#include "model/internal/lisp_call.h"
 
 namespace model::teacher {
 namespace {
@@ -22,8 +23,7 @@ std::vector<embedded::Value> items_of(embedded::Value list) {
 std::string text_of(const embedded::Value& v) { return v.is_string() ? v.to_utf8() : v.print(); }
 
 bool true_call(const char* name, const std::vector<embedded::Value>& args = {}) {
-  embedded::CallResult r = embedded::call("MODEL", name, args);
-  if (!r.ok()) std::fprintf(stderr, "%s: %s\n", name, r.message.c_str());
+  embedded::CallResult r = call_lisp(name, args);
   return r.ok() && !r.value().is_nil();
 }
 
@@ -37,7 +37,7 @@ bool teacher_mode_init() { return true_call("TEACHER-MODE-INIT"); }
 bool teacher_mode_p() { return true_call("%FACADE-TEACHER-MODE-P"); }
 
 std::optional<TestFiles> find_test_files() {
-  embedded::CallResult r = embedded::call("MODEL", "TEACHER-FIND-TEST-FILES");
+  embedded::CallResult r = call_lisp("MODEL", "TEACHER-FIND-TEST-FILES");
   if (!r.ok() || !r.value().is_cons()) return std::nullopt;
   std::vector<embedded::Value> paths = items_of(r.value());
   if (paths.size() != 2) return std::nullopt;
@@ -46,13 +46,13 @@ std::optional<TestFiles> find_test_files() {
 
 std::vector<std::string> init_testing() {
   std::vector<std::string> groups;
-  embedded::CallResult r = embedded::call("MODEL", "TEACHER-INIT-TESTING");
+  embedded::CallResult r = call_lisp("MODEL", "TEACHER-INIT-TESTING");
   if (r.ok())
     for (const embedded::Value& g : items_of(r.value())) groups.push_back(text_of(g));
   return groups;
 }
 
-void clear_tests() { embedded::call("MODEL", "CLEAR-TESTS"); }
+void clear_tests() { call_lisp("MODEL", "CLEAR-TESTS"); }
 
 bool start_testing(const std::string& tests_path, const std::string& student_path) {
   return true_call("%FACADE-START-TESTING", {embedded::make_string(tests_path), embedded::make_string(student_path)});
@@ -61,7 +61,7 @@ bool start_testing(const std::string& tests_path, const std::string& student_pat
 TestsFileCheck check_tests_file(const std::string& path, const std::string& shown_path,
                                 const std::optional<std::string>& group) {
   TestsFileCheck check;
-  embedded::CallResult r = embedded::call("MODEL", "%FACADE-CHECK-TESTS-FILE",
+  embedded::CallResult r = call_lisp("MODEL", "%FACADE-CHECK-TESTS-FILE",
                                           {embedded::make_string(path), embedded::make_string(shown_path),
                                            group ? embedded::make_string(*group) : embedded::nil()});
   if (!r.ok() || !r.value().is_cons()) {
@@ -83,25 +83,25 @@ StudentPane::StudentPane(OutputSink output)
 
 StudentPane::~StudentPane() = default;
 
-void StudentPane::make_current() { embedded::call("MODEL", "%FACADE-SET-STUDENT-PANE", {handle_value(context_->lisp_object())}); }
+void StudentPane::make_current() { call_lisp("MODEL", "%FACADE-SET-STUDENT-PANE", {handle_value(context_->lisp_object())}); }
 
 EvalStatus StudentPane::make_and_load_tests() {
   make_current();
-  embedded::CallResult r = embedded::call("MODEL", "%FACADE-MAKE-AND-LOAD-TESTS");
+  embedded::CallResult r = call_lisp("MODEL", "%FACADE-MAKE-AND-LOAD-TESTS");
   if (r.status == embedded::CallResult::Status::Aborted) return EvalStatus::Aborted;
   return r.ok() ? EvalStatus::Completed : EvalStatus::Failed;
 }
 
 std::optional<std::string> StudentPane::run_tests(const std::string& group) {
   make_current();
-  embedded::CallResult r = embedded::call("MODEL", "%FACADE-RUN-TESTS", {embedded::make_string(group)});
+  embedded::CallResult r = call_lisp("MODEL", "%FACADE-RUN-TESTS", {embedded::make_string(group)});
   if (!r.ok() || !r.value().is_string()) return std::nullopt;
   return r.value().to_utf8();
 }
 
 std::optional<TestReport> StudentPane::tests_report(const std::string& group) {
   make_current();
-  embedded::CallResult r = embedded::call("MODEL", "%FACADE-TESTS-REPORT", {embedded::make_string(group)});
+  embedded::CallResult r = call_lisp("MODEL", "%FACADE-TESTS-REPORT", {embedded::make_string(group)});
   if (!r.ok() || !r.value().is_cons()) return std::nullopt;
   std::vector<embedded::Value> parts = items_of(r.value());
   if (parts.size() != 3) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "embedded/boundary.h"
 #include "model/internal/handle_value.h"
+#include "model/internal/lisp_call.h"
 
 namespace model {
 namespace {
@@ -9,13 +10,13 @@ std::string text_of(const embedded::Value& v) { return v.is_string() ? v.to_utf8
 }  // namespace
 
 Handle inspector_top_level() {
-  embedded::CallResult r = embedded::call("COMMON-LISP", "SYMBOL-VALUE", {embedded::symbol("MODEL", "*VI-TOP-LEVEL*")});
+  embedded::CallResult r = call_lisp("COMMON-LISP", "SYMBOL-VALUE", {embedded::symbol("MODEL", "*VI-TOP-LEVEL*")});
   return r.ok() ? HandleAccess::make(r.value()) : Handle();
 }
 
 InspectorViews inspector_views(const Handle& object) {
   InspectorViews result;
-  embedded::CallResult r = embedded::call("MODEL", "VI-VIEWS", {HandleAccess::value(object)});
+  embedded::CallResult r = call_lisp("MODEL", "VI-VIEWS", {HandleAccess::value(object)});
   if (!r.ok()) return result;
   const std::vector<embedded::Value> parts = embedded::list_elements(r.value());
   if (parts.size() != 2) return result;
@@ -29,7 +30,7 @@ InspectorViews inspector_views(const Handle& object) {
 
 std::vector<InspectorRow> inspector_rows(const Handle& object, const Handle& view) {
   std::vector<InspectorRow> rows;
-  embedded::CallResult r = embedded::call("MODEL", "VI-ROWS", {HandleAccess::value(object), HandleAccess::value(view)});
+  embedded::CallResult r = call_lisp("MODEL", "VI-ROWS", {HandleAccess::value(object), HandleAccess::value(view)});
   if (!r.ok()) return rows;
   for (const embedded::Value& row : embedded::list_elements(r.value())) {
     const std::vector<embedded::Value> f = embedded::list_elements(row);
@@ -39,7 +40,7 @@ std::vector<InspectorRow> inspector_rows(const Handle& object, const Handle& vie
 }
 
 std::string put_value_to_listener(const Handle& value) {
-  embedded::CallResult r = embedded::call("MODEL", "VI-PUT-TO-LISTENER", {HandleAccess::value(value)});
+  embedded::CallResult r = call_lisp("MODEL", "VI-PUT-TO-LISTENER", {HandleAccess::value(value)});
   return r.ok() ? text_of(r.value()) : r.message;
 }
 

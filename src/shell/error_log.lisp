@@ -41,10 +41,13 @@
                   (if name (%safe-princ name) (%safe-princ function)))
     (serious-condition () (%safe-princ function))))
 
+(defvar *log-call-stack-function* nil
+  "A function of no arguments answering the calls in progress of the taught language, innermost
+first, for a log entry; NIL until the taught language (a higher floor) sets it.")
+
 (defun %taught-language-call-stack ()
-  ;; Known only once the taught language is loaded; looked up by name so the log needs nothing of it.
-  (let ((symbol (find-symbol "*VX-CALL-STACK*" "MODEL")))
-    (and symbol (boundp symbol) (listp (symbol-value symbol)) (symbol-value symbol))))
+  (let ((calls (and *log-call-stack-function* (funcall *log-call-stack-function*))))
+    (and (listp calls) calls)))
 
 (defun %backtrace-text ()
   "The taught-language calls and the embedded system's frames of this thread, innermost first."
@@ -73,3 +76,5 @@ error and answers NIL, so reporting the first error never raises a second one."
       (ignore-errors
        (format *error-output* "~&varnix: the error could not be logged: ~a~%" (%safe-princ failure)))
       nil)))
+
+(setf embedded:*debugger-log-function* '%log-error-quietly)

@@ -36,29 +36,21 @@ Path path_arg(const std::vector<Value>& args, std::size_t i) {
 
 Value name_of(const Path& p) { return embedded::make_string(p.namestring()); }
 
-void check_arity(const std::vector<Value>& args, std::size_t min, std::size_t max, const char* name) {
-  if (args.size() < min || args.size() > max)
-    throw std::invalid_argument(std::string("Wrong number of arguments to ") + name + ". ");
-}
-
 // A path operation with an optional relative path merged onto its base.
 void define_path_builder(const char* name, Path (*builder)(const Path&)) {
-  embedded::define_function("MODEL", name, [name, builder](const std::vector<Value>& args) {
-    check_arity(args, 0, 1, name);
+  embedded::define_function("MODEL", name, {0, 1}, [builder](const std::vector<Value>& args) {
     return name_of(builder(path_arg(args, 0)));
   });
 }
 
 void define_path_predicate(const char* name, bool (*predicate)(const Path&)) {
-  embedded::define_function("MODEL", name, [name, predicate](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, name);
+  embedded::define_function("MODEL", name, {1, 1}, [predicate](const std::vector<Value>& args) {
     return embedded::make_bool(predicate(path_arg(args, 0)));
   });
 }
 
 void define_path_text(const char* name, std::string (*op)(const Path&)) {
-  embedded::define_function("MODEL", name, [name, op](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, name);
+  embedded::define_function("MODEL", name, {1, 1}, [op](const std::vector<Value>& args) {
     return embedded::make_string(op(path_arg(args, 0)));
   });
 }
@@ -90,12 +82,10 @@ void install_paths() {
   define_path_text("DIRECTORY-NAME", shell::directory_name);
   define_path_text("DIR-LAST", shell::dir_last);
   define_path_text("FILE-OR-DIR-NAMESTRING", shell::file_or_dir_namestring);
-  embedded::define_function("MODEL", "DOCUMENT-PATH-NAME", [](const std::vector<Value>& args) {
-    check_arity(args, 0, 0, "DOCUMENT-PATH-NAME");
+  embedded::define_function("MODEL", "DOCUMENT-PATH-NAME", {0, 0}, [](const std::vector<Value>& args) {
     return name_of(shell::document_path_name());
   });
-  embedded::define_function("MODEL", "INSIDE-DIR-P", [](const std::vector<Value>& args) {
-    check_arity(args, 2, 2, "INSIDE-DIR-P");
+  embedded::define_function("MODEL", "INSIDE-DIR-P", {2, 2}, [](const std::vector<Value>& args) {
     return embedded::make_bool(shell::inside_dir_p(path_arg(args, 0), path_arg(args, 1)));
   });
   embedded::define_function("MODEL", "RESET-LOCAL-STUDENT-PATH", [](const std::vector<Value>& args) {
@@ -107,8 +97,7 @@ void install_paths() {
   embedded::define_function("MODEL", "%REMOTE-ROOT", [](const std::vector<Value>&) { return name_of(shell::remote_root()); });
   embedded::define_function("MODEL", "%DEBUG-REMOTE-ROOT",
                             [](const std::vector<Value>&) { return name_of(shell::debug_remote_root()); });
-  embedded::define_function("MODEL", "MOVE-USER-DIRECTORY", [](const std::vector<Value>& args) {
-    check_arity(args, 2, 2, "MOVE-USER-DIRECTORY");
+  embedded::define_function("MODEL", "MOVE-USER-DIRECTORY", {2, 2}, [](const std::vector<Value>& args) {
     shell::UserDirectoryMove m = shell::move_user_directory(text_arg(args[0]), !args[1].is_nil());
     return embedded::make_list({embedded::keyword("MOVED"), embedded::make_bool(m.moved), embedded::keyword("COPIED"),
                                 embedded::make_bool(m.copied), embedded::keyword("MESSAGE"),
@@ -126,42 +115,41 @@ void define_course_places() {
       {"%COURSE-REMOTE-PATH", shell::course_remote_path},
       {"%COURSE-STUDENT-REMOTE-PATH", shell::course_student_remote_path}};
   for (auto [name, place] : by_year)
-    embedded::define_function("MODEL", name, [name = name, place = place](const std::vector<Value>& args) {
-      check_arity(args, 2, 3, name);
+    embedded::define_function("MODEL", name, {2, 3}, [place = place](const std::vector<Value>& args) {
       return name_of(place(static_cast<int>(args[0].to_integer()), args[1].to_utf8(), path_arg(args, 2)));
     });
   const std::pair<const char*, NamePlace> by_name[] = {{"%COURSE-STUDENT-SUBPATH", shell::course_student_subpath},
                                                        {"%COURSE-STUDENT-LOCAL-PATH", shell::course_student_local_path}};
   for (auto [name, place] : by_name)
-    embedded::define_function("MODEL", name, [name = name, place = place](const std::vector<Value>& args) {
-      check_arity(args, 1, 2, name);
+    embedded::define_function("MODEL", name, {1, 2}, [place = place](const std::vector<Value>& args) {
       return name_of(place(args[0].to_utf8(), path_arg(args, 1)));
     });
 }
 
 void install_preferences() {
-  embedded::define_function("MODEL", "%PREFERENCE-READ-TEXT", [](const std::vector<Value>& args) {
-    check_arity(args, 3, 3, "%PREFERENCE-READ-TEXT");
-    auto v = shell::preference_read(path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
-    return v ? embedded::make_string(v->print()) : embedded::nil();
-  });
-  embedded::define_function("MODEL", "%PREFERENCE-WRITE-TEXT", [](const std::vector<Value>& args) {
-    check_arity(args, 4, 4, "%PREFERENCE-WRITE-TEXT");
-    shell::LispData value;
-    try {
-      value = shell::read_lisp_data(args[3].to_utf8());
-    } catch (const shell::LispReadError& e) {
-      throw shell::PreferenceError("The value " + args[3].to_utf8() + " cannot be kept as a preference: " + e.what() +
-                                   ". ");
-    }
-    shell::preference_write(value, path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
-    return embedded::nil();
-  });
-  embedded::define_function("MODEL", "%PREFERENCE-DEFAULT-TEXT", [](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, "%PREFERENCE-DEFAULT-TEXT");
-    const prefs::Preference* p = prefs::find(args[0].to_utf8());
-    if (!p) throw shell::PreferenceError("No preference \"" + args[0].to_utf8() + "\". ");
-    return embedded::make_string(p->default_value().print());
+  using embedded::ArgType;
+  const ArgType text = ArgType::String;
+  embedded::define_functions("MODEL", {
+      {"%PREFERENCE-READ-TEXT", {3, 3, {text, text, text}}, [](const std::vector<Value>& args) {
+         auto v = shell::preference_read(path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
+         return v ? embedded::make_string(v->print()) : embedded::nil();
+       }},
+      {"%PREFERENCE-WRITE-TEXT", {4, 4, {text, text, text, text}}, [](const std::vector<Value>& args) {
+         shell::LispData value;
+         try {
+           value = shell::read_lisp_data(args[3].to_utf8());
+         } catch (const shell::LispReadError& e) {
+           throw shell::PreferenceError("The value " + args[3].to_utf8() + " cannot be kept as a preference: " +
+                                        e.what() + ". ");
+         }
+         shell::preference_write(value, path_list(args[0].to_utf8()), args[1].to_utf8(), args[2].to_utf8());
+         return embedded::nil();
+       }},
+      {"%PREFERENCE-DEFAULT-TEXT", {1, 1, {text}}, [](const std::vector<Value>& args) {
+         const prefs::Preference* p = prefs::find(args[0].to_utf8());
+         if (!p) throw shell::PreferenceError("No preference \"" + args[0].to_utf8() + "\". ");
+         return embedded::make_string(p->default_value().print());
+       }},
   });
   embedded::define_function("MODEL", "%INIT-PREFERENCES", [](const std::vector<Value>&) {
     shell::init_preferences();
@@ -180,8 +168,7 @@ void install_preferences() {
     const std::vector<Value> names = embedded::list_elements(pair);
     shell::add_defpref_old_path(names.at(0).to_utf8(), names.at(1).to_utf8());
   }
-  embedded::define_function("MODEL", "%ADD-DEFPREF-OLD-PATH", [](const std::vector<Value>& args) {
-    check_arity(args, 2, 2, "%ADD-DEFPREF-OLD-PATH");
+  embedded::define_function("MODEL", "%ADD-DEFPREF-OLD-PATH", {2, 2}, [](const std::vector<Value>& args) {
     shell::add_defpref_old_path(args[0].to_utf8(), args[1].to_utf8());
     return embedded::nil();
   });
@@ -194,8 +181,7 @@ void install_preferences() {
 }
 
 void install_startup() {
-  embedded::define_function("MODEL", "%RUN-STARTUP-STEP", [](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, "%RUN-STARTUP-STEP");
+  embedded::define_function("MODEL", "%RUN-STARTUP-STEP", {1, 1}, [](const std::vector<Value>& args) {
     try {
       run_startup_step(args[0].to_utf8());
     } catch (const StartupAbandoned&) {
@@ -203,8 +189,7 @@ void install_startup() {
     }
     return embedded::nil();
   });
-  embedded::define_function("MODEL", "%SHOW-UNHANDLED-ERROR", [](const std::vector<Value>& args) {
-    check_arity(args, 1, 1, "%SHOW-UNHANDLED-ERROR");
+  embedded::define_function("MODEL", "%SHOW-UNHANDLED-ERROR", {1, 1}, [](const std::vector<Value>& args) {
     show_unhandled_error(!args[0].is_nil());
     return embedded::nil();
   });

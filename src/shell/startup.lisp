@@ -51,7 +51,7 @@ that redefines it replaces all that follows."
 
 (defun use-ide-debugger-hook (on)
   "Makes IDE-DEBUGGER-HOOK the program-wide debugger hook when ON, else the boundary's own one."
-  (let ((hook (if on #'ide-debugger-hook (symbol-function (find-symbol "%DEBUGGER-HOOK" "EMBEDDED")))))
+  (let ((hook (if on #'ide-debugger-hook #'embedded::%debugger-hook)))
     (setf *debugger-hook* hook
           ext:*invoke-debugger-hook* hook)
     on))

@@ -91,11 +91,3 @@ initialisation arguments, or a USER-WARNING object."
         (when restart (invoke-restart restart))))))
 
 (setf embedded::*boundary-warning-hook* '%boundary-warning-hook)
-
-;;; VX-WARN: the taught language's warnings. Their classes are defined with the taught-language
-;;; conditions, in a later module, so they are found by name when a warning is made.
-(defun model:vx-warn (datum &rest arguments)
-  "Signals a taught-language warning made from DATUM, like USER-WARN for VX-WARNING."
-  (%signal-warning
-   (%make-warning datum arguments 'model::vx-warning 'model::vx-simple-warning
-                  "~s is not a subtype of vx-warning. ")))

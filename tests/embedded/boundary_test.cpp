@@ -100,3 +100,36 @@ TEST(Boundary, HostFunctionsRunWithFloatingPointTrapsOffAndLispKeepsItsOwn) {
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.value().print(), "(T :TRAPPED)");
 }
+
+TEST(Boundary, HostArgumentsAreCheckedBeforeTheFunctionRunsWithTheFunctionsName) {
+  int runs = 0;
+  define_functions("CL-USER", {
+      {"HOST-REPEAT", {2, 2, {ArgType::String, ArgType::Integer}}, [&runs](const std::vector<Value>& a) {
+         ++runs;
+         std::string out;
+         for (long long i = 0; i < a[1].to_integer(); ++i) out += a[0].to_utf8();
+         return make_string(out);
+       }},
+      {"HOST-FIRST-OF", {1, 3}, [&runs](const std::vector<Value>& a) {
+         ++runs;
+         return a[0];
+       }},
+  });
+  EXPECT_EQ(eval_text("(host-repeat \"ab\" 3)").value().to_utf8(), "ababab");
+  EXPECT_EQ(eval_text("(host-first-of 1 2 3)").value().to_integer(), 1);
+  struct Case { const char* form; const char* message; };
+  const std::vector<Case> cases = {
+      {"(host-repeat \"ab\")", "HOST-REPEAT takes 2 arguments, not 1. "},
+      {"(host-repeat \"ab\" 1 2)", "HOST-REPEAT takes 2 arguments, not 3. "},
+      {"(host-repeat 5 2)", "Argument 1 of HOST-REPEAT is not a string: 5. "},
+      {"(host-repeat \"ab\" \"two\")", "Argument 2 of HOST-REPEAT is not an integer: \"two\". "},
+      {"(host-first-of)", "HOST-FIRST-OF takes 1 to 3 arguments, not 0. "},
+  };
+  runs = 0;
+  for (const Case& c : cases) {
+    CallResult r = eval_text(c.form);
+    EXPECT_EQ(r.condition_type, "EMBEDDED:HOST-ERROR") << c.form;
+    EXPECT_EQ(r.message, c.message) << c.form;
+  }
+  EXPECT_EQ(runs, 0);
+}

@@ -526,6 +526,12 @@ TEST_F(LanguageElements, HelperLineShowsTheSyntaxOfTheOperatorBeingTyped) {
   QTest::keyClicks(editor, "(cons ");
   ASSERT_TRUE(wait_until([&] { return w->helper()->message() == "Syntax of CONS is (CONS ELEMENT LIST)"; }))
       << w->helper()->message().toStdString();
+  // A built-in whose parameters are the system's own symbols shows them as the student writes them.
+  QTest::keyClicks(editor, "1 2)");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "(< ");
+  ASSERT_TRUE(wait_until([&] { return w->helper()->message() == "Syntax of < is (< X1 &REST NUMBERS)"; }))
+      << w->helper()->message().toStdString();
 }
 
 TEST_F(LanguageElements, ReturnAndTabIndentLisp) {

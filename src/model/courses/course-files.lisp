@@ -431,8 +431,7 @@ first occurrence of old; the second value tells whether any pair applied."
           (and (member :lisp types)
                (let ((own (append (%pairs-of course (%listed-files (course-local-path course "src/") "lisp"))
                                   (%pairs-of course (%listed-files (course-student-local-path course) "lisp"))))
-                     (testing (and *teacher-testing-p* (fboundp 'testing-files-and-metadata)
-                                   (funcall 'testing-files-and-metadata course))))
+                     (testing (and *teacher-testing-p* (testing-files-and-metadata course))))
                  ;; While testing, the test files stand for the course's files of the same name.
                  (append (remove-if (lambda (pair)
                                       (member (%text-file-name (car pair)) testing

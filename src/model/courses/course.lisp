@@ -267,9 +267,7 @@ numeric start time has not started."
 
 (defun %main-languages (course)
   ;; The main language bears the course's name; the language layer makes it.
-  (if (fboundp 'make-language)
-      (list (funcall 'make-language (course-name course)))
-      '()))
+  (list (make-language (course-name course))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; Per-course classes

@@ -289,17 +289,6 @@ first (errors with :KIND :ERROR, warnings with :KIND :WARNING) and then continue
             (report))
           (report)))))
 
-;;; Callbacks around an evaluation or a file load.
-
-(defun call-with-course-callbacks (before after arguments body)
-  "Calls BEFORE with ARGUMENTS when there is one, then BODY, then AFTER with ARGUMENTS when there
-is one, also when BODY is left by a non-local exit; returns BODY's values."
-  (when before
-    (apply before arguments))
-  (unwind-protect (funcall body)
-    (when after
-      (apply after arguments))))
-
 ;;; The course operations: a course gathers its file structs and initial files; everything else
 ;;; is above.
 

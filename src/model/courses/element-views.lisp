@@ -129,7 +129,7 @@ lisp-source-p lecture-p traceable-p traced-p can-undefine-p title)."
     ((or function vx-operator-proxy)
      (%lev-section "Syntax:")
      (%piece (string #\Newline))
-     (%piece (%course-princ (symbol-syntax (le-name element))) :base)
+     (%piece (%course-princ (syntax-display-form (symbol-syntax (le-name element)))) :base)
      (%piece (string #\Newline)))
     (vx-class
      (%lev-section "Direct superclasses:")

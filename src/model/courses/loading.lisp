@@ -34,7 +34,6 @@ course NAME are in its subdirectory NAME/.")
 (defgeneric course-source-loaded (course path))
 (defgeneric course-source-loaded-p (course path))
 (defgeneric course-source-change (course path))
-(defgeneric course-source-undefine (course source))
 
 (defun %loaded-sources-table (course)
   ;; A table of the loaded sources, so that a course of many files is not searched file by file;
@@ -279,9 +278,6 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
 ;;; ------------------------------------------------------------------------------------------
 ;;; Source files
 
-(defgeneric course-load-source (course path &key context printer print-conditions-p
-                                             print-results-p print-warnings-message-p))
-
 (defmethod course-load-source ((course course) path
                                &key context (printer nil printer-p) (print-conditions-p t)
                                     (print-results-p t) (print-warnings-message-p t))
@@ -307,8 +303,6 @@ answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others stil
          (let ((callback (course-after-load-file-callback course)))
            (when callback (funcall callback path context success))))))
     success))
-
-(defgeneric course-load-sources (course &key context printer from-file))
 
 (defun %print-summary (printer conditions title kind)
   (when (and conditions printer)

@@ -12,6 +12,8 @@
 (defclass standard-lisp-language (language) ()
   (:documentation "A language evaluated by the embedded Lisp system itself."))
 
+(defmethod language-standard-lisp-p ((language standard-lisp-language)) t)
+
 (defmethod print-object ((language language) stream)
   (print-unreadable-object (language stream :type t :identity nil)
     (format stream "~s" (language-name language))))
@@ -34,9 +36,6 @@ Its readtable is a fresh copy of the minimal one, or of the current course's mai
       (make-instance 'standard-lisp-language :name name
                                              :readtable (%fresh-readtable minimal-syntax-p))))
 
-(defgeneric language-eval (language expression &key compilep)
-  (:documentation "Evaluates EXPRESSION in LANGUAGE and returns its values."))
-
 (defmethod language-eval ((language language) expression &key compilep)
   (declare (ignore compilep))
   (funcall (language-eval-function language) expression))
@@ -51,21 +50,17 @@ Its readtable is a fresh copy of the minimal one, or of the current course's mai
 (defun %language-named-p (language name)
   (string-equal (language-name language) name))
 
-(defgeneric course-find-language (course designator)
-  (:documentation "The course's language for DESIGNATOR: NIL means the main language.")
-  (:method (course designator)
-    (cond ((null designator) (course-find-language course (course-name course)))
-          ((typep designator 'language) designator)
-          (t (or (find designator (course-languages course) :test (lambda (n l) (%language-named-p l n)))
-                 (language-error "Language ~a not found in course. " designator))))))
+(defmethod course-find-language (course designator)
+  (cond ((null designator) (course-find-language course (course-name course)))
+        ((typep designator 'language) designator)
+        (t (or (find designator (course-languages course) :test (lambda (n l) (%language-named-p l n)))
+               (language-error "Language ~a not found in course. " designator)))))
 
 (defgeneric course-language (course)
   (:documentation "The main language of the course.")
   (:method (course) (course-find-language course (course-name course))))
 
-(defgeneric course-readtable (course)
-  (:documentation "The readtable of the course's main language.")
-  (:method (course) (language-readtable (course-language course))))
+(defmethod course-readtable (course) (language-readtable (course-language course)))
 
 (defgeneric course-language-p (course designator)
   (:documentation "True when DESIGNATOR means the course's main language.")
@@ -117,8 +112,7 @@ Its readtable is a fresh copy of the minimal one, or of the current course's mai
 :LANGUAGE for a file of this course in a language it does not know.")
   (:method (course path &optional metadata)
     (let ((metadata (or metadata
-                        (and (fboundp 'course-read-file-metadata)
-                             (ignore-errors (funcall 'course-read-file-metadata course path))))))
+                        (ignore-errors (course-read-file-metadata course path)))))
       (cond ((not (%metadata-of-course-p course metadata)) :course)
             ((not (course-language-name-known-p course (%metadata-value 'fm-language-name metadata)))
              :language)

@@ -56,9 +56,7 @@ value of its function, so tables that course libraries fill start empty at each 
   (loop for (symbol . initial) in *course-load-resets*
         do (setf (symbol-value symbol) (funcall initial))))
 
-(defgeneric course-package (course)
-  (:documentation "The package named by the course name, or NIL.")
-  (:method (course) (find-package (course-name course))))
+(defmethod course-package (course) (find-package (course-name course)))
 
 (defun course-package-p (package)
   "True for a package this system made for a course."
@@ -171,13 +169,11 @@ value of its function, so tables that course libraries fill start empty at each 
     (make course))
   (course-package course))
 
-(defgeneric course-symbols (course)
-  (:documentation "Every symbol accessible in the course package, each once.")
-  (:method (course)
-    (let ((package (course-package course)) (symbols '()))
-      (when package
-        (do-symbols (s package) (pushnew s symbols)))
-      symbols)))
+(defmethod course-symbols (course)
+  (let ((package (course-package course)) (symbols '()))
+    (when package
+      (do-symbols (s package) (pushnew s symbols)))
+    symbols))
 
 ;;; Print settings
 

@@ -109,59 +109,7 @@ or NIL when either is missing."
         (find text (test-groups) :key #'prin1-to-string :test #'string-equal)
         text)))
 
-;;; ------------------------------------------------------------------------------------------
-;;; Entry points of the C++ facade (model/teacher.cpp)
-
-(defun %facade-teacher-mode-p ()
-  "True while teacher mode is on."
-  (and *teacher-mode-p* t))
-
-(defun %facade-set-student-pane (context)
-  "Makes CONTEXT the student's file's evaluation context (where generated tests and reports go)."
-  (setf *student-pane* context))
-
-(defun %facade-make-and-load-tests ()
-  "Generates and evaluates the test functions of the whole test list (in definition order)."
-  (make-and-load-tests-string (reverse *tests*))
-  t)
-
-(defun %facade-run-tests (group-text)
-  "RUN-TESTS of the group shown as GROUP-TEXT: the report text, also written to the student pane."
-  (run-tests (%test-group-named group-text)))
-
-(defun %facade-tests-report (group-text)
-  "The report of the group shown as GROUP-TEXT, its results and whether the student's file failed
-to load whole, as (report ((example name passedp)...) load-failed-p); examples and names printed
-as the course prints them."
-  (multiple-value-bind (report results) (tests-report (%test-group-named group-text))
-    (list report
-          (%with-course-printing
-            (mapcar (lambda (result)
-                      (list (princ-to-string (first result)) (princ-to-string (second result))
-                            (and (third result) t)))
-                    results))
-          (and (solution-load-problems) t))))
-
-(defun %facade-start-testing (tests-path student-path)
-  "Testing without the teacher window (the terminal's batch check): the two files join the course
-files and DEFTEST is offered, before the course is made. Teacher mode itself stays off."
-  (setf *tests-file* (pathname tests-path)
-        *student-file* (pathname student-path)
-        *teacher-testing-p* t)
-  (%export-language-symbol 'language::deftest)
-  t)
-
-(defun %facade-check-tests-file (path shown-path group-text)
-  "The tests file at PATH read whole in the current course: (problems tests warnings), problems
-and warnings as texts \"FILE:LINE: reason\", tests as (example name) texts of the group shown as
-GROUP-TEXT (of every group when it is NIL), in file order."
-  (multiple-value-bind (problems tests warnings)
-      (if group-text
-          (tests-file-problems path :shown-path shown-path :group-text group-text)
-          (multiple-value-bind (tests problems warnings) (read-tests-file path :shown-path shown-path)
-            (values problems (tests-file-first-definitions tests) warnings)))
-    (list problems
-          (%with-course-printing
-            (mapcar (lambda (test) (list (princ-to-string (second test)) (princ-to-string (third test))))
-                    tests))
-          warnings)))
+;; The taught language's TEACHER operator reaches teacher mode through these (course-protocol.lisp).
+;; Named by symbol, so that a patch redefining either function is used.
+(setf *teacher-mode-function* 'turn-on-teacher-mode
+      *teacher-files-sync-function* 'sync-teacher-files)

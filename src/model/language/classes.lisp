@@ -240,34 +240,11 @@ of the class last read (see SLOT-LOCATION-RECORD)."
                  (and (listp mkeys) (subsetp gkeys mkeys))))))))
 
 (defun %undefine-message (message)
-  (if (fboundp 'le-undefine)
-      (funcall 'le-undefine message)
-      (let ((name (clos:generic-function-name message)))
-        (dolist (method (clos:generic-function-methods message))
-          (remove-method message method))
-        (fmakunbound name))))
-
-(defun %operator-title (name)
-  (let ((definition (fdefinition name)))
-    (format nil "~a ~a"
-            (cond ((macro-function name)
-                   (if (get name 'vx-macro-function) "Macro" "Special operator"))
-                  ((typep definition 'vx-function) (%kind-text definition))
-                  (t "Function"))
-            (%name-text name))))
+  (le-undefine message))
 
 (defun %undefine-operator-with-warning (name)
   ;; A name that held an operator of another kind loses it, with a warning.
-  (if (fboundp 'le-undefine-as-with-warning)
-      (funcall 'le-undefine-as-with-warning name 'vx-operator 'language::message)
-      (when (fboundp name)
-        (let ((title (%operator-title name)))
-          (when (macro-function name)
-            (remprop name 'vx-macro-function)
-            (remprop name 'vx-syntax)
-            (remprop name 'vx-operator-definition-location))
-          (fmakunbound name)
-          (%vx-warn "Previously defined ~a was undefined. " title)))))
+  (le-undefine-as-with-warning name 'vx-operator 'language::message))
 
 (defun delete-gf-if-needed (name lambda-list)
   (let ((definition (and (fboundp name) (not (macro-function name)) (fdefinition name))))
@@ -294,17 +271,7 @@ of the class last read (see SLOT-LOCATION-RECORD)."
 (defun ensure-writer-gf (name) (%ensure-accessor-gf name (%accessor-parameters name "VAL" "OBJ")))
 
 (defun %undefine-accessor-method (name specializers)
-  (if (fboundp 'le-undefine-as)
-      (funcall 'le-undefine-as name (list 'language::method '() specializers))
-      (let ((message (and (fboundp name) (fdefinition name))))
-        (when (and (typep message 'language::message)
-                   (= (length (required-parameters (clos:generic-function-lambda-list message)))
-                      (length specializers)))
-          (let ((method (find-method message '() specializers nil)))
-            (when method
-              (remove-method message method)
-              (unless (clos:generic-function-methods message)
-                (fmakunbound name))))))))
+  (le-undefine-as name (list 'language::method '() specializers)))
 
 (defun undefine-vx-slot-accessors (class)
   (when (typep class 'vx-class)

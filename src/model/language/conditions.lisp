@@ -8,15 +8,10 @@
 (defvar *definition-location* nil
   "Property list (:SOURCE :INTERVAL :LECTURE) of the expression being evaluated.")
 
-(defvar *current-course* nil
-  "The current course, or NIL.")
-
 (defun %course-print-settings ()
   "Print variables and values of the current course, as two lists."
   (let ((course *current-course*))
-    (if (and course (fboundp 'course-print-variables))
-        (values (funcall 'course-print-variables course) (funcall 'course-print-values course))
-        (values nil nil))))
+    (values (course-print-variables course) (course-print-values course))))
 
 (defmacro %with-report-settings (&body body)
   ;; Reports are written with the current course's print settings in effect.
@@ -96,6 +91,16 @@
   "Signals a VX-SIMPLE-ERROR: how every part of the taught language reports an error."
   (error 'vx-simple-error :format-control format-control :format-arguments format-arguments))
 
+(defun vx-warn (datum &rest arguments)
+  "Signals a taught-language warning made from DATUM, like USER-WARN for VX-WARNING: a format
+control, the name of a VX-WARNING class with initialisation arguments, or a VX-WARNING object."
+  (utils::%signal-warning
+   (utils::%make-warning datum arguments 'vx-warning 'vx-simple-warning
+                         "~s is not a subtype of vx-warning. ")))
+
+;; The error log shows the taught-language calls in progress (the shell's log knows nothing of them).
+(setf utils:*log-call-stack-function* (lambda () *vx-call-stack*))
+
 ;;; Stack
 
 (defun try-extend-stack (&optional (bytes (ext:get-limit 'ext:c-stack)))
@@ -134,17 +139,14 @@ taught-language translation."
 
 (defun visible-symbol-p (symbol)
   "True when the current course's package has an accessible symbol of SYMBOL's name."
-  (let ((package (and *current-course* (fboundp 'course-package)
-                      (funcall 'course-package *current-course*))))
+  (let ((package (course-package *current-course*)))
     (and (symbolp symbol) package
          (nth-value 1 (find-symbol (symbol-name symbol) package))
          t)))
 
 (defun %log-condition (condition)
   ;; The error log belongs to the shell; without it the condition is written to standard error.
-  (if (fboundp 'utils::log-error-to-file)
-      (ignore-errors (funcall 'utils::log-error-to-file condition))
-      (ignore-errors (format *error-output* "~&Internal condition: ~a~%" condition))))
+  (ignore-errors (utils:log-error-to-file condition)))
 
 (defun %internal-error (condition)
   (%log-condition condition)
@@ -192,15 +194,13 @@ taught-language translation."
 
 (defun %shell-name (function)
   ;; A writer's name is shown as (SETF s), as everywhere else a student sees it.
-  (let ((name (or (and (fboundp 'shell-function-name)
-                       (ignore-errors (funcall 'shell-function-name function)))
+  (let ((name (or (ignore-errors (shell-function-name function))
                   (ignore-errors (clos:generic-function-name function))
                   function)))
-    (if (fboundp 'setf-symbol-to-function-name) (funcall 'setf-symbol-to-function-name name) name)))
+    (setf-symbol-to-function-name name)))
 
 (defun %kind-text (function)
-  (or (and (fboundp 'le-kind-text) (ignore-errors (funcall 'le-kind-text function)))
-      "function"))
+  (or (ignore-errors (le-kind-text function)) "function"))
 
 (defun %function-lambda-list (function)
   (or (ignore-errors (ext:function-lambda-list function))
@@ -253,10 +253,9 @@ taught-language translation."
          (list "Wrong number of arguments in expression ~s. " (first (%arguments condition))))
         ((%control-has condition "Method-combination error")
          (let ((text (with-output-to-string (s)
-                       (if (and *current-course* (fboundp 'course-package)
-                                (funcall 'course-package *current-course*))
-                           (let ((*package* (funcall 'course-package *current-course*))
-                                 (*readtable* (funcall 'course-readtable *current-course*)))
+                       (if (course-package *current-course*)
+                           (let ((*package* (course-package *current-course*))
+                                 (*readtable* (course-readtable *current-course*)))
                              (princ condition s))
                            (princ condition s)))))
            (list "~a" text)))
@@ -363,8 +362,8 @@ taught-language translation."
                                      (princ-to-string condition))))
                            conditions))))
     (let ((course *current-course*))
-      (if (and course (fboundp 'course-package) (funcall 'course-package course))
-          (let ((*package* (funcall 'course-package course))
-                (*readtable* (funcall 'course-readtable course)))
+      (if (course-package course)
+          (let ((*package* (course-package course))
+                (*readtable* (course-readtable course)))
             (%with-report-settings (body)))
           (body)))))

@@ -38,16 +38,12 @@ again instead of a new one. The stack's conses are never changed, so sharing the
 (defun %vx-warn (control &rest arguments)
   (apply #'vx-warn control arguments))
 
-;;; The current course, through the course module when it is loaded.
+;;; The current course (course-protocol.lisp).
 
-(defun %current-course ()
-  (cond ((fboundp 'current-course) (funcall 'current-course))
-        ((boundp '*current-course*) (symbol-value '*current-course*))
-        (t nil)))
+(declaim (inline %current-course))
+(defun %current-course () *current-course*)
 
-(defun %current-lecture ()
-  (let ((course (%current-course)))
-    (and course (fboundp 'course-lecture) (funcall 'course-lecture course))))
+(defun %current-lecture () (course-lecture *current-course*))
 
 (defun lecture-gate-open-p (lecture)
   "True when a definition declared for LECTURE applies in the current course."
@@ -56,13 +52,11 @@ again instead of a new one. The stack's conses are never changed, so sharing the
 
 (defun %course-package ()
   (let ((course (%current-course)))
-    (or (and course (fboundp 'course-package) (funcall 'course-package course))
-        *package*)))
+    (or (course-package course) *package*)))
 
 (defun %course-readtable ()
   (let ((course (%current-course)))
-    (or (and course (fboundp 'course-readtable) (funcall 'course-readtable course))
-        *readtable*)))
+    (or (course-readtable course) *readtable*)))
 
 (defmacro %with-course-syntax (&body body)
   "Runs BODY with the current course's namespace and readtable, so symbols print as written."
@@ -84,7 +78,7 @@ already names stays in force, since lookups take the first one."
   (setf (get symbol 'vx-variable-definition-location) location))
 
 (defun %set-variable-documentation (symbol text)
-  (if (and (fboundp 'vx-listener-variable-p) (funcall 'vx-listener-variable-p symbol))
+  (if (vx-listener-variable-p symbol)
       (setf (get symbol 'listener-var-documentation) text)
       (setf (get symbol 'vx-var-documentation) text)))
 

@@ -14,7 +14,7 @@
             le-traced-p-text le-name-sort-key le-kind-sort-key le-lecture-sort-key
             le-source-sort-key le-traced-p-sort-key le-definition-location le-documentation
             le-elements le-message-methods le-unify-list symbol-language-element
-            symbol-language-elements course-language-elements symbol-syntax
+            symbol-language-elements course-language-elements symbol-syntax syntax-display-form
             le-cannot-undefine-p le-can-undefine-p le-undefine le-undefine-as
             le-undefine-as-with-warning le-undefine-error le-undefine-warn
             course-le-kind-text course-le-compound-kind-text course-le-method-spec
@@ -54,12 +54,7 @@
 (defun vx-message-p (function) (typep function 'language::message))
 
 (defun %listener-variable-p (symbol)
-  (if (fboundp 'vx-listener-variable-p)
-      (funcall 'vx-listener-variable-p symbol)
-      (and (symbolp symbol)
-           (nth-value 1 (macroexpand-1 symbol))
-           (nth-value 2 (get-properties (symbol-plist symbol) '(vx-listener-var-value)))
-           t)))
+  (vx-listener-variable-p symbol))
 
 (defun vx-operator-kind (symbol)
   (cond ((not (vx-operator-p symbol)) nil)
@@ -359,6 +354,13 @@ VX-VARIABLE)."
 (defmethod documentation ((symbol symbol) (doc-type (eql 'vx-variable)))
   (le-documentation symbol 'vx-variable))
 
+(defun syntax-display-form (syntax)
+  "SYNTAX (a call form or a lambda list) with every symbol replaced by its name, so that it prints
+as the student writes it: no package prefix of the system's own parameters or lambda-list keywords."
+  (cond ((and syntax (symbolp syntax)) (symbol-name syntax))
+        ((consp syntax) (cons (syntax-display-form (car syntax)) (syntax-display-form (cdr syntax))))
+        (t syntax)))
+
 (defun symbol-syntax (symbol)
   (or (get symbol 'vx-syntax)
       (and (fboundp symbol)
@@ -462,8 +464,7 @@ VX-VARIABLE)."
                   (le-title element) (file-namestring (pathname source)))))))
 
 (defun %note-undefined-source (source)
-  (when (fboundp 'note-undefined-source)
-    (funcall 'note-undefined-source source)))
+  (course-source-undefine *current-course* source))
 
 (defgeneric %undefine-by-kind (element))
 

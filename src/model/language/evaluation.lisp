@@ -3,8 +3,8 @@
 ;;; printer protocol through which values, warnings and errors reach a window, the call stack of
 ;;; the last reported error, callbacks from outside, and the listener variables * ** ***.
 ;;;
-;;; The course operations used here (languages, packages, callbacks) belong to the course module,
-;;; which is initialised after this one; they are called only at run time.
+;;; What this needs of the course (its package, languages, callbacks, sources) it asks through the
+;;; operations of course-protocol.lisp, which the courses floor above specialises.
 (in-package "MODEL")
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
@@ -40,7 +40,11 @@ is printed once, however many printing wrappers it passes.")
 ;;; Evaluation contexts and printers
 
 ;;; The windows that evaluations run for are C++ objects. Each is known to Lisp as an
-;;; EVAL-CONTEXT whose id the C++ side registered with its output function (%CONTEXT-WRITE).
+;;; EVAL-CONTEXT whose id the C++ side registered with its output function.
+(defvar *context-write-function* nil
+  "A function of (id kind texts) that hands one printer call to the window registered under ID;
+the facade sets it (its %CONTEXT-WRITE). While it is NIL, what an EVAL-CONTEXT prints is dropped.")
+
 (defclass eval-context (standard-object)
   ((id :initarg :id :reader eval-context-id)
    (name :initarg :name :initform "context" :reader eval-context-name))
@@ -82,17 +86,15 @@ is printed once, however many printing wrappers it passes.")
 
 (defun %course-print-bindings ()
   (let ((course *current-course*))
-    (if (and course (fboundp 'course-print-variables))
-        (values (funcall 'course-print-variables course) (funcall 'course-print-values course))
-        (values nil nil))))
+    (values (course-print-variables course) (course-print-values course))))
 
 (defun elements-texts (elements readablyp)
   "The texts of ELEMENTS as the listener shows them: in the current course's package and syntax
 with its print settings, PRIN1 when READABLYP, else PRINC; conditions as their messages."
   (let* ((course *current-course*)
-         (package (and course (fboundp 'course-package) (funcall 'course-package course)))
+         (package (course-package course))
          (*package* (or package *package*))
-         (*readtable* (if package (funcall 'course-readtable course) *readtable*))
+         (*readtable* (if package (course-readtable course) *readtable*))
          (*print-pretty* nil)
          (*print-readably* nil))
     (multiple-value-bind (variables print-values) (%course-print-bindings)
@@ -103,14 +105,13 @@ with its print settings, PRIN1 when READABLYP, else PRINC; conditions as their m
   (:documentation "Writes ELEMENTS to the listener of the context."))
 
 (defmethod write-to-listener ((context eval-context) elements &key (kind :normal) (readablyp t))
-  (%context-write (eval-context-id context) kind (elements-texts elements readablyp)))
+  (let ((write *context-write-function*))
+    (when write
+      (funcall write (eval-context-id context) kind (elements-texts elements readablyp)))))
 
 (defun %call-in-context-thread (function &rest arguments)
   ;; The thread that waits for the progress worker is the one that owns the windows.
-  (let ((caller (find-symbol "PROGRESS-CALL-IN-CLIENT-PROCESS" "PROGRESS")))
-    (if (and caller (fboundp caller))
-        (apply caller function arguments)
-        (apply function arguments))))
+  (apply #'progress:progress-call-in-client-process function arguments))
 
 (defun wrapped-context-eval-printer (context)
   "A printer of (elements &key kind readablyp) for CONTEXT: NIL when the context prints nothing,
@@ -172,6 +173,15 @@ printed when PRINT-RESULTS-P."
 ;;; ------------------------------------------------------------------------------------------
 ;;; One expression
 
+(defun call-with-course-callbacks (before after arguments body)
+  "Calls BEFORE with ARGUMENTS when there is one, then BODY, then AFTER with ARGUMENTS when there
+is one, also when BODY is left by a non-local exit; returns BODY's values."
+  (when before
+    (apply before arguments))
+  (unwind-protect (funcall body)
+    (when after
+      (apply after arguments))))
+
 (defun call-course-eval-hooks (expression functions)
   "Calls the first of FUNCTIONS with EXPRESSION and a continuation that calls the rest."
   (if (null functions)
@@ -180,15 +190,12 @@ printed when PRINT-RESULTS-P."
                (lambda () (call-course-eval-hooks expression (rest functions))))))
 
 (defun %standard-lisp-language-p (language)
-  (let ((class (find-class 'standard-lisp-language nil)))
-    (and class (typep language class))))
+  (language-standard-lisp-p language))
 
 (defun %log-unexpected (condition)
   ;; Taught-language errors are the student's business and are printed, not logged.
   (unless (typep condition 'vx-condition)
-    (let ((log (find-symbol "LOG-ERROR-TO-FILE" "UTILS")))
-      (when (and log (fboundp log))
-        (funcall log condition)))))
+    (utils:log-error-to-file condition)))
 
 (defun %muffle-system-warning (warning)
   ;; Redefinition notes and the like of the embedded system mean nothing to a student.
@@ -258,7 +265,7 @@ thread it runs; a global value, as only one evaluation runs at a time.")
                          (print-results-p t) listenerp)
   "Evaluates EXPRESSION in COURSE and LANGUAGE (a language, a name or NIL) on behalf of CONTEXT:
 callbacks, hooks, the evaluation on the progress worker, printing; returns its values."
-  (let* ((language (funcall 'course-find-language course language))
+  (let* ((language (course-find-language course language))
          (printer (if printer-p printer (wrapped-context-eval-printer context))))
     (flet ((evaluate ()
              (let ((results '()))
@@ -275,11 +282,10 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
                                 (values-list results)))))
                (values-list results))))
       (if *course-eval-callbacks-p*
-          (funcall 'call-with-course-callbacks
-                   (funcall 'course-before-eval-callback course)
-                   (funcall 'course-after-eval-callback course)
-                   (list context)
-                   #'evaluate)
+          (call-with-course-callbacks (course-before-eval-callback course)
+                                      (course-after-eval-callback course)
+                                      (list context)
+                                      #'evaluate)
           (evaluate)))))
 
 ;;; ------------------------------------------------------------------------------------------
@@ -287,10 +293,9 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
 
 (defmacro %with-language-syntax ((course language-name) &body body)
   `(let* ((course ,course)
-          (*package* (or (funcall 'course-package course)
-                         (vx-error "The course ~a has no package. " (funcall 'course-name course))))
-          (*readtable* (funcall 'language-readtable
-                                (funcall 'course-find-language course ,language-name)))
+          (*package* (or (course-package course)
+                         (vx-error "The course ~a has no package. " (course-name course))))
+          (*readtable* (language-readtable (course-find-language course ,language-name)))
           (*read-eval* nil))
      ,@body))
 
@@ -383,9 +388,9 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
 
 (defun %condition-text-in-course (condition)
   (let ((course *current-course*))
-    (if (and course (fboundp 'course-package) (funcall 'course-package course))
-        (let ((*package* (funcall 'course-package course))
-              (*readtable* (funcall 'course-readtable course)))
+    (if (course-package course)
+        (let ((*package* (course-package course))
+              (*readtable* (course-readtable course)))
           (princ-to-string condition))
         (princ-to-string condition))))
 
@@ -464,102 +469,3 @@ error is printed with ERROR-MESSAGE in front and the current operation is aborte
 (defvxfun language::error-call-stack ()
   "Returns the call stack of the last error, if available."
   *vx-error-call-stack*)
-;;; ------------------------------------------------------------------------------------------
-;;; Entry points of the C++ facade (evaluator.cpp). Each answers :COMPLETED, :FAILED (the error has
-;;; been printed), :ABORTED ("Aborted." has been printed) or :INCOMPLETE (nothing was evaluated).
-
-(defun %language-designator (name)
-  (if (and (stringp name) (plusp (length name))) name nil))
-
-(defun %muffle-printed-warning (warning)
-  ;; At the outermost level a taught-language warning has been printed into the listener; it
-  ;; must not also open a message box.
-  (when (typep warning 'vx-warning)
-    (let ((restart (find-restart 'muffle-warning warning)))
-      (when restart (invoke-restart restart)))))
-
-(defun %facade-run (context function)
-  (let ((printer (wrapped-context-eval-printer context)))
-    (setf *last-failure-location* nil
-          *pending-failure-location* nil)
-    (restart-case
-        (handler-bind ((warning #'%muffle-printed-warning))
-          (handler-case (progn (funcall function) :completed)
-            (no-expression () :incomplete)
-            ;; Where it failed is kept only when the evaluation ends with the error.
-            (vx-serious-condition () (setf *last-failure-location* *pending-failure-location*) :failed)))
-      (abort ()
-        :report "Abandon this evaluation."
-        (when printer
-          (funcall printer (list "Aborted.") :kind :error :readablyp nil))
-        :aborted))))
-
-(defun %facade-listener-eval (context text language-name)
-  (let ((language-name (%language-designator language-name)))
-    (%facade-run
-     context
-     (lambda ()
-       (let ((course *current-course*))
-         (multiple-value-bind (expression end)
-             (current-course-read text language-name context
-                                  :eof-error-type 'no-expression :eof-error-args nil
-                                  :junk-error-type 'vx-simple-error)
-           (let ((*definition-location* (list :source :listener
-                                              :interval (cons 0 end)
-                                              :lecture (funcall 'course-lecture course))))
-             (course-eval expression course language-name context :listenerp t))))))))
-
-(defun %facade-input-complete-p (text language-name)
-  (handler-case
-      (%with-language-syntax (*current-course* (%language-designator language-name))
-        (vx-read-from-string text :eof-error-type 'no-expression :eof-error-args nil
-                                  :junk-error-p nil)
-        t)
-    (no-expression () nil)
-    (error () t)))
-
-(defun %facade-editor-eval (context text position source language-name lecture)
-  (let ((language-name (%language-designator language-name)))
-    (%facade-run
-     context
-     (lambda ()
-       (multiple-value-bind (expression interval)
-           (current-course-read-at-pos text position language-name context)
-         (let ((*definition-location* (list :source source :interval interval :lecture lecture)))
-           (course-eval expression *current-course* language-name context)))))))
-
-(defun %facade-eval-all (context text source language-name lecture)
-  (%facade-run
-   context
-   (lambda ()
-     (course-read-and-eval-all text *current-course* (%language-designator language-name) context
-                               :source source :lecture lecture))))
-
-(defun %facade-load-file (context path)
-  "Evaluate All of a file: COURSE-LOAD-SOURCE, so the file counts as loaded and the callbacks run."
-  (%facade-run
-   context
-   (lambda ()
-     (funcall 'course-load-source *current-course* (pathname path) :context context))))
-
-(defun %facade-load-required-files (context path)
-  "Load Required Files: the file and every file it depends on, in dependency order."
-  (%facade-run
-   context
-   (lambda ()
-     (funcall 'course-load-sources *current-course* :context context :from-file (pathname path)))))
-
-(defun %facade-listener-messages ()
-  "The current course's listener messages as (kind texts) entries."
-  (let ((course *current-course*))
-    (and course
-         (loop for (elements . options) in (funcall 'course-listener-messages course)
-               collect (list (getf options :kind :print)
-                             (elements-texts elements (getf options :readablyp nil)))))))
-
-(defun %facade-course-description ()
-  (let ((course *current-course*))
-    (if course
-        (format nil "~a ~a, lecture ~a" (funcall 'course-name course) (funcall 'course-year course)
-                (funcall 'course-lecture course))
-        "")))

@@ -161,9 +161,8 @@
       function))
 
 (defun %kind-text (function)
-  (if (and (fboundp 'le-kind-text)
-           (typep function '(or language::function language::message)))
-      (funcall 'le-kind-text function)
+  (if (typep function '(or language::function language::message))
+      (le-kind-text function)
       (vx-function-kind-text function)))
 
 ;;; Printed form: #<TYPE name subfunction of parent>.

@@ -10,8 +10,9 @@ namespace language {
 
 void install_lisp_bindings() {
   // (%HOST-SCAN-INTERVALS text step from) -> flat list: left kind right datum uncertain ...
-  embedded::define_function("MODEL", "%HOST-SCAN-INTERVALS", [](const std::vector<embedded::Value>& args) {
-    if (args.size() != 3) throw std::invalid_argument("%HOST-SCAN-INTERVALS takes three arguments.");
+  using embedded::ArgType;
+  embedded::define_function("MODEL", "%HOST-SCAN-INTERVALS", {3, 3, {ArgType::String, ArgType::Integer, ArgType::Integer}},
+                            [](const std::vector<embedded::Value>& args) {
     language::IntervalScanner scanner(language::decode_utf8(args[0].to_utf8()));
     auto step = static_cast<language::ScanStep>(args[1].to_integer());
     int from = static_cast<int>(args[2].to_integer());

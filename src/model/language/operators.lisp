@@ -257,24 +257,15 @@ straight to OPERATION (see %TWO-ARGUMENT-BODY)."
 (defvxsop language::untrace (function-name)
   `(untrace-fun (fdefinition ',function-name)))
 
-;;; Teacher mode
-
-(defvar *teacher-mode-function* nil
-  "A function of no arguments that asks for the teacher password and turns teacher mode on,
-answering true on success; nil on a computer without a teacher file.")
-
-(defvar *teacher-files-sync-function* nil
-  "A function of a course that mirrors the course's teacher files, or nil.")
+;;; Teacher mode (the hooks are in course-protocol.lisp)
 
 (defvxfun language::teacher ()
-  (let ((turn-on (or *teacher-mode-function*
-                     (and (fboundp 'turn-on-teacher-mode) (fdefinition 'turn-on-teacher-mode)))))
+  (let ((turn-on *teacher-mode-function*))
     ;; The password is asked on the waiting side of the evaluation (the GUI thread).
     (cl:if (and turn-on (progress:progress-call-in-client-process turn-on))
            (let ((course (%current-course)))
              (when course
-               (let ((sync (or *teacher-files-sync-function*
-                               (and (fboundp 'sync-teacher-files) (fdefinition 'sync-teacher-files)))))
+               (let ((sync *teacher-files-sync-function*))
                  (when sync (funcall sync course))))
              t)
            nil)))
