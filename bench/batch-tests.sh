@@ -14,8 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-bash "$root/tools/lay-out-sample.sh" "$work/served" >/dev/null
-bash "$root/tools/lay-out-sample-library.sh" "$work/served" "$build" >/dev/null
+bash "$root/tools/build-sample-tree.sh" "$work/served" "$build" >/dev/null
 mkdir -p "$XDG_DATA_HOME/VX Varnix/sync"
 cp -r "$work/served/varnix/." "$XDG_DATA_HOME/VX Varnix/sync/"
 key=$(cat "$root/sample/keys/DEMO-ONLY-library.pub")

@@ -183,9 +183,7 @@ def compile_native(work, names):
 def lay_out_sample(build, work):
     """The sample course as the program's local mirror in a private home; the demo key."""
     served = os.path.join(work, "served")
-    subprocess.run(["bash", os.path.join(ROOT, "tools", "lay-out-sample.sh"), served], check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["bash", os.path.join(ROOT, "tools", "lay-out-sample-library.sh"), served, build],
+    subprocess.run(["bash", os.path.join(ROOT, "tools", "build-sample-tree.sh"), served, build],
                    check=True, stdout=subprocess.DEVNULL)
     home = os.path.join(work, "home")
     shutil.copytree(os.path.join(served, "varnix"), os.path.join(home, "data", "VX Varnix", "sync"))

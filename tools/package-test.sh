@@ -115,20 +115,22 @@ in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$deb")" > "$work/install.log" 2>&1 ||
   { tail -30 "$work/install.log" >&2; die "the package did not install"; }
 in_root dpkg -L varnix | sort > "$work/package-files"
-for cmd in varnix varnix-cli vx-sign-library vx-make-teacher-file; do
+for cmd in varnix varnix-cli vx-sign-library vx-make-teacher-file vx-course; do
   [[ -x "$root/usr/bin/$cmd" ]] || fail "/usr/bin/$cmd is not installed"
-  if in_root ldd "/usr/bin/$cmd" | grep 'not found'; then fail "$cmd misses libraries in the root"; fi
 done
 
-step "varnix-cli --version"
-out=$(as_student varnix-cli --version) || fail "varnix-cli --version failed"
-echo "$out"
-[[ $(head -1 <<< "$out") == "varnix-cli (VX Varnix) $version" ]] || fail "varnix-cli --version does not say $version"
+step "every installed command: its libraries and --version"
+for path in $(grep '^/usr/bin/' "$work/package-files"); do
+  cmd=$(basename "$path")
+  if in_root ldd "$path" | grep 'not found'; then fail "$cmd misses libraries in the root"; fi
+  out=$(as_student "$cmd" --version) || fail "$cmd --version failed"
+  echo "$out" | head -1
+  [[ $(head -1 <<< "$out") == "$cmd (VX Varnix) $version" ]] || fail "$cmd --version does not say $version"
+done
 
 step "varnix-cli against the sample course served on 127.0.0.1"
 served=$work/served
-"$here/tools/lay-out-sample.sh" "$served" > /dev/null
-"$here/tools/lay-out-sample-library.sh" "$served" "$dev_build" > /dev/null
+"$here/tools/build-sample-tree.sh" "$served" "$dev_build" > /dev/null
 chmod -R a+rX "$served"
 read -r port server_state < <("$here/tools/serve-sample.sh" start "$served")
 out=$(as_student varnix-cli --server "127.0.0.1:$port" --trust-library-key "$demo_key" --eval '(twice 21)' 2> "$work/cli.err") ||

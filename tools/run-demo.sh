@@ -12,12 +12,10 @@ if [[ -d "$sample/varnix" ]]; then
   # The sample course laid out under the current academic year, so the demo opens it on any date.
   empty=$(mktemp -d /tmp/vx-sample-server.XXXXXX)
   chmod a+x "$empty"
-  "$here/tools/lay-out-sample.sh" "$empty/root"
-  # Its compiled library, signed with the demo key that only this demo set-up trusts.
-  "$here/tools/lay-out-sample-library.sh" "$empty/root" "$build"
-  # Two demonstration patches (version 202 and a new message for an unbound variable), signed with
-  # the same demo key.
-  "$here/tools/lay-out-sample-patches.sh" "$empty/root" "$build"
+  # Built by vx-course build, its library signed with the demo key that only this demo set-up
+  # trusts, with two demonstration patches (version 202 and a new message for an unbound
+  # variable) signed with the same demo key.
+  "$here/tools/build-sample-tree.sh" --with-patches "$empty/root" "$build"
   demo_key=$(tr -d '[:space:]' < "$here/sample/keys/DEMO-ONLY-library.pub")
   trust=(--trust-library-key "$demo_key" --trust-patch-key "$demo_key")
   sample="$empty/root"

@@ -9,8 +9,7 @@ sample_server() {
   sample_server_state=""
   trap '[[ -z "$sample_server_state" ]] || "'"$root"'/tools/serve-sample.sh" stop "$sample_server_state"; rm -rf "$work"' EXIT
   chmod a+x "$work"
-  "$root/tools/lay-out-sample.sh" "$work/root" >/dev/null
-  "$root/tools/lay-out-sample-library.sh" "$work/root" "$build" >/dev/null
+  "$root/tools/build-sample-tree.sh" "$work/root" "$build" >/dev/null
   chmod -R a+rX "$work/root"
   read -r port sample_server_state < <("$root/tools/serve-sample.sh" start "$work/root")
   [[ -n "$sample_server_state" ]] || { echo "$name: the course server did not start" >&2; exit 1; }

@@ -46,9 +46,8 @@ std::optional<std::filesystem::path> boot_in_private_home(int argc, char** argv,
 bool use_sample_course_as_mirror(const std::filesystem::path& home) {
   const std::filesystem::path source = shell::build::kSourceDir;
   const std::filesystem::path served = home / "served";
-  const std::string layout = "bash '" + (source / "tools/lay-out-sample.sh").string() + "' '" + served.string() +
-                             "' >/dev/null && bash '" + (source / "tools/lay-out-sample-library.sh").string() +
-                             "' '" + served.string() + "' '" VX_BUILD_DIR "' >/dev/null";
+  const std::string layout = "bash '" + (source / "tools/build-sample-tree.sh").string() + "' '" + served.string() +
+                             "' '" VX_BUILD_DIR "' >/dev/null";
   if (std::system(layout.c_str()) != 0) return false;
   std::ifstream key_file(source / "sample/keys/DEMO-ONLY-library.pub");
   std::string key;

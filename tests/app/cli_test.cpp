@@ -532,8 +532,8 @@ TEST_F(Cli, AnEndlessRecursionResumesAfterEachExtensionAndEndsInTheOverflowRepor
 TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRun) {
   fs::remove_all(mirror);
   const fs::path served = root / "served";
-  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/lay-out-sample-patches.sh").string()) +
-                         " " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
+  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/build-sample-tree.sh").string()) +
+                         " --add-patches " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
             0);
   const fs::path marker = root / "rogue-ran";
   const fs::path rogue_source = root / "300 rogue.lisp";
@@ -572,8 +572,8 @@ TEST_F(Cli, SignedPatchesFromTheServerAreMirroredAndLoadedAndUnsignedOnesNeverRu
 TEST_F(Cli, APatchWithdrawnOrReplacedByAnOlderOneDoesNotQuietlyTakeAFixAway) {
   fs::remove_all(mirror);
   const fs::path served = root / "served";
-  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/lay-out-sample-patches.sh").string()) +
-                         " " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
+  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/build-sample-tree.sh").string()) +
+                         " --add-patches " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
             0);
   testing_support::ApacheServer apache(served);
   const std::vector<std::string> trust = {"--trust-patch-key", courses_test::demo_public_key(), "--eval", "no-such-variable"};

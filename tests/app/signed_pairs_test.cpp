@@ -297,8 +297,8 @@ TEST_F(SignedPairs, ALibraryPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies
 }
 
 TEST_F(SignedPairs, APatchPairIsReplacedOnlyByAPairThatArrivedWholeAndVerifies) {
-  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/lay-out-sample-patches.sh").string()) +
-                         " " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
+  ASSERT_EQ(std::system(("bash " + shell_quote((testing_support::source_dir() / "tools/build-sample-tree.sh").string()) +
+                         " --add-patches " + shell_quote(served.string()) + " " + shell_quote(VX_BUILD_DIR)).c_str()),
             0);
   const fs::path patches = served / "varnix/patches", local = mirror / "patches";
   const std::string hint = "unbound-variable-hint.wpatch06";

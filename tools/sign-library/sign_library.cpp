@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/lisp_bindings.h"
+#include "library_build.h"
+#include "net/network.h"
 #include "shell/code_signatures.h"
 #include "embedded/boundary.h"
 #include "embedded/lisp_modules.h"
@@ -36,6 +38,7 @@ const char* kUsage =
     "       vx-sign-library patch --key SECRET_KEY_FILE --output-dir DIR SOURCE.lisp...\n"
     "  --key SECRET_KEY_FILE  the secret key that signs\n"
     "  --output-dir DIR       where the compiled files and their signatures go\n"
+    "  --course NAME          the course whose package the libraries load into (compile)\n"
     "  --help                 show this text\n"
     "  --version              show the version\n";
 
@@ -44,83 +47,13 @@ int usage() {
   return 2;
 }
 
-bool read_file(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool write_file(const fs::path& path, const std::string& text) {
-  fs::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !(out << text)) return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  return !ec;
-}
+using course_tool::read_file;
+using course_tool::write_file;
 
 bool sign(const fs::path& library, const std::string& secret_key) {
-  std::string bytes;
-  if (!read_file(library, bytes)) {
-    std::fprintf(stderr, "vx-sign-library: cannot read %s\n", library.c_str());
-    return false;
-  }
-  std::string signature = shell::sign_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), secret_key);
-  fs::path signature_path = library;
-  signature_path += shell::kSignatureSuffix;
-  if (!write_file(signature_path, signature + "\n")) {
-    std::fprintf(stderr, "vx-sign-library: cannot write %s\n", signature_path.c_str());
-    return false;
-  }
-  return true;
-}
-
-// Compiles one source with the program's Lisp modules loaded; the library's own package is made by
-// the source itself.
-bool compile(const fs::path& source, const fs::path& output) {
-  const std::string form =
-      "(lambda (source output)"
-      "  (let ((*package* (find-package \"MODEL\")) (*readtable* (copy-readtable nil)))"
-      "    (handler-bind ((warning #'muffle-warning))"
-      "      (or (compile-file source :output-file output :verbose nil :print nil)"
-      "          (error \"The compiler refused ~a. \" source)))"
-      "    t))";
-  embedded::CallResult compiler = embedded::eval_text(form);
-  if (!compiler.ok()) {
-    std::fprintf(stderr, "vx-sign-library: %s\n", compiler.message.c_str());
-    return false;
-  }
-  embedded::CallResult r = embedded::call(compiler.value(), {embedded::make_string(source.string()),
-                                                             embedded::make_string(output.string())});
-  if (!r.ok()) {
-    std::fprintf(stderr, "vx-sign-library: %s: %s\n", source.c_str(), r.message.c_str());
-    return false;
-  }
-  return true;
-}
-
-// Compiles one patch source as the program compiles development patches; answers the compiled
-// file's name in the output directory.
-std::optional<fs::path> compile_patch(const fs::path& source, const fs::path& output_dir) {
-  embedded::CallResult name = embedded::call("PATCHES", "COMPILED-PATCH-PATHNAME",
-                                             {embedded::make_string(source.string()), embedded::make_string("wpatch06")});
-  embedded::CallResult file = name.ok() ? embedded::call("COMMON-LISP", "FILE-NAMESTRING", {name.value()}) : name;
-  if (!file.ok()) {
-    std::fprintf(stderr, "vx-sign-library: %s: %s\n", source.c_str(), file.message.c_str());
-    return std::nullopt;
-  }
-  const fs::path output = output_dir / file.value().to_utf8();
-  embedded::CallResult r = embedded::call("PATCHES", "%COMPILE-PATCH-SOURCE",
-                                          {embedded::make_string(source.string()), embedded::make_string(output.string())});
-  if (!r.ok() || r.value().is_nil()) {
-    std::fprintf(stderr, "vx-sign-library: %s: %s\n", source.c_str(), r.ok() ? "not compiled" : r.message.c_str());
-    return std::nullopt;
-  }
-  return output;
+  if (course_tool::sign_file(library, secret_key)) return true;
+  std::fprintf(stderr, "vx-sign-library: %s was not signed\n", library.c_str());
+  return false;
 }
 
 }  // namespace
@@ -151,9 +84,11 @@ int main(int argc, char** argv) {
   std::string key_file;
   fs::path output_dir;
   std::vector<fs::path> files;
+  std::string course_name = "LIBRARY";
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) key_file = args[++i];
     else if (args[i] == "--output-dir" && i + 1 < args.size()) output_dir = args[++i];
+    else if (args[i] == "--course" && i + 1 < args.size()) course_name = args[++i];
     else files.emplace_back(args[i]);
   }
   std::string secret_key;
@@ -170,18 +105,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::install_all_lisp_bindings();
+  net::set_use_network_at_start(false);
   fs::create_directories(output_dir);
   if (command == "patch") {
     for (const auto& source : files) {
-      auto output = compile_patch(source, output_dir);
+      auto output = course_tool::compile_patch(source, output_dir);
       if (!output || !sign(*output, secret_key)) return 1;
     }
     return 0;
   }
-  for (const auto& source : files) {
-    fs::path output = output_dir / source.filename();
-    output.replace_extension(".wlib06");
-    if (!compile(source, output) || !sign(output, secret_key)) return 1;
-  }
+  // Each source compiled and loaded in order; the compiler's findings are the author's to read.
+  course_tool::LibraryCompile compiled = course_tool::compile_libraries(files, output_dir, course_name, 2000);
+  for (const std::string& problem : compiled.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!compiled.ok()) return 1;
+  for (const auto& output : compiled.compiled)
+    if (!sign(*output, secret_key)) return 1;
   return 0;
 }

@@ -4,7 +4,7 @@
 (defpackage "VX1-LANGUAGE"
   (:use "COMMON-LISP" "MODEL")
   (:documentation "The operators of the course VX1, used by its course package.")
-  (:shadow "DEFUN" "LAMBDA" "FUNCALL" ">" "NOT"
+  (:shadow "DEFUN" "DEFMETHOD" "LAMBDA" "FUNCALL" ">" "NOT"
            "LIST" "CONS" "FIRST" "REST" "CAR" "CDR" "NULL" "LENGTH")
   ;; The taught language's own arithmetic and IF, offered from lecture 1 on.
   (:shadowing-import-from "LANGUAGE" "*" "+" "-" "/" "=" "<" "IF"))

@@ -10,7 +10,8 @@
             course-load-library library-paths compile-development-libraries course-load-sources
             course-load-source course-source-loaded course-source-loaded-p course-source-change
             course-source-undefine note-undefined-source course-sync-files
-            library-signature-refused library-signature-refused-path library-source-failed)
+            library-signature-refused library-signature-refused-path library-source-failed
+            library-source-problem)
           "MODEL"))
 
 (defvar *library-file-type* "wlib06" "The file type of compiled course libraries.")
@@ -191,36 +192,49 @@ the course's own."))
                      (second (library-source-failed-reason condition)))))
   (:documentation "A library source of the author's own that does not compile or load."))
 
-(defun %compile-library-source (source)
-  "Compiles SOURCE beside it when its compiled file is missing or older; answers the compiled file,
-or signals why not. The compiled file appears whole or not at all."
-  (let ((output (%compiled-library-pathname source)))
-    (when (or (not (embedded:os-probe-file output))
-              (< (embedded:os-file-write-date output) (embedded:os-file-write-date source)))
-      (let ((*definition-location* (list :source source))
-            (*package* (find-package "MODEL"))
-            (*readtable* (copy-readtable nil)))
-        (unless (handler-bind ((warning #'muffle-warning))
-                  (embedded:os-compile-file-atomically source output))
-          (error "it has errors. "))))
-    output))
+(define-condition library-source-problem (vx-warning)
+  ((problem :initarg :problem :reader library-source-problem-problem))
+  (:report (lambda (condition stream)
+             (format stream "Warning: ~a"
+                     (format-library-problem (library-source-problem-problem condition)))))
+  (:documentation "A warning or error the compiler found in a library source of the author's own."))
+
+(defun %library-sources-out-of-date-p (sources)
+  (some (lambda (source)
+          (let ((output (%compiled-library-pathname source)))
+            (or (not (embedded:os-probe-file output))
+                (< (embedded:os-file-write-date output) (embedded:os-file-write-date source)))))
+        sources))
 
 (defun compile-development-libraries (course)
-  "Compiles and loads, in name order, every library source of the course's development folder;
-answers the LIBRARY-SOURCE-FAILED warnings of those that failed (the others still load)."
-  (let ((directory (%development-library-directory course))
-        (failed '()))
-    (dolist (source (and directory (%development-sources directory)))
-      (let ((step "compiled"))
-        (handler-case (let ((output (%compile-library-source source)))
-                        (setf step "loaded")
-                        (%load-library-file output))
-          (serious-condition (condition)
-            (let ((warning (make-condition 'library-source-failed
-                                           :path source :reason (list step (%condition-text condition)))))
-              (%log "~a" warning)
-              (push warning failed))))))
-    (nreverse failed)))
+  "Loads, in name order, every library source of the course's development folder, compiling them
+all beside themselves first when one changed; answers the warnings for the author: the
+LIBRARY-SOURCE-FAILED of each file that did not compile or load (the others still load) and a
+LIBRARY-SOURCE-PROBLEM for every other finding of the compiler, with its file and line."
+  (let* ((directory (%development-library-directory course))
+         (sources (and directory (%development-sources directory)))
+         (warnings '()))
+    (flet ((note (warning) (%log "~a" warning) (push warning warnings))
+           (failed (source step reason)
+             (make-condition 'library-source-failed :path source :reason (list step reason))))
+      (if (%library-sources-out-of-date-p sources)
+          (multiple-value-bind (results problems)
+              (compile-library-sources
+               sources (make-pathname :name nil :type nil :version nil :defaults (first sources)))
+            (loop for (source . status) in results
+                  for own = (remove source problems :key #'library-problem-source :test-not #'equal)
+                  for errors = (remove :error own :key #'library-problem-kind :test-not #'eq)
+                  do (if (member status '(:compile-failed :load-failed))
+                         (note (failed source (if (eq status :compile-failed) "compiled" "loaded")
+                                       (format nil "~{~a~^ ~}" (mapcar #'library-problem-text errors))))
+                         (setf errors '()))
+                     (dolist (problem (remove-if (lambda (p) (member p errors)) own))
+                       (note (make-condition 'library-source-problem :problem problem)))))
+          (dolist (source sources)
+            (handler-case (%load-library-file (%compiled-library-pathname source))
+              (serious-condition (condition)
+                (note (failed source "loaded" (%condition-text condition))))))))
+    (nreverse warnings)))
 
 (defun %load-library-file (path)
   (let ((*definition-location* (list :source path))

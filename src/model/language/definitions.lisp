@@ -249,28 +249,61 @@ by the name's length plus 2, the body by 2; nil registers the name without an ar
   (register-vx-indentation name (before-body-param-count function))
   name)
 
+;;; A definition form is top-level for the compiler: a course library's later forms in the same
+;;; file expand the macro or special operator it defines. What the compiler defines for that is
+;;; recorded here and undone by RESTORE-COMPILE-TIME-OPERATORS once the file is compiled, so that a
+;;; compile leaves nothing behind that a lecture gate would have kept closed.
+(defvar *compile-time-operators* '()
+  "(name . previous macro function or nil) of every operator defined only for the compiler.")
+
+(defun %note-compile-time-operator (name)
+  (unless (assoc name *compile-time-operators*)
+    (push (cons name (macro-function name)) *compile-time-operators*)))
+
+(defun restore-compile-time-operators (noted)
+  "Undoes the compile-time definitions NOTED (a value of *COMPILE-TIME-OPERATORS*)."
+  (loop for (name . previous) in noted
+        do (if previous
+               (setf (macro-function name) previous)
+               (fmakunbound name))))
+
+(defun %install-compile-time-vx-macro (name function)
+  (%note-compile-time-operator name)
+  (setf (macro-function name)
+        (lambda (form environment)
+          (declare (ignore environment))
+          (apply function (rest form))))
+  name)
+
 (defmacro defvxmacro (name function)
   "Makes NAME a macro of the taught language whose expansion the taught FUNCTION computes."
-  `(%install-vx-macro ',name ,function))
+  `(progn
+     (eval-when (:compile-toplevel) (%install-compile-time-vx-macro ',name ,function))
+     (%install-vx-macro ',name ,function)))
 
 (defmacro defvxsop (name lambda-list &body body)
   "Defines a special operator of the taught language: a macro whose body is embedded-system code."
   (multiple-value-bind (declarations documentation forms) (split-body body)
     (let* ((lecture (find-lecture-in-decls declarations))
            (syntax (find-symbol-syntax-in-decls declarations))
+           (macro `(defmacro ,name ,lambda-list
+                     ,@(%declare-form (remove-custom-decls declarations))
+                     ,@forms))
            (definition
-             `(prog1 (defmacro ,name ,lambda-list
-                       ,@(%declare-form (remove-custom-decls declarations))
-                       ,@forms)
+             `(progn ,macro
                 (setf (get ',name 'vx-syntax) ,syntax
                       (get ',name 'vx-special-operator-documentation) ,documentation)
                 (%set-operator-definition-location
                  ',name ,(if lecture
                              `(list* :lecture ',lecture *definition-location*)
-                             '*definition-location*)))))
-      (if lecture
-          `(if (lecture-gate-open-p ',lecture) ,definition nil)
-          definition))))
+                             '*definition-location*))
+                ',name)))
+      ;; The compiler knows the operator whatever the lecture, so later forms of the file expand it.
+      `(progn
+         (eval-when (:compile-toplevel) (%note-compile-time-operator ',name) ,macro)
+         ,(if lecture
+              `(if (lecture-gate-open-p ',lecture) ,definition nil)
+              definition)))))
 
 (defmacro defvxvar (name &key documentation lecture)
   "Defines a global variable of the taught language; an existing value stays."

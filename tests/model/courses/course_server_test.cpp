@@ -21,8 +21,8 @@ class CourseServer : public CourseTest {
   void SetUp() override {
     CourseTest::SetUp();
     served = root / "served";
-    std::string command = "bash " + (testing_support::source_dir() / "tools" / "lay-out-sample.sh").string() + " '" +
-                          served.string() + "'";
+    std::string command = "bash " + (testing_support::source_dir() / "tools" / "build-sample-tree.sh").string() + " '" +
+                          served.string() + "' '" VX_BUILD_DIR "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     apache.emplace(served);
     shell::set_server_address("127.0.0.1", apache->port());

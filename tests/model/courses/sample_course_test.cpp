@@ -1,4 +1,4 @@
-// The sample course as the demo serves it: laid out by tools/lay-out-sample.sh under the current
+// The sample course as the demo serves it: built by tools/build-sample-tree.sh (vx-course build) under the current
 // academic year, read through the course operations.
 #include <cstdlib>
 #include <string>
@@ -15,8 +15,8 @@ class SampleCourse : public CourseTest {
   void SetUp() override {
     CourseTest::SetUp();
     fs::path served = root / "served";
-    std::string command = "bash " + (testing_support::source_dir() / "tools" / "lay-out-sample.sh").string() + " '" +
-                          served.string() + "'";
+    std::string command = "bash " + (testing_support::source_dir() / "tools" / "build-sample-tree.sh").string() + " '" +
+                          served.string() + "' '" VX_BUILD_DIR "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     year = static_cast<int>(lisp("(current-academic-year)").to_integer());
     // The served tree is the mirror; the student files of VX1 are what the mirror copies to the user.

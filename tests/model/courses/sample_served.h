@@ -1,6 +1,6 @@
 #pragma once
-// The sample course as served: tools/lay-out-sample.sh and tools/lay-out-sample-library.sh into a
-// folder, which then stands for the local mirror.
+// The sample course as served: tools/build-sample-tree.sh (vx-course build of every sample course)
+// into a folder, which then stands for the local mirror.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,9 +17,8 @@ namespace courses_test {
 // Lays the served tree out below `folder` and copies its server root (varnix/) into `mirror`.
 inline void lay_out_sample(const std::filesystem::path& folder, const std::filesystem::path& mirror) {
   const auto tools = testing_support::source_dir() / "tools";
-  const std::string command = "bash '" + (tools / "lay-out-sample.sh").string() + "' '" + folder.string() +
-                              "' && bash '" + (tools / "lay-out-sample-library.sh").string() + "' '" +
-                              folder.string() + "' '" VX_BUILD_DIR "'";
+  const std::string command =
+      "bash '" + (tools / "build-sample-tree.sh").string() + "' '" + folder.string() + "' '" VX_BUILD_DIR "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::filesystem::create_directories(mirror);
   std::filesystem::copy(folder / "varnix", mirror,
