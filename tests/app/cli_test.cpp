@@ -676,6 +676,34 @@ TEST_F(Cli, AMessageThatNoMethodAcceptsNamesTheMessageAndTheArgument) {
   EXPECT_EQ(entries_mentioning("No primary method"), 0);
 }
 
+// The common mistakes, each with the condition the embedded system really signals for it, are
+// told in the student's words: never as the internal failure, never naming a host package.
+TEST_F(Cli, EachCommonMistakeIsToldInTheStudentsWords) {
+  struct Row {
+    const char* input;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"(never-defined 1)", "Error: Undefined function NEVER-DEFINED. "},
+      {"(+ unset 1)", "Error: Unbound variable UNSET. "},
+      {"(/ 7 0)", "Error in function /: Division by zero with argument (7 0). "},
+      {"(defun half (x) (/ x 0))\n(half 3)", "Error in function /: Division by zero with argument (3 0). "},
+      {"(+ 1 \"dva\")", "Error in function +: Elements of (1 \"dva\") are not NUMBERs. "},
+      {"(defun pair (x y) (list x y))\n(pair 1)", "Error: Function PAIR called with wrong number of arguments. Arguments: (1). "},
+      {"(funcall (lambda (x) x) 1 2)",
+       "Error in function FUNCALL: Anonymous function with lambda-list (X) called with wrong number of arguments. Arguments: (1 2). "},
+      {"(funcall 3 1)", "Error in function FUNCALL: 3 is not a function. "},
+  };
+  std::string input;
+  for (const Row& row : rows) input += std::string(row.input) + "\n";
+  CliRun r = run({}, input);
+  for (const Row& row : rows)
+    EXPECT_NE(r.out.find(std::string("\n") + row.message + "\n"), std::string::npos) << row.input << "\n" << r.out;
+  EXPECT_EQ(r.out.find("internal function"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("COMMON-LISP"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("MODEL::"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, TheListenerTranscriptOnStandardOutput) {
   CliRun r = run({}, "(+ 1\n2)\n\n(list 1 2)\n*\n(1 2)\n");
   EXPECT_EQ(r.out,

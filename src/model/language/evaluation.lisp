@@ -318,7 +318,14 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
   "Reads one expression of TEXT in COURSE's package and readtable, without printing."
   (%with-language-syntax (course nil)
     (translating-conditions
-      (apply #'vx-read-from-string text options))))
+      ;; An unfinished or overlong text is the student's mistake, said in the reader's words;
+      ;; the caller's own OPTIONS come first and win.
+      (apply #'vx-read-from-string text
+             (append options
+                     (list :eof-error-type 'vx-simple-error
+                           :eof-error-args (list :format-control "Incomplete expression."
+                                                 :format-arguments nil)
+                           :junk-error-type 'vx-simple-error))))))
 
 ;;; ------------------------------------------------------------------------------------------
 ;;; All expressions of a text

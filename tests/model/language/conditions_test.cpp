@@ -62,6 +62,9 @@ TEST_F(Conditions, HostConditionsBecomeMessagesForStudents) {
       {"(let ((1 2)) 1)", "VX-SIMPLE-ERROR: Error: Wrong syntax for evaluation process. "},
       {"(read-from-string \"(a\")", "VX-SIMPLE-ERROR: Error: Incomplete expression."},
       {"(read-from-string \")\")", "VX-SIMPLE-ERROR: Error: Not a symbolic expression. "},
+      // the course's own reader says the same of an unfinished text, and names trailing junk
+      {"(model::course-read \"(a\" *course*)", "VX-SIMPLE-ERROR: Error: Incomplete expression."},
+      {"(model::course-read \"a b\" *course*)", "VX-SIMPLE-ERROR: Error: Not a symbolic expression: a b. "},
       {"(vxc::local-fn 1 2)",
        "VX-SIMPLE-ERROR: Error: A local function called with wrong arguments (1 2) which is not compatible with parameters (X). If you do not see such a function, send Bug Report. "},
       {"(method-combination-error \"bad ~a\" 1)",
