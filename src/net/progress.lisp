@@ -237,10 +237,25 @@ at its next CHECK-TERMINATION."
                          (serious-condition (condition) (list :error condition))))
       (- (%now-ms) start))))
 
+(defparameter *abort-grace-ms* 300
+  "How long an aborted worker may take to stop at its own next check before it is interrupted.")
+
 (defun pd-abort (run)
-  ;; PD-ABORT and the termination wait: the worker is killed or asked to stop, and the caller
-  ;; waits for it to end. Calls it makes meanwhile are answered with an abort so it cannot hang.
-  (%terminate-worker run)
+  ;; PD-ABORT and the termination wait: the worker is asked to stop, then killed if it has not
+  ;; stopped by itself (an interrupt that lands while it holds one of the system's own locks can
+  ;; leave that lock taken), and the caller waits for it to end. Calls it makes meanwhile are
+  ;; answered with an abort so it cannot hang.
+  (mp:with-lock ((run-lock run)) (setf (run-terminatep run) t))
+  (let ((waited 0))
+    (loop until (or (run-finished run) (>= waited *abort-grace-ms*))
+          do (let ((message (mp:mailbox-try-read (run-mailbox run))))
+               (cond ((and message (eq (first message) :call))
+                      (mp:mailbox-send (first (second message)) (list :abort)))
+                     (message nil)
+                     (t (%wait (run-token run) 20)
+                        (incf waited 20))))))
+  (unless (run-finished run)
+    (%terminate-worker run))
   (loop until (run-finished run)
         do (let ((message (mp:mailbox-try-read (run-mailbox run))))
              (cond ((and message (eq (first message) :call))

@@ -364,6 +364,9 @@ callbacks, hooks, the evaluation on the progress worker, printing; returns its v
         (let ((entries (%with-language-syntax (course language-name)
                          (translating-conditions (top-level-expression-intervals text)))))
           (dolist (entry entries)
+            ;; An Abort of the text stops it here, between two expressions, rather than by an
+            ;; interrupt in the middle of one.
+            (progress:check-termination)
             (multiple-value-bind (start end) (%entry-bounds entry)
               ;; Reading is inside the entry's location too, so an unreadable one is known by its start.
               (multiple-value-bind (expression after)
