@@ -6,22 +6,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "shell/lisp_data.h"
 #include "shell/user_warning.h"
 
 namespace ide {
 namespace fs = std::filesystem;
 
 namespace {
-
-// PRIN1 of a string: in double quotes, with quotes and backslashes escaped.
-std::string prin1_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // UTILS::UNIQUE-FILE-NAME without a suffix: "name-1.type", "name-2.type", ... next to the file.
 // A name that another document holds (its file deleted meanwhile) is taken too.
@@ -205,7 +196,7 @@ void CourseDocument::do_save() {
   }
   // Told after the save: the text is on disk before a message box waits for the student.
   const std::string renamed_warning =
-      "File " + prin1_string(fs::path(file_.toStdString()).filename().string()) + " changed on disk. Saving under new name.";
+      "File " + shell::LispData::string(fs::path(file_.toStdString()).filename().string()).print() + " changed on disk. Saving under new name.";
   try {
     backend_.save_source_file(target.string(), text(), metadata_);
   } catch (const std::exception& e) {
