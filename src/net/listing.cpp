@@ -1,5 +1,6 @@
 #include "net/listing.h"
 
+#include <QString>
 #include <cctype>
 #include <ctime>
 
@@ -93,24 +94,6 @@ std::vector<std::pair<std::string, UniversalTime>> table_files_and_dates(std::st
 
 namespace {
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The character of a numeric reference's digits ("38", "x26"), or none.
 std::optional<std::uint32_t> numeric_reference(std::string_view digits) {
   const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
@@ -146,7 +129,8 @@ std::optional<std::string> decode_html_entities(std::string_view text) {
     bool known = false;
     if (!body.empty() && body[0] == '#') {
       if (auto c = numeric_reference(body.substr(1))) {
-        append_utf8(out, *c);
+        const char32_t code = *c;
+        out += QString::fromUcs4(&code, 1).toStdString();  // UTF-8
         known = true;
       }
     } else {
